@@ -1,0 +1,16 @@
+# Our own firmware, assembled from NASM sources into assets/firmware of the build tree.
+find_program(NASM_EXECUTABLE nasm REQUIRED)
+set(OXB_FIRMWARE_DIR "${CMAKE_BINARY_DIR}/assets/firmware")
+
+# oxb_nasm_binary(TARGET_OUT_VAR SOURCE OUTPUT): flat binary from one NASM source.
+function(oxb_nasm_binary out_var source output)
+  get_filename_component(dir "${source}" DIRECTORY)
+  add_custom_command(OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/assets/firmware"
+    COMMAND ${NASM_EXECUTABLE} -f bin -w+all -I "${dir}/" -o "${output}" "${source}"
+    DEPENDS "${source}"
+    IMPLICIT_DEPENDS ASM "${source}"
+    COMMENT "Assembling ${source}"
+    VERBATIM)
+  set(${out_var} "${output}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,41 @@
+# Compiler settings shared by every target of the tree.
+add_compile_options(-Wall -Wextra)
+if(OXB_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(OXB_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(OXB_FUZZ)
+  # Coverage for libFuzzer in every library the targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(WIN32)
+  # Static runtime: the program and its tests run without MinGW DLLs beside them.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
+
+# oxb_add_test_program(NAME LABELS <labels...> SOURCES <files...> [LIBS <libs...>])
+# One test program is one CTest test, so a Windows test program starts Wine once.
+function(oxb_add_test_program name)
+  cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} oxb_test_support GTest::gtest GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels ${T_LABELS})
+  if(WIN32)
+    list(APPEND labels wine)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}"
+    ENVIRONMENT "OXB_TESTDATA_DIR=${OXB_TESTDATA_DIR};OXB_SOURCE_DIR=${CMAKE_SOURCE_DIR};OXB_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # Windows programs run under Wine, on the build tree's own display and prefix.
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/cmake/wine-run.sh;${CMAKE_BINARY_DIR}/wine")
+endif()

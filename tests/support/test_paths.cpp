@@ -1,0 +1,43 @@
+#include "tests/support/test_paths.h"
+
+#include "pc/utf8.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace testsupport {
+
+static std::filesystem::path fromEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+std::filesystem::path sourceDir() { return fromEnv("OXB_SOURCE_DIR"); }
+std::filesystem::path binaryDir() { return fromEnv("OXB_BINARY_DIR"); }
+
+std::filesystem::path testDataDir()
+{
+    std::filesystem::path dir = fromEnv("OXB_TESTDATA_DIR");
+    std::error_code ec;
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec))
+        return {};
+    return dir;
+}
+
+bool runningInCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
+std::wstring widePath(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return path.wstring();
+#else
+    return util_wide_from_utf8(path.string());
+#endif
+}
+
+}  // namespace testsupport

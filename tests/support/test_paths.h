@@ -1,0 +1,33 @@
+// Where tests find the source tree, the build tree and the shared test data.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+std::filesystem::path sourceDir();
+std::filesystem::path binaryDir();
+
+// The shared test data folder, or an empty path when it is absent. Tests that need it
+// call requireTestData(), which fails under CI=true and skips elsewhere.
+std::filesystem::path testDataDir();
+
+}  // namespace testsupport
+
+// Inside a test body: skips (or fails in CI) when the shared test data is missing.
+#define OXB_REQUIRE_TESTDATA()                                                                      \
+    do {                                                                                            \
+        if (::testsupport::testDataDir().empty()) {                                                 \
+            if (::testsupport::runningInCi())                                                       \
+                FAIL() << "shared test data not found (set OXB_TESTDATA_DIR); required in CI";      \
+            GTEST_SKIP() << "shared test data not found (set OXB_TESTDATA_DIR); skipping";          \
+        }                                                                                           \
+    } while (0)
+
+namespace testsupport {
+bool runningInCi();
+
+// The wide form of a path for the machine's file functions (UTF-8 decoded on POSIX).
+std::wstring widePath(const std::filesystem::path& path);
+}
