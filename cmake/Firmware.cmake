@@ -2,11 +2,13 @@
 find_program(NASM_EXECUTABLE nasm REQUIRED)
 set(OXB_FIRMWARE_DIR "${CMAKE_BINARY_DIR}/assets/firmware")
 
-# oxb_nasm_binary(TARGET_OUT_VAR SOURCE OUTPUT): flat binary from one NASM source.
+# oxb_nasm_binary(OUT_VAR SOURCE OUTPUT): flat binary from one NASM source; OUT_VAR
+# receives the output path for a custom target's DEPENDS.
 function(oxb_nasm_binary out_var source output)
   get_filename_component(dir "${source}" DIRECTORY)
+  get_filename_component(out_dir "${output}" DIRECTORY)
   add_custom_command(OUTPUT "${output}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/assets/firmware"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
     COMMAND ${NASM_EXECUTABLE} -f bin -w+all -I "${dir}/" -o "${output}" "${source}"
     DEPENDS "${source}"
     IMPLICIT_DEPENDS ASM "${source}"

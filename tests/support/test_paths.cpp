@@ -16,6 +16,9 @@ static std::filesystem::path fromEnv(const char* name)
 std::filesystem::path sourceDir() { return fromEnv("OXB_SOURCE_DIR"); }
 std::filesystem::path binaryDir() { return fromEnv("OXB_BINARY_DIR"); }
 
+std::filesystem::path testAsm(const std::string& name) { return binaryDir() / "testasm" / (name + ".bin"); }
+std::filesystem::path firmwareDir() { return binaryDir() / "assets" / "firmware"; }
+
 std::filesystem::path testDataDir()
 {
     std::filesystem::path dir = fromEnv("OXB_TESTDATA_DIR");

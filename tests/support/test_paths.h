@@ -9,6 +9,11 @@ namespace testsupport {
 std::filesystem::path sourceDir();
 std::filesystem::path binaryDir();
 
+// A NASM test program assembled by the build: <build>/testasm/NAME.bin
+std::filesystem::path testAsm(const std::string& name);
+// Our firmware images as the build assembles them: <build>/assets/firmware
+std::filesystem::path firmwareDir();
+
 // The shared test data folder, or an empty path when it is absent. Tests that need it
 // call requireTestData(), which fails under CI=true and skips elsewhere.
 std::filesystem::path testDataDir();
