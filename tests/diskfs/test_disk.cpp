@@ -182,7 +182,14 @@ uint64_t TestDisk::addEntry(uint32_t parent, const std::string& name, uint8_t at
         put32(slot + 28, size);
         return slot;
     }
-    throw std::runtime_error("test folder full");
+    if (parent == 0)
+        throw std::runtime_error("test root full");
+    // A full subfolder grows by one cluster.
+    uint32_t last = parent;
+    while (fat(last) < 0xFFF8)
+        last = fat(last);
+    setFat(last, allocate(clusterBytes));
+    return addEntry(parent, name, attribute, firstCluster, size);
 }
 
 uint32_t TestDisk::addFolder(uint32_t parent, const std::string& name)
