@@ -64,20 +64,22 @@ DosName Fat16Volume::uniqueDosName(uint32_t folder, const std::filesystem::path&
 
     // Every live slot counts as taken: labels, long-name fragments and dot entries too.
     std::unordered_set<std::string> taken;
-    for (uint64_t slot : folderSlots(folder)) {
+    walkSlots(folder, [&](uint64_t slot) {
         const uint8_t* entry = entryAt(slot);
         if (entry[0] == kEndOfFolder)
-            break;
+            return true;
         if (entry[0] != kDeleted)
             taken.emplace(reinterpret_cast<const char*>(entry), 11);
-    }
+        return false;
+    });
 
     for (uint32_t i = 0; i < kAliasCandidates; ++i) {
         std::string base;
         if (i == 0) {
             base = stem.substr(0, 8);
         } else {
-            std::string suffix = "~" + std::to_string(i);
+            std::string suffix(1, '~');
+            suffix += std::to_string(i);
             base = stem.substr(0, 8 - suffix.size()) + suffix;
         }
         DosName candidate = paddedName(base, extension);

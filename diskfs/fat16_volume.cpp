@@ -194,16 +194,10 @@ std::vector<uint32_t> Fat16Volume::clusterChain(uint32_t first) const
 std::vector<uint64_t> Fat16Volume::folderSlots(uint32_t folder) const
 {
     std::vector<uint64_t> slots;
-    if (folder == 0) {
-        for (uint64_t k = 0; k * kEntryBytes < rootDirBytes_; ++k)
-            slots.push_back(rootDirOffset_ + k * kEntryBytes);
-        return slots;
-    }
-    for (uint32_t cluster : clusterChain(folder)) {
-        uint64_t base = clusterOffset(cluster);
-        for (uint64_t k = 0; k * kEntryBytes < clusterBytes_; ++k)
-            slots.push_back(base + k * kEntryBytes);
-    }
+    walkSlots(folder, [&](uint64_t slot) {
+        slots.push_back(slot);
+        return false;
+    });
     return slots;
 }
 
@@ -211,12 +205,12 @@ void Fat16Volume::checkTree(uint32_t folder, int depth)
 {
     if (depth > kMaxTreeDepth)
         fail("The C: directory tree is too deep or damaged.");
-    for (uint64_t slot : folderSlots(folder)) {
+    walkSlots(folder, [&](uint64_t slot) {
         const uint8_t* entry = entryAt(slot);
         if (entry[0] == kEndOfFolder)
-            return;
+            return true;
         if (entry[0] == kDotEntry || entry[0] == kDeleted || (entry[kEntryAttribute] & kAttrVolumeLabel))
-            continue;
+            return false;
         std::vector<uint32_t> chain = clusterChain(entryFirstCluster(slot));
         for (uint32_t cluster : chain) {
             if (usedClusters_[cluster])
@@ -230,7 +224,8 @@ void Fat16Volume::checkTree(uint32_t folder, int depth)
         } else if (chain.size() * clusterBytes_ < entrySize(slot)) {
             fail("The C: filesystem has a truncated file.");
         }
-    }
+        return false;
+    });
 }
 
 void Fat16Volume::setFatEntry(uint32_t cluster, uint16_t value)
@@ -277,20 +272,24 @@ uint32_t Fat16Volume::allocateChain(uint64_t byteCount)
 
 uint64_t Fat16Volume::takeFreeSlot(uint32_t folder)
 {
-    std::vector<uint64_t> slots = folderSlots(folder);
-    for (size_t i = 0; i < slots.size(); ++i) {
-        uint8_t* entry = mutableBytesAt(slots[i], kEntryBytes);
-        if (entry[0] != kEndOfFolder && entry[0] != kDeleted)
-            continue;
-        // Taking the end-of-folder slot moves the end one slot on, so that stale
-        // entries written after the old end never come to life.
-        if (entry[0] == kEndOfFolder && i + 1 < slots.size()) {
-            uint8_t* next = mutableBytesAt(slots[i + 1], kEntryBytes);
+    uint64_t taken = 0;
+    walkSlots(folder, [&](uint64_t slot) {
+        if (taken != 0) {
+            // Taking the end-of-folder slot moves the end one slot on, so that stale
+            // entries written after the old end never come to life.
+            uint8_t* next = mutableBytesAt(slot, kEntryBytes);
             if (next[0] != kEndOfFolder)
                 next[0] = kEndOfFolder;
+            return true;
         }
-        std::memset(entry, 0, kEntryBytes);
-        return slots[i];
+        uint8_t first = entryAt(slot)[0];
+        if (first == kDeleted || first == kEndOfFolder)
+            taken = slot;
+        return first == kDeleted;
+    });
+    if (taken != 0) {
+        std::memset(mutableBytesAt(taken, kEntryBytes), 0, kEntryBytes);
+        return taken;
     }
     if (folder == 0)
         fail("The C: root directory is full.");
@@ -321,28 +320,32 @@ void Fat16Volume::writeEntry(uint64_t slot, const DosName& name, uint8_t attribu
 
 bool Fat16Volume::nameExists(uint32_t folder, const DosName& name) const
 {
-    for (uint64_t slot : folderSlots(folder)) {
+    bool found = false;
+    walkSlots(folder, [&](uint64_t slot) {
         const uint8_t* entry = entryAt(slot);
         if (entry[0] == kEndOfFolder)
-            return false;
-        if (entry[0] != kDeleted && std::memcmp(entry, name.data(), name.size()) == 0)
             return true;
-    }
-    return false;
+        found = entry[0] != kDeleted && std::memcmp(entry, name.data(), name.size()) == 0;
+        return found;
+    });
+    return found;
 }
 
 uint64_t Fat16Volume::findEntry(uint32_t folder, const DosName& name) const
 {
-    for (uint64_t slot : folderSlots(folder)) {
+    uint64_t found = 0;
+    walkSlots(folder, [&](uint64_t slot) {
         const uint8_t* entry = entryAt(slot);
         if (entry[0] == kEndOfFolder)
-            return 0;
+            return true;
         if (entry[0] == kDeleted || (entry[kEntryAttribute] & kAttrVolumeLabel))
-            continue;
-        if (std::memcmp(entry, name.data(), name.size()) == 0)
-            return slot;
-    }
-    return 0;
+            return false;
+        if (std::memcmp(entry, name.data(), name.size()) != 0)
+            return false;
+        found = slot;
+        return true;
+    });
+    return found;
 }
 
 Fat16Volume::NewFolder Fat16Volume::createFolderEntry(uint32_t parent, const DosName& name)

@@ -126,6 +126,27 @@ private:
     };
 
     void validate();
+    // Calls visit(slot offset) for the folder's slots in order until it returns true;
+    // true when a visit stopped the walk.
+    template <typename Visit>
+    bool walkSlots(uint32_t folder, Visit&& visit) const
+    {
+        if (folder == 0) {
+            for (uint64_t k = 0; k * fat16::kEntryBytes < rootDirBytes_; ++k) {
+                if (visit(rootDirOffset_ + k * fat16::kEntryBytes))
+                    return true;
+            }
+            return false;
+        }
+        for (uint32_t cluster : clusterChain(folder)) {
+            uint64_t base = clusterOffset(cluster);
+            for (uint64_t k = 0; k * fat16::kEntryBytes < clusterBytes_; ++k) {
+                if (visit(base + k * fat16::kEntryBytes))
+                    return true;
+            }
+        }
+        return false;
+    }
     const uint8_t* bytesAt(uint64_t offset, uint64_t length) const;
     uint8_t* mutableBytesAt(uint64_t offset, uint64_t length);
     uint16_t read16(uint64_t offset) const;

@@ -33,7 +33,7 @@ std::set<std::string> tree(const fs::path& root)
     std::set<std::string> items;
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         std::string name = fs::relative(item.path(), root).generic_string();
-        items.insert(item.is_directory() ? name + "/" : name + " " + std::to_string(item.file_size()));
+        items.insert(item.is_directory() ? name + "/" : name + " " + std::to_string(static_cast<uint64_t>(item.file_size())));
     }
     return items;
 }

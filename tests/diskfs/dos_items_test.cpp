@@ -195,7 +195,7 @@ TEST_F(DosItems, NoSpaceOrNoSlotForANewFolder)
     tiny.rootEntries = 16;
     TestDisk small(tiny);
     for (int i = 0; i < 15; ++i)
-        small.addEntry(0, "F" + std::to_string(i), 0x20, 0, 0);
+        small.addEntry(0, testdisk::numbered("F", i), 0x20, 0, 0);
     DiskImage image = small.image;
     image = modifyDosItem(image, DosItemOperation::NewFolder, "C:\\", "LAST");
     DiskImage full = image;
@@ -216,8 +216,8 @@ TEST_F(DosItems, AChangeThatWouldNotValidateIsRefused)
     std::string path = "C:";
     uint32_t folder = 0;
     for (int depth = 1; depth <= 63; ++depth) {
-        folder = disk.addFolder(folder, "D" + std::to_string(depth));
-        path += "\\D" + std::to_string(depth);
+        folder = disk.addFolder(folder, testdisk::numbered("D", depth));
+        path += testdisk::numbered("\\D", depth);
     }
     DiskImage before = disk.image;
     EXPECT_EQ(change(DosItemOperation::NewFolder, path.c_str(), "D64"), "The C: directory tree is too deep or damaged.");

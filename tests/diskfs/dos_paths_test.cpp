@@ -152,7 +152,7 @@ TEST_F(DosPaths, AliasSuffixesShortenTheStem)
     uint32_t folder = disk.addFolder(0, "MANY");
     disk.addEntry(folder, "MYDOCUME", 0x20, 0, 0);
     for (int i = 1; i < 100; ++i) {
-        std::string suffix = "~" + std::to_string(i);
+        std::string suffix = testdisk::numbered("~", i);
         disk.addEntry(folder, std::string("MYDOCUME").substr(0, 8 - suffix.size()) + suffix, 0x20, 0, 0);
     }
     EXPECT_EQ(unique(folder, L"My Documents", true), "MYDO~100   ");
@@ -166,7 +166,7 @@ TEST_F(DosPaths, AllCandidatesTakenIsAnError)
     uint32_t folder = huge.addFolder(0, "FULL");
     std::vector<std::string> names{"X"};
     for (int i = 1; i < 100000; ++i)
-        names.push_back("X~" + std::to_string(i));
+        names.push_back(testdisk::numbered("X~", i));
     uint64_t perCluster = huge.clusterBytes / 32;
     uint64_t needed = (names.size() + 2 + perCluster - 1) / perCluster;
     huge.setFat(folder, huge.allocate((needed - 1) * huge.clusterBytes));

@@ -221,7 +221,7 @@ TEST(Fat16Validation, DirectoryTreeDepthLimit)
     TestDisk disk;
     uint32_t folder = 0;
     for (int depth = 1; depth <= 63; ++depth)
-        folder = disk.addFolder(folder, "D" + std::to_string(depth));
+        folder = disk.addFolder(folder, testdisk::numbered("D", depth));
     EXPECT_EQ(verdict(disk.image), "");
     disk.addFolder(folder, "D64");
     EXPECT_EQ(verdict(disk.image), kTooDeep);

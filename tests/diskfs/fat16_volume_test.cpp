@@ -125,9 +125,9 @@ TEST(Fat16Volume, FullRootFailsAndFullSubfolderGrows)
     TestDisk disk(small);
     uint32_t games = disk.addFolder(0, "GAMES");
     for (int i = 0; i < 15; ++i)
-        disk.addEntry(0, "F" + std::to_string(i), 0x20, 0, 0);
+        disk.addEntry(0, testdisk::numbered("F", i), 0x20, 0, 0);
     for (int i = 0; i < 14; ++i)  // 16 slots per 512-byte cluster, two taken by dot entries
-        disk.addEntry(games, "G" + std::to_string(i), 0x20, 0, 0);
+        disk.addEntry(games, testdisk::numbered("G", i), 0x20, 0, 0);
     Fat16Volume volume{DiskImage(disk.image)};
 
     EXPECT_EQ(thrown([&] { volume.takeFreeSlot(0); }), "The C: root directory is full.");

@@ -27,6 +27,13 @@ std::vector<uint8_t> pattern(size_t length, uint8_t seed)
     return bytes;
 }
 
+std::string numbered(const std::string& prefix, int number)
+{
+    std::string text = prefix;
+    text += std::to_string(number);
+    return text;
+}
+
 TestDisk::TestDisk(const Layout& layout) : image(layout.imageBytes, 0), partitionStart_(layout.partitionStart)
 {
     const uint64_t partitionSectors = layout.imageBytes / 512 - layout.partitionStart;

@@ -60,5 +60,7 @@ private:
 
 std::string padName(const std::string& displayName);  // NAME.EXT -> 11 bytes
 std::vector<uint8_t> pattern(size_t length, uint8_t seed);
+// prefix followed by the number in decimal ("F" 12 -> "F12").
+std::string numbered(const std::string& prefix, int number);
 
 }  // namespace testdisk
