@@ -115,6 +115,7 @@ ImportResult Fat16Volume::importItems(const std::vector<fs::path>& paths, const 
             container = entryFirstCluster(existing);
             break;
         case ConflictPolicy::Replace:
+            removeLongName(destination, existing);
             removeItem(existing);
             container = createFolder(destination, name);
             break;
@@ -186,8 +187,10 @@ void Fat16Volume::importFolder(uint32_t folder, const fs::path& windowsPath, int
         target = entryFirstCluster(existing);
         targetEntry = existing;
     } else {
-        if (existing != 0 && answer == ConflictPolicy::Replace)
+        if (existing != 0 && answer == ConflictPolicy::Replace) {
+            removeLongName(folder, existing);
             removeItem(existing);
+        }
         NewFolder created = createFolderEntry(folder, uniqueDosName(folder, windowsPath, true));
         target = created.cluster;
         targetEntry = created.entryOffset;
@@ -212,8 +215,10 @@ void Fat16Volume::importFile(uint32_t folder, const fs::path& windowsPath)
             ConflictPolicy answer = conflictAnswer(windowsName);
             if (answer == ConflictPolicy::Merge || answer == ConflictPolicy::Skip)
                 return;
-            if (answer == ConflictPolicy::Replace)
+            if (answer == ConflictPolicy::Replace) {
+                removeLongName(folder, existing);
                 removeItem(existing);
+            }
         }
     }
 

@@ -76,12 +76,17 @@ void Fat16Volume::modifyItem(DosItemOperation operation, std::string_view dosPat
         DosName name = normalizeDosName(newName);
         if (nameExists(item.parentCluster, name))
             throw std::runtime_error(kNameTaken);
+        // A long name written by other software would describe the old name.
+        removeLongName(item.parentCluster, item.entryOffset);
         std::memcpy(mutableBytesAt(item.entryOffset, name.size()), name.data(), name.size());
         return;
     }
-    case DosItemOperation::Delete:
-        removeItem(resolveItem(dosPath).entryOffset);
+    case DosItemOperation::Delete: {
+        ItemRef item = resolveItem(dosPath);
+        removeLongName(item.parentCluster, item.entryOffset);
+        removeItem(item.entryOffset);
         return;
+    }
     }
     throw std::invalid_argument("unknown DOS item operation");
 }

@@ -387,6 +387,30 @@ void Fat16Volume::removeItem(uint64_t entryOffset)
     mutableBytesAt(entryOffset, 1)[0] = kDeleted;
 }
 
+void Fat16Volume::removeLongName(uint32_t folder, uint64_t entryOffset)
+{
+    const uint8_t* name = entryAt(entryOffset);
+    uint8_t checksum = 0;
+    for (int i = 0; i < 11; ++i)
+        checksum = static_cast<uint8_t>(((checksum & 1) << 7) + (checksum >> 1) + name[i]);
+
+    std::vector<uint64_t> run;
+    walkSlots(folder, [&](uint64_t slot) {
+        if (slot == entryOffset)
+            return true;
+        const uint8_t* entry = entryAt(slot);
+        bool fragment = entry[0] != kEndOfFolder && entry[0] != kDeleted && entry[kEntryAttribute] == kAttrLongName &&
+                        entry[kLongNameChecksum] == checksum;
+        if (fragment)
+            run.push_back(slot);
+        else
+            run.clear();
+        return false;
+    });
+    for (uint64_t slot : run)
+        mutableBytesAt(slot, 1)[0] = kDeleted;
+}
+
 void validateHardDiskImage(DiskImageView image)
 {
     Fat16Volume volume(image);

@@ -43,6 +43,8 @@ constexpr uint8_t kDotEntry = 0x2E;
 constexpr uint8_t kAttrVolumeLabel = 0x08;
 constexpr uint8_t kAttrFolder = 0x10;
 constexpr uint8_t kAttrArchive = 0x20;
+constexpr uint8_t kAttrLongName = 0x0F;
+constexpr uint64_t kLongNameChecksum = 13;  // in a long-name fragment: checksum of its short name
 
 // Allocation table values.
 constexpr uint16_t kFreeCluster = 0x0000;
@@ -98,6 +100,9 @@ public:
     uint64_t findEntry(uint32_t folder, const DosName& name) const;
     uint32_t createFolder(uint32_t parent, const DosName& name);
     void removeItem(uint64_t entryOffset);
+    // Deletes the long-name fragments that belong to an entry of the folder (the run
+    // just before it carrying its short name's checksum).
+    void removeLongName(uint32_t folder, uint64_t entryOffset);
 
     // Names and paths (dos_paths.cpp).
     DosName uniqueDosName(uint32_t folder, const std::filesystem::path& windowsPath, bool isFolder) const;

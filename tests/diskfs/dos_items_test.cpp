@@ -224,6 +224,42 @@ TEST_F(DosItems, AChangeThatWouldNotValidateIsRefused)
     EXPECT_EQ(disk.image, before);
 }
 
+TEST_F(DosItems, LongNamesOfOtherSoftwareGoWithTheirEntry)
+{
+    // Fragments (attribute 0x0F) carry the checksum of their short name at byte 13.
+    auto checksum = [](const std::string& shortName) {
+        uint8_t sum = 0;
+        for (char c : testdisk::padName(shortName))
+            sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(c));
+        return sum;
+    };
+    auto addFragments = [&](const std::string& owner, int count) {
+        std::vector<uint64_t> slots;
+        for (int i = count; i >= 1; --i) {
+            uint64_t slot = disk.addEntry(games, testdisk::numbered("FRAGMENT", i) + "   ", 0x0F, 0, 0);
+            disk.image[slot] = static_cast<uint8_t>(i == count ? 0x40 | i : i);
+            disk.image[slot + 13] = checksum(owner);
+            slots.push_back(slot);
+        }
+        return slots;
+    };
+    std::vector<uint64_t> stray = addFragments("SOMEONE.ELS", 1);
+    disk.addFile(games, "FILLER", {});
+    std::vector<uint64_t> letter = addFragments("MYLETT~1.TXT", 2);
+    uint64_t letterEntry = disk.addFile(games, "MYLETT~1.TXT", {1});
+    std::vector<uint64_t> folder = addFragments("LONGFO~1", 1);
+    disk.addFolder(games, "LONGFO~1");
+    ASSERT_EQ(names(listDosFolder(disk.image, "C:\\GAMES")).size(), 6u);
+
+    ASSERT_EQ(change(DosItemOperation::Rename, "C:\\GAMES\\MYLETT~1.TXT", "LETTER.TXT"), "");
+    for (uint64_t slot : letter)
+        EXPECT_EQ(disk.image[slot], 0xE5);
+    EXPECT_EQ(disk.image[letterEntry], 'L');
+    ASSERT_EQ(change(DosItemOperation::Delete, "C:\\GAMES\\LONGFO~1", ""), "");
+    EXPECT_EQ(disk.image[folder[0]], 0xE5);
+    EXPECT_EQ(disk.image[stray[0]], 0x41);  // belongs to no entry that changed
+}
+
 TEST(DosListingOrder, ComparesFoldersFirstThenUnsignedBytes)
 {
     DosDirEntry folder{"Z", true, 0, 0, 0};

@@ -1,0 +1,23 @@
+#include "tools/diskfs/diskfs_tool.h"
+
+#include "pc/utf8.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+void writeStandardOutput(const std::vector<uint8_t>& bytes)
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<ToolArgument> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back({util_utf8_from_wide(argv[i]), std::filesystem::path(argv[i])});
+    return runDiskfsTool(arguments);
+}
