@@ -5,7 +5,8 @@
 
 void writeStandardOutput(const std::vector<uint8_t>& bytes)
 {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -10,7 +10,8 @@
 void writeStandardOutput(const std::vector<uint8_t>& bytes)
 {
     _setmode(_fileno(stdout), _O_BINARY);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }
 
