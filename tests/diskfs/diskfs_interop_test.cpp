@@ -204,8 +204,10 @@ fs::path toolPath()
 Outcome tool(const DebianDisk& disk, const std::vector<std::string>& arguments)
 {
     std::string command = quote(toolPath().string());
-    for (const std::string& argument : arguments)
-        command += " " + quote(argument);
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += quote(argument);
+    }
     return disk.sh(command);
 }
 
@@ -302,7 +304,7 @@ void populate(const DebianDisk& disk, const fs::path& hostRoot)
         disk.mmd(folder);
     for (const auto& item : fs::recursive_directory_iterator(hostRoot)) {
         if (item.is_regular_file())
-            disk.mcopy(item.path(), "/" + fs::relative(item.path(), hostRoot).generic_string());
+            disk.mcopy(item.path(), fs::path("/" / fs::relative(item.path(), hostRoot)).generic_string());
     }
 }
 
@@ -500,8 +502,8 @@ TEST(DiskfsInterop, ClusterCountBoundariesMatchFsck)
         writeFile(part, bpb.image);
 
         fs::path image = dir / "disk.img";
-        std::vector<uint8_t> whole(kPartitionStartSector * 512, 0);
-        whole.insert(whole.end(), bpb.image.begin(), bpb.image.end());
+        std::vector<uint8_t> whole(kPartitionStartSector * 512 + bpb.image.size(), 0);
+        std::copy(bpb.image.begin(), bpb.image.end(), whole.begin() + kPartitionStartSector * 512);
         writeFile(image, whole);
         Outcome sfdisk = shell("printf 'label: dos\\nstart=2048, size=" + std::to_string(c.volumeSectors) +
                                ", type=6\\n' | sfdisk -q " + quote(image.string()),

@@ -4,6 +4,7 @@
 #include "diskfs/dos_import.h"
 #include "diskfs/dos_items.h"
 #include "diskfs/fat16_volume.h"
+#include "diskfs/mapped_image_file.h"
 #include "diskfs/media_classification.h"
 #include "pc/utf8.h"
 
@@ -48,6 +49,8 @@ const char* kindName(MediaKind kind)
     return "?";
 }
 
+// Read-only commands look at the image file through a mapped view; changing ones
+// load it whole, change the copy, and write it back.
 // The image is written to a new file beside it, then renamed over it, so a failure
 // never leaves a half-written image.
 void replaceImage(const fs::path& path, const DiskImage& image)
@@ -132,11 +135,11 @@ int run(const std::vector<ToolArgument>& args)
                   << "\n";
     } else if (command == "validate") {
         expect(2);
-        validateHardDiskImage(readImageFile(args[1].path));
+        validateHardDiskImage(MappedImageFile(args[1].path).view());
         std::cout << "valid\n";
     } else if (command == "ls") {
         expect(3);
-        for (const DosDirEntry& entry : listDosFolder(readImageFile(args[1].path), args[2].text)) {
+        for (const DosDirEntry& entry : listDosFolder(MappedImageFile(args[1].path).view(), args[2].text)) {
             std::cout << entry.name << "\t";
             if (entry.isFolder)
                 std::cout << "<DIR>\n";
@@ -145,7 +148,7 @@ int run(const std::vector<ToolArgument>& args)
         }
     } else if (command == "cat") {
         expect(3);
-        writeStandardOutput(readDosFile(readImageFile(args[1].path), args[2].text));
+        writeStandardOutput(readDosFile(MappedImageFile(args[1].path).view(), args[2].text));
     } else if (command == "mkdir" || command == "ren" || command == "del") {
         expect(command == "del" ? 3 : 4);
         DosItemOperation operation = command == "mkdir"  ? DosItemOperation::NewFolder
@@ -157,7 +160,7 @@ int run(const std::vector<ToolArgument>& args)
         return importCommand(args);
     } else if (command == "export") {
         expect(4);
-        exportDosItem(readImageFile(args[1].path), args[2].text, args[3].path);
+        exportDosItem(MappedImageFile(args[1].path).view(), args[2].text, args[3].path);
     } else {
         throw UsageError("unknown command " + command);
     }
