@@ -25,6 +25,5 @@ private:
 
     const uint8_t* data_ = nullptr;
     uint64_t size_ = 0;
-    intptr_t file_ = -1;    // a file descriptor or a Win32 file HANDLE
-    intptr_t mapping_ = 0;  // the Win32 mapping HANDLE
+    intptr_t file_ = -1;  // a file descriptor or a Win32 file HANDLE, open while mapped
 };

@@ -30,8 +30,9 @@ MappedImageFile::MappedImageFile(const std::filesystem::path& path)
         release();
         throw std::runtime_error("The image changed or could not be fully read.");
     }
-    mapping_ = reinterpret_cast<intptr_t>(mapping);
+    // The view keeps the mapping object alive on its own.
     data_ = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size_)));
+    CloseHandle(mapping);
     if (!data_) {
         release();
         throw std::runtime_error("The image changed or could not be fully read.");
@@ -47,11 +48,8 @@ void MappedImageFile::release()
 {
     if (data_)
         UnmapViewOfFile(data_);
-    if (mapping_)
-        CloseHandle(reinterpret_cast<HANDLE>(mapping_));
     if (file_ != -1)
         CloseHandle(reinterpret_cast<HANDLE>(file_));
     data_ = nullptr;
-    mapping_ = 0;
     file_ = -1;
 }

@@ -20,10 +20,17 @@ void walk(const Fat16Volume& volume, const std::string& folder, int depth)
         return;  // a stored name that is no DOS name cannot be addressed by a path
     }
     for (const DosDirEntry& entry : entries) {
+        // Names stored by other software may hold separators or spaces: no path reaches
+        // such an entry (a name of separators alone would lead back to this folder).
+        try {
+            normalizeDosName(entry.name);
+        } catch (const std::runtime_error&) {
+            continue;
+        }
         std::string path = folder + "\\" + entry.name;
         if (entry.isFolder) {
             if (depth > 64)
-                std::abort();  // validation bounds the depth
+                std::abort();  // validation bounds the depth, and each name is one level
             walk(volume, path, depth + 1);
             continue;
         }
