@@ -26,7 +26,7 @@ constexpr const char* kCancelled = "Import cancelled. C: is unchanged.";
     throw std::runtime_error(sentence);
 }
 
-// The Windows name as UTF-8, and its 8.3 form when it already is a DOS name.
+// The final component of a Windows path as UTF-8.
 std::string utf8Name(const fs::path& path)
 {
     std::wstring wide = hostWideText(path);
@@ -34,6 +34,7 @@ std::string utf8Name(const fs::path& path)
     return util_utf8_from_wide(cut == std::wstring::npos ? wide : wide.substr(cut + 1));
 }
 
+// The 8.3 form of a Windows name that already is a DOS name.
 bool exactDosName(const std::string& name, DosName& exact)
 {
     try {
@@ -46,7 +47,8 @@ bool exactDosName(const std::string& name, DosName& exact)
 
 }  // namespace
 
-ConflictPolicy Fat16Volume::conflictAnswer(const std::string& name)
+// The policy for one conflicting item; the callback's Ask means KeepBoth.
+ConflictPolicy Fat16Volume::policyFor(const std::string& name)
 {
     ConflictPolicy answer = policy_;
     if (answer == ConflictPolicy::Ask) {
@@ -59,11 +61,6 @@ ConflictPolicy Fat16Volume::conflictAnswer(const std::string& name)
     if (answer == ConflictPolicy::Cancel)
         fail(kCancelled);
     return answer;
-}
-
-ConflictPolicy Fat16Volume::policyFor(const std::string& name)
-{
-    return conflictAnswer(name);
 }
 
 ImportResult Fat16Volume::importItems(const std::vector<fs::path>& paths, const ImportRequest& request)
@@ -172,7 +169,7 @@ void Fat16Volume::importFolder(uint32_t folder, const fs::path& windowsPath, int
     if (exactDosName(windowsName, exact)) {
         existing = findEntry(folder, exact);
         if (existing != 0 && !touchedEntries_.count(existing))
-            answer = conflictAnswer(windowsName);
+            answer = policyFor(windowsName);
         else
             existing = 0;
     }
@@ -212,7 +209,7 @@ void Fat16Volume::importFile(uint32_t folder, const fs::path& windowsPath)
     if (exactDosName(windowsName, exact)) {
         uint64_t existing = findEntry(folder, exact);
         if (existing != 0 && !touchedEntries_.count(existing)) {
-            ConflictPolicy answer = conflictAnswer(windowsName);
+            ConflictPolicy answer = policyFor(windowsName);
             if (answer == ConflictPolicy::Merge || answer == ConflictPolicy::Skip)
                 return;
             if (answer == ConflictPolicy::Replace) {

@@ -160,7 +160,6 @@ private:
     uint32_t entryFirstCluster(uint64_t entryOffset) const { return read16(entryOffset + fat16::kEntryFirstCluster); }
     uint32_t entrySize(uint64_t entryOffset) const { return read32(entryOffset + fat16::kEntrySize); }
     NewFolder createFolderEntry(uint32_t parent, const DosName& name);
-    ConflictPolicy conflictAnswer(const std::string& name);
     void importFolder(uint32_t folder, const std::filesystem::path& windowsPath, int depth);
     void importFile(uint32_t folder, const std::filesystem::path& windowsPath);
 
