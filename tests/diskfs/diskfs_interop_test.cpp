@@ -335,22 +335,26 @@ void expectCleanChange(const DebianDisk& disk, const std::vector<std::string>& a
 
 TEST(DiskfsInterop, DebianMadeImagesAreListedAndReadLikeMtools)
 {
-    TempDir dir;
-    DebianDisk disk(dir, 8);
-    fillHostTree(dir / "host");
-    populate(disk, dir / "host");
-    writeFile(dir / "long.txt", testdisk::pattern(3000, 9));
-    disk.mcopy(dir / "long.txt", "/UTILS/A Long File Name.txt", true);
+    // 1 KB clusters on 8 MB, and mkfs.fat's own choice on 48 MB.
+    for (auto [megabytes, options] : {std::pair<uint64_t, const char*>{8, "-s 2"}, {48, ""}}) {
+        TempDir dir;
+        DebianDisk disk(dir, megabytes, options);
+        fillHostTree(dir / "host");
+        populate(disk, dir / "host");
+        writeFile(dir / "long.txt", testdisk::pattern(3000, 9));
+        disk.mcopy(dir / "long.txt", "/UTILS/A Long File Name.txt", true);
 
-    Outcome validate = tool(disk, {"validate", disk.image.string()});
-    EXPECT_EQ(validate.status, 0) << validate.err;
-    Tree tree = disk.mtoolsTree();
-    EXPECT_EQ(toolTree(disk), tree);
-    EXPECT_EQ(tree["C:\\UTILS"], (std::set<std::string>{"ALONGF~1.TXT\t3000", "TOOL.COM\t4103"}));
-    expectSameContents(disk, tree, true);
+        Outcome validate = tool(disk, {"validate", disk.image.string()});
+        EXPECT_EQ(validate.status, 0) << validate.err;
+        Tree tree = disk.mtoolsTree();
+        EXPECT_EQ(toolTree(disk), tree) << megabytes;
+        EXPECT_EQ(tree["C:\\UTILS"], (std::set<std::string>{"ALONGF~1.TXT\t3000", "TOOL.COM\t4103"}));
+        expectSameContents(disk, tree, true);
 
-    Outcome classify = tool(disk, {"classify", disk.image.string()});
-    EXPECT_EQ(classify.out, "HardDiskImage\t8388608\tRaw partitioned FAT16 hard disk\n");
+        Outcome classify = tool(disk, {"classify", disk.image.string()});
+        EXPECT_EQ(classify.out, "HardDiskImage\t" + std::to_string(megabytes * 1024 * 1024) +
+                                    "\tRaw partitioned FAT16 hard disk\n");
+    }
 }
 
 TEST(DiskfsInterop, EveryChangeLeavesAPartitionFsckAccepts)
