@@ -5,6 +5,7 @@
 #include "diskfs/fat16_volume.h"
 #include "tests/fuzz/fuzz_disk.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -19,14 +20,22 @@ void walk(const Fat16Volume& volume, const std::string& folder, int depth)
     } catch (const std::runtime_error&) {
         return;  // a stored name that is no DOS name cannot be addressed by a path
     }
-    for (const DosDirEntry& entry : entries) {
-        // Names stored by other software may hold separators or spaces: no path reaches
-        // such an entry (a name of separators alone would lead back to this folder).
+    // Names stored by other software may hold separators, spaces or lower case: the
+    // path of an entry reaches the first entry whose name normalizes alike, and no
+    // path reaches a name that does not normalize (one of separators alone would even
+    // lead back to this folder).
+    std::vector<std::string> addressed(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
         try {
-            normalizeDosName(entry.name);
+            DosName name = normalizeDosName(entries[i].name);
+            addressed[i].assign(name.begin(), name.end());
         } catch (const std::runtime_error&) {
-            continue;
         }
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const DosDirEntry& entry = entries[i];
+        if (addressed[i].empty())
+            continue;
         std::string path = folder + "\\" + entry.name;
         if (entry.isFolder) {
             if (depth > 64)
@@ -36,11 +45,7 @@ void walk(const Fat16Volume& volume, const std::string& folder, int depth)
         }
         try {
             std::vector<uint8_t> contents = volume.readFile(path);
-            // With two entries of one name the path reaches the first only.
-            size_t sameName = 0;
-            for (const DosDirEntry& other : entries)
-                sameName += other.name == entry.name;
-            if (sameName == 1 && contents.size() != entry.size)
+            if (std::count(addressed.begin(), addressed.end(), addressed[i]) == 1 && contents.size() != entry.size)
                 std::abort();
         } catch (const std::runtime_error&) {
         }
