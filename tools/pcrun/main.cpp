@@ -11,6 +11,10 @@
 
 static int runPcrun(const std::vector<std::string>& args)
 {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(pcrun::kUsage, stdout);
+        return 0;
+    }
     pcrun::Options options;
     std::string error;
     if (!pcrun::parseOptions(args, options, error)) {
