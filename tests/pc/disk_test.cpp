@@ -414,6 +414,57 @@ TEST_F(DiskTest, ZeroSectorTransferSucceedsWithNothingMoved)
     EXPECT_EQ(image.writes(), 0);
 }
 
+// ---- Emulated time ----
+
+struct TimingCase {
+    const char* name;
+    int64_t size;
+    uint8_t drive;
+    uint8_t function;
+    uint16_t cylinder;
+    uint8_t head, sector, count;
+    bool timing_on;
+    uint32_t extra_clocks;
+};
+
+TEST_F(DiskTest, TransferTimeIsChargedToTheOutInstruction)
+{
+    const TimingCase cases[] = {
+        {"floppy read of 3", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 3, true, 3 * 8000},
+        {"floppy write of 1", kFloppy360K, 1, DISK_FN_WRITE, 39, 1, 9, 1, true, 8000},
+        {"hard-disk read of 2", kHardDisk20M, 0x80, DISK_FN_READ, 5, 3, 1, 2, true, 2 * 800},
+        {"only the sectors moved", kFloppy1440K, 0, DISK_FN_READ, 79, 1, 18, 3, true, 8000},
+        {"failed transfer", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 0, 3, true, 0},
+        {"timing off", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 3, false, 0},
+        {"parameters", kHardDisk20M, 0x80, DISK_FN_PARAMETERS, 0, 0, 1, 1, true, 0},
+    };
+    constexpr uint32_t kCode = 0x0500;
+    // OUT 0xB1, AL from CS:IP = 0000:0500, from the same processor state each time.
+    const auto out_step_clocks = [&](uint8_t function, const TimingCase& c) {
+        bus_mem_write(kCode, 0xE6);
+        bus_mem_write(kCode + 1, DISK_PORT_SERVICE);
+        cpu_set_model(CPU_MODEL_8088);
+        cpu_reset();
+        CpuRegisters& r = *pc_cpu_registers();
+        r.cs = 0;
+        r.ip = kCode;
+        r.ax = static_cast<uint16_t>(function << 8 | c.count);
+        r.cx = chs_cx(c.cylinder, c.sector);
+        r.dx = static_cast<uint16_t>(c.head << 8 | c.drive);
+        r.es = kBuffer >> 4;
+        r.bx = 0;
+        return cpu_step();
+    };
+    for (const TimingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        attach(c.drive, c.size);
+        disk->floppy_timing = disk->hard_disk_timing = c.timing_on;
+        const uint32_t baseline = out_step_clocks(DISK_FN_RESET, c);
+        EXPECT_EQ(out_step_clocks(c.function, c), baseline + c.extra_clocks);
+    }
+}
+
 // ---- Ports ----
 
 TEST_F(DiskTest, ResultPortsGiveTheLastCommandsResult)
