@@ -22,8 +22,8 @@ struct DiskGeometry {
 
 // Floppy images by exact size. A single sector boots as a one-sided 160 KB disk.
 constexpr DiskGeometry kFloppyGeometries[] = {
-    {512, 40, 8, 1},        {163840, 40, 8, 1},     {368640, 40, 9, 2},
-    {737280, 80, 9, 2},     {1228800, 80, 15, 2},   {1474560, 80, 18, 2},
+    {512, 40, 8, 1},     {163840, 40, 8, 1},   {368640, 40, 9, 2},
+    {737280, 80, 9, 2},  {1228800, 80, 15, 2}, {1474560, 80, 18, 2},
 };
 
 // What the parameters service reports for every floppy drive.
