@@ -213,7 +213,8 @@ TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool writ
 void boot(DiskDevice* disk, CpuRegisters& registers)
 {
     const uint8_t equipment = bus_mem_read(DISK_EQUIPMENT_ADDRESS);
-    bus_mem_write(DISK_EQUIPMENT_ADDRESS, static_cast<uint8_t>((equipment & kEquipmentKeptBits) | kEquipmentTwoFloppies));
+    bus_mem_write(DISK_EQUIPMENT_ADDRESS,
+                  static_cast<uint8_t>((equipment & kEquipmentKeptBits) | kEquipmentTwoFloppies));
     const DiskDriveEntry& drive = disk->drives[disk->boot_drive];
     if (drive.image == nullptr) {
         set_carry(registers, true);
