@@ -4,6 +4,7 @@
 #include "pc/machine.h"
 
 #include "pc/bus.h"
+#include "pc/chipset.h"
 #include "pc/cga.h"
 #include "pc/disk.h"
 #include "pc/host_file.h"
@@ -15,6 +16,7 @@
 #include "pc/uart.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -148,12 +150,17 @@ void image_close(void* handle)
     delete image;
 }
 
-void image_flush(void* handle)
+bool image_flush(void* handle)
 {
-    util_file_flush(static_cast<ImageHandle*>(handle)->file);
+    return util_file_flush(static_cast<ImageHandle*>(handle)->file);
 }
 
-const HostFileOps kImageOps = {image_read, image_write, image_seek, image_tell, image_close, image_flush};
+bool image_writable(void* handle)
+{
+    return static_cast<ImageHandle*>(handle)->writable;
+}
+
+const HostFileOps kImageOps = {image_read, image_write, image_seek, image_tell, image_close, image_flush, image_writable};
 
 // ---- Callbacks given to the machine ----
 
@@ -230,7 +237,7 @@ bool machine_create(const uint8_t* system_rom, uint32_t system_rom_bytes, const 
             break;
         if (!pc_register_chipset("chipset"))
             break;
-        if (bus_register(roamer_device(), "roamer") < 0)
+        if (bus_register(roamer_create(), "roamer") < 0)
             break;
         CgaDevice* video = cga_create();
         if (!video || bus_register(video, "cga") < 0)
@@ -404,7 +411,7 @@ bool machine_mount_image(const wchar_t* path, int drive, bool writable)
     image->file = file;
     image->writable = writable;
     image->drive = drive;
-    if (!disk_attach(machine.disk, drive, image)) {
+    if (!disk_attach(machine.disk, static_cast<uint8_t>(drive), image)) {
         image_close(image);
         return false;
     }
@@ -435,7 +442,7 @@ bool machine_eject_drive(int drive)
         return false;
     if (!machine_flush_drive(drive))
         return false;
-    return disk_detach(machine.disk, drive);
+    return disk_detach(machine.disk, static_cast<uint8_t>(drive));
 }
 
 void machine_set_boot_drive(int drive)

@@ -3,6 +3,7 @@
 
 #include "pc/bus.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -262,7 +263,7 @@ TEST_F(MachineTest, FrameShowsTheTextScreen)
             litRight += pixels[y * width + x] != 0;
     }
     EXPECT_GT(lit, 0);
-    EXPECT_EQ(litRight, 0);
+    EXPECT_EQ(litRight, 0) << std::hex << pixels[600] << " " << pixels[0] << " " << pixels[7 * width + 620];
 }
 
 TEST_F(MachineTest, FailedMountKeepsTheOldImageAndEjectReleasesIt)
