@@ -163,9 +163,10 @@ private:
     {
         std::wstring wide = util_wide_from_utf8(utf8);
         for (wchar_t unit : wide) {
-            if (static_cast<uint32_t>(unit) > 0xFFFF)
+            auto code_point = static_cast<uint32_t>(unit);
+            if (code_point > 0xFFFF)
                 continue;  // outside the keyboard's reach
-            for (uint8_t code : charToScanCodes(static_cast<char16_t>(unit)))
+            for (uint8_t code : charToScanCodes(static_cast<char16_t>(code_point)))
                 pendingKeys_.push_back(code);
         }
     }
