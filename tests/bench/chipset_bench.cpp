@@ -2,9 +2,11 @@
 // ROM while the interval timer ticks the guest at 18.2 Hz through the interrupt
 // controller, and the speaker is sampled at 48 kHz, as the machine interface does.
 // Reports emulated seconds per real second (x_realtime) with and without the chipset,
-// and the bare cost of a processor step's timer bookkeeping.
+// the same in the whole machine with every device, and the bare cost of a processor
+// step's timer bookkeeping.
 #include "pc/bus.h"
 #include "pc/chipset.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/pc.h"
 #include "pc/ppi.h"
@@ -121,6 +123,31 @@ void BM_MachineFrames(benchmark::State& state)
     pc_destroy();
 }
 BENCHMARK(BM_MachineFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same guest program in the whole machine, every device registered, run through the
+// machine interface one frame of 800 samples at a time.
+void BM_WholeMachineFrames(benchmark::State& state)
+{
+    static const uint8_t disk_rom[1] = {0xCB};
+    if (!machine_create(rom_image().data(), kRomBytes, disk_rom, sizeof disk_rom)) {
+        state.SkipWithError("machine_create failed");
+        return;
+    }
+    int16_t samples[kSamplesPerFrame];
+    machine_render_audio(samples, kSamplesPerFrame);
+    const uint16_t ticks_before = tick_count();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        machine_render_audio(samples, kSamplesPerFrame);
+        ++frames;
+    }
+    const double emulated_seconds = static_cast<double>(frames) / kFramesPerSecond;
+    state.counters["x_realtime"] = benchmark::Counter(emulated_seconds, benchmark::Counter::kIsRate);
+    state.counters["guest_ticks_per_s"] =
+        static_cast<uint16_t>(tick_count() - ticks_before) / (emulated_seconds > 0 ? emulated_seconds : 1.0);
+    machine_stop();
+}
+BENCHMARK(BM_WholeMachineFrames)->Unit(benchmark::kMicrosecond);
 
 // The bookkeeping after each processor step with the chipset's timers live: the interval
 // timer at the firmware's setting and the keyboard's millisecond.
