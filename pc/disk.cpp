@@ -22,8 +22,8 @@ struct DiskGeometry {
 
 // Floppy images by exact size. A single sector boots as a one-sided 160 KB disk.
 constexpr DiskGeometry kFloppyGeometries[] = {
-    {512, 40, 8, 1},        {163840, 40, 8, 1},     {368640, 40, 9, 2},
-    {737280, 80, 9, 2},     {1228800, 80, 15, 2},   {1474560, 80, 18, 2},
+    {512, 40, 8, 1},     {163840, 40, 8, 1},   {368640, 40, 9, 2},
+    {737280, 80, 9, 2},  {1228800, 80, 15, 2}, {1474560, 80, 18, 2},
 };
 
 // What the parameters service reports for every floppy drive.
@@ -213,7 +213,8 @@ TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool writ
 void boot(DiskDevice* disk, CpuRegisters& registers)
 {
     const uint8_t equipment = bus_mem_read(DISK_EQUIPMENT_ADDRESS);
-    bus_mem_write(DISK_EQUIPMENT_ADDRESS, static_cast<uint8_t>((equipment & kEquipmentKeptBits) | kEquipmentTwoFloppies));
+    bus_mem_write(DISK_EQUIPMENT_ADDRESS,
+                  static_cast<uint8_t>((equipment & kEquipmentKeptBits) | kEquipmentTwoFloppies));
     const DiskDriveEntry& drive = disk->drives[disk->boot_drive];
     if (drive.image == nullptr) {
         set_carry(registers, true);

@@ -277,26 +277,32 @@ struct FailureCase {
 
 TEST_F(DiskTest, EveryFailureSetsCarryAndStatus)
 {
+    constexpr uint8_t kRead = DISK_FN_READ;
+    constexpr uint8_t kWrite = DISK_FN_WRITE;
+    constexpr uint8_t kNotFound = DISK_STATUS_SECTOR_NOT_FOUND;
+    constexpr uint8_t kProtected = DISK_STATUS_WRITE_PROTECTED;
+    constexpr uint8_t kFailure = DISK_STATUS_CONTROLLER_FAILURE;
+    // name, size, drive, function, C, H, S, count, fault, sectors before it, AH, AL
     const FailureCase cases[] = {
-        {"read sector 0", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 0, 1, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"write sector 0", kHardDisk20M, 0x80, DISK_FN_WRITE, 0, 0, 0, 1, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"sector beyond the track", kFloppy360K, 0, DISK_FN_READ, 0, 0, 10, 1, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"head beyond the heads", kFloppy160K, 0, DISK_FN_READ, 0, 1, 1, 1, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"hard-disk head 16", kHardDisk20M, 0x80, DISK_FN_WRITE, 0, 16, 1, 1, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"cylinder beyond the image", kFloppy360K, 0, DISK_FN_READ, 40, 0, 1, 1, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"write beyond the image", kFloppy360K, 0, DISK_FN_WRITE, 45, 1, 1, 2, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"read runs off the end", kFloppy1440K, 0, DISK_FN_READ, 79, 1, 18, 3, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 1},
-        {"write runs off the end", kFloppy1440K, 1, DISK_FN_WRITE, 79, 1, 17, 3, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 2},
-        {"partial last sector of a hard disk", kHardDisk20M + 300, 0x80, DISK_FN_WRITE, 40, 0, 1, 1, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"image shorter than a sector", 100, 0x80, DISK_FN_READ, 0, 0, 1, 1, Fault::None, 0, DISK_STATUS_SECTOR_NOT_FOUND, 0},
-        {"write to a read-only floppy", kFloppy1440K, 0, DISK_FN_WRITE, 0, 0, 1, 1, Fault::ReadOnly, 0, DISK_STATUS_WRITE_PROTECTED, 0},
-        {"write to a read-only hard disk", kHardDisk20M, 0x80, DISK_FN_WRITE, 3, 2, 1, 4, Fault::ReadOnly, 0, DISK_STATUS_WRITE_PROTECTED, 0},
-        {"host seek error on read", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 1, Fault::SeekFails, 0, DISK_STATUS_CONTROLLER_FAILURE, 0},
-        {"host seek error on write", kHardDisk20M, 0x80, DISK_FN_WRITE, 0, 0, 1, 1, Fault::SeekFails, 0, DISK_STATUS_CONTROLLER_FAILURE, 0},
-        {"host read error", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 4, Fault::ReadFails, 2, DISK_STATUS_CONTROLLER_FAILURE, 2},
-        {"host short read", kHardDisk20M, 0x80, DISK_FN_READ, 0, 0, 1, 1, Fault::ShortRead, 0, DISK_STATUS_CONTROLLER_FAILURE, 0},
-        {"host write error", kHardDisk20M, 0x80, DISK_FN_WRITE, 0, 0, 1, 3, Fault::WriteFails, 1, DISK_STATUS_CONTROLLER_FAILURE, 1},
-        {"host flush error after a write", kFloppy720K, 0, DISK_FN_WRITE, 0, 0, 1, 1, Fault::FlushFails, 0, DISK_STATUS_CONTROLLER_FAILURE, 1},
+        {"read sector 0", kFloppy1440K, 0, kRead, 0, 0, 0, 1, Fault::None, 0, kNotFound, 0},
+        {"write sector 0", kHardDisk20M, 0x80, kWrite, 0, 0, 0, 1, Fault::None, 0, kNotFound, 0},
+        {"sector beyond the track", kFloppy360K, 0, kRead, 0, 0, 10, 1, Fault::None, 0, kNotFound, 0},
+        {"head beyond the heads", kFloppy160K, 0, kRead, 0, 1, 1, 1, Fault::None, 0, kNotFound, 0},
+        {"hard-disk head 16", kHardDisk20M, 0x80, kWrite, 0, 16, 1, 1, Fault::None, 0, kNotFound, 0},
+        {"cylinder beyond the image", kFloppy360K, 0, kRead, 40, 0, 1, 1, Fault::None, 0, kNotFound, 0},
+        {"write beyond the image", kFloppy360K, 0, kWrite, 45, 1, 1, 2, Fault::None, 0, kNotFound, 0},
+        {"read runs off the end", kFloppy1440K, 0, kRead, 79, 1, 18, 3, Fault::None, 0, kNotFound, 1},
+        {"write runs off the end", kFloppy1440K, 1, kWrite, 79, 1, 17, 3, Fault::None, 0, kNotFound, 2},
+        {"partial last sector of a hard disk", kHardDisk20M + 300, 0x80, kWrite, 40, 0, 1, 1, Fault::None, 0, kNotFound, 0},
+        {"image shorter than a sector", 100, 0x80, kRead, 0, 0, 1, 1, Fault::None, 0, kNotFound, 0},
+        {"write to a read-only floppy", kFloppy1440K, 0, kWrite, 0, 0, 1, 1, Fault::ReadOnly, 0, kProtected, 0},
+        {"write to a read-only hard disk", kHardDisk20M, 0x80, kWrite, 3, 2, 1, 4, Fault::ReadOnly, 0, kProtected, 0},
+        {"host seek error on read", kFloppy1440K, 0, kRead, 0, 0, 1, 1, Fault::SeekFails, 0, kFailure, 0},
+        {"host seek error on write", kHardDisk20M, 0x80, kWrite, 0, 0, 1, 1, Fault::SeekFails, 0, kFailure, 0},
+        {"host read error", kFloppy1440K, 0, kRead, 0, 0, 1, 4, Fault::ReadFails, 2, kFailure, 2},
+        {"host short read", kHardDisk20M, 0x80, kRead, 0, 0, 1, 1, Fault::ShortRead, 0, kFailure, 0},
+        {"host write error", kHardDisk20M, 0x80, kWrite, 0, 0, 1, 3, Fault::WriteFails, 1, kFailure, 1},
+        {"host flush error after a write", kFloppy720K, 0, kWrite, 0, 0, 1, 1, Fault::FlushFails, 0, kFailure, 1},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,6 +420,57 @@ TEST_F(DiskTest, ZeroSectorTransferSucceedsWithNothingMoved)
     EXPECT_EQ(image.writes(), 0);
 }
 
+// ---- Emulated time ----
+
+struct TimingCase {
+    const char* name;
+    int64_t size;
+    uint8_t drive;
+    uint8_t function;
+    uint16_t cylinder;
+    uint8_t head, sector, count;
+    bool timing_on;
+    uint32_t extra_clocks;
+};
+
+TEST_F(DiskTest, TransferTimeIsChargedToTheOutInstruction)
+{
+    const TimingCase cases[] = {
+        {"floppy read of 3", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 3, true, 3 * 8000},
+        {"floppy write of 1", kFloppy360K, 1, DISK_FN_WRITE, 39, 1, 9, 1, true, 8000},
+        {"hard-disk read of 2", kHardDisk20M, 0x80, DISK_FN_READ, 5, 3, 1, 2, true, 2 * 800},
+        {"only the sectors moved", kFloppy1440K, 0, DISK_FN_READ, 79, 1, 18, 3, true, 8000},
+        {"failed transfer", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 0, 3, true, 0},
+        {"timing off", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 3, false, 0},
+        {"parameters", kHardDisk20M, 0x80, DISK_FN_PARAMETERS, 0, 0, 1, 1, true, 0},
+    };
+    constexpr uint32_t kCode = 0x0500;
+    // OUT 0xB1, AL from CS:IP = 0000:0500, from the same processor state each time.
+    const auto out_step_clocks = [&](uint8_t function, const TimingCase& c) {
+        bus_mem_write(kCode, 0xE6);
+        bus_mem_write(kCode + 1, DISK_PORT_SERVICE);
+        cpu_set_model(CPU_MODEL_8088);
+        cpu_reset();
+        CpuRegisters& r = *pc_cpu_registers();
+        r.cs = 0;
+        r.ip = kCode;
+        r.ax = static_cast<uint16_t>(function << 8 | c.count);
+        r.cx = chs_cx(c.cylinder, c.sector);
+        r.dx = static_cast<uint16_t>(c.head << 8 | c.drive);
+        r.es = kBuffer >> 4;
+        r.bx = 0;
+        return cpu_step();
+    };
+    for (const TimingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        attach(c.drive, c.size);
+        disk->floppy_timing = disk->hard_disk_timing = c.timing_on;
+        const uint32_t baseline = out_step_clocks(DISK_FN_RESET, c);
+        EXPECT_EQ(out_step_clocks(c.function, c), baseline + c.extra_clocks);
+    }
+}
+
 // ---- Ports ----
 
 TEST_F(DiskTest, ResultPortsGiveTheLastCommandsResult)
@@ -441,6 +498,40 @@ TEST_F(DiskTest, ResultPortsGiveTheLastCommandsResult)
     bus_io_write(DISK_PORT_RESULT_AL, 0x55);
     bus_io_write(DISK_PORT_RESULT_AH, 0x55);
     EXPECT_EQ(bus_io_read(DISK_PORT_RESULT_AL), 2);
+}
+
+TEST_F(DiskTest, FirmwareSequenceGetsResultAndCarryThroughTheProcessor)
+{
+    // What the disk-services firmware does: command, restore the caller's registers
+    // (carry clear), then fetch AH with the carry and AL from the result ports.
+    const uint8_t code[] = {
+        0xE6, 0xB1,        // out 0xB1, al
+        0xB8, 0x34, 0x12,  // mov ax, 0x1234
+        0xF8,              // clc
+        0xE4, 0xB3,        // in al, 0xB3
+        0x88, 0xC4,        // mov ah, al
+        0xE4, 0xB2,        // in al, 0xB2
+    };
+    constexpr uint32_t kCode = 0x0500;
+    for (size_t i = 0; i < sizeof code; ++i) {
+        bus_mem_write(kCode + static_cast<uint32_t>(i), code[i]);
+    }
+    attach(0, kFloppy1440K);
+    cpu_set_model(CPU_MODEL_8088);
+    cpu_reset();
+    CpuRegisters& r = *pc_cpu_registers();
+    r.cs = 0;
+    r.ip = kCode;
+    r.ax = static_cast<uint16_t>(DISK_FN_READ << 8 | 2);
+    r.cx = chs_cx(79, 18);  // the last sector, then past the end
+    r.dx = 0x0100;
+    r.es = kBuffer >> 4;
+    for (int i = 0; i < 6; ++i) {
+        cpu_step();
+    }
+    EXPECT_EQ(r.ip, kCode + sizeof code);
+    EXPECT_EQ(r.ax, DISK_STATUS_SECTOR_NOT_FOUND << 8 | 1) << "AL moved 1, then AH";
+    EXPECT_TRUE(cf(r));
 }
 
 TEST_F(DiskTest, BootPortTellsFloppyFromHardDisk)
