@@ -6,12 +6,6 @@ namespace {
 
 constexpr uint32_t kOpCmp = 7;
 
-// The operation of encodings 00-3D: opcode bits 3-5.
-uint32_t opcode_operation()
-{
-    return (cpu.opcode >> 3) & 7;
-}
-
 template <uint32_t Op>
 void group1_byte()
 {
@@ -32,7 +26,79 @@ void group1_word()
     cpu_add_memory_extra(Op == kOpCmp ? 10 : 19);
 }
 
+// 00-3D: the operation is opcode bits 3-5; one instantiation per operation.
+template <uint32_t Op>
+void alu_rm_reg8()
+{
+    const uint8_t result = cpu_alu_op8(Op, cpu_read_rm8(), *cpu_reg8_ptr(cpu.reg));
+    if (Op != kOpCmp) {
+        cpu_write_rm8(result);
+    }
+    cpu_add_memory_extra(Op == kOpCmp ? 10 : 21);
+}
+
+template <uint32_t Op>
+void alu_rm_reg16()
+{
+    const uint16_t result = cpu_alu_op16(Op, cpu_read_rm16(), *cpu_reg16_ptr(cpu.reg));
+    if (Op != kOpCmp) {
+        cpu_write_rm16(result);
+    }
+    cpu_add_memory_extra(Op == kOpCmp ? 10 : 21);
+}
+
+template <uint32_t Op>
+void alu_reg_rm8()
+{
+    uint8_t* reg = cpu_reg8_ptr(cpu.reg);
+    const uint8_t result = cpu_alu_op8(Op, *reg, cpu_read_rm8());
+    if (Op != kOpCmp) {
+        *reg = result;
+    }
+    cpu_add_memory_extra(10);
+}
+
+template <uint32_t Op>
+void alu_reg_rm16()
+{
+    uint16_t* reg = cpu_reg16_ptr(cpu.reg);
+    const uint16_t result = cpu_alu_op16(Op, *reg, cpu_read_rm16());
+    if (Op != kOpCmp) {
+        *reg = result;
+    }
+    cpu_add_memory_extra(10);
+}
+
+template <uint32_t Op>
+void alu_al_imm8()
+{
+    uint8_t* al = cpu_reg8_ptr(0);
+    const uint8_t result = cpu_alu_op8(Op, *al, cpu.imm8);
+    if (Op != kOpCmp) {
+        *al = result;
+    }
+}
+
+template <uint32_t Op>
+void alu_ax_imm16()
+{
+    const uint16_t result = cpu_alu_op16(Op, cpu.regs.ax, cpu.imm16);
+    if (Op != kOpCmp) {
+        cpu.regs.ax = result;
+    }
+}
+
+#define OXB_ALU_TABLE(form) {form<0>, form<1>, form<2>, form<3>, form<4>, form<5>, form<6>, form<7>}
+
 }  // namespace
+
+// The six encodings of 00-3D, each indexed by the operation (opcode bits 3-5).
+const CpuHandler cpu_alu_rm_reg8_handlers[8] = OXB_ALU_TABLE(alu_rm_reg8);
+const CpuHandler cpu_alu_rm_reg16_handlers[8] = OXB_ALU_TABLE(alu_rm_reg16);
+const CpuHandler cpu_alu_reg_rm8_handlers[8] = OXB_ALU_TABLE(alu_reg_rm8);
+const CpuHandler cpu_alu_reg_rm16_handlers[8] = OXB_ALU_TABLE(alu_reg_rm16);
+const CpuHandler cpu_alu_al_imm8_handlers[8] = OXB_ALU_TABLE(alu_al_imm8);
+const CpuHandler cpu_alu_ax_imm16_handlers[8] = OXB_ALU_TABLE(alu_ax_imm16);
 
 // 80-83 by reg: byte forms 0-7, word forms 8-15 (83 arrives with its byte sign-extended).
 const CpuHandler cpu_group1_handlers[16] = {
@@ -41,67 +107,7 @@ const CpuHandler cpu_group1_handlers[16] = {
     group1_word<0>, group1_word<1>, group1_word<2>, group1_word<3>,
     group1_word<4>, group1_word<5>, group1_word<6>, group1_word<7>,
 };
-
-void cpu_op_alu_rm_reg8()
-{
-    const uint32_t op = opcode_operation();
-    const uint8_t result = cpu_alu_op8(op, cpu_read_rm8(), *cpu_reg8_ptr(cpu.reg));
-    if (op != kOpCmp) {
-        cpu_write_rm8(result);
-    }
-    cpu_add_memory_extra(op == kOpCmp ? 10 : 21);
-}
-
-void cpu_op_alu_rm_reg16()
-{
-    const uint32_t op = opcode_operation();
-    const uint16_t result = cpu_alu_op16(op, cpu_read_rm16(), *cpu_reg16_ptr(cpu.reg));
-    if (op != kOpCmp) {
-        cpu_write_rm16(result);
-    }
-    cpu_add_memory_extra(op == kOpCmp ? 10 : 21);
-}
-
-void cpu_op_alu_reg_rm8()
-{
-    const uint32_t op = opcode_operation();
-    uint8_t* reg = cpu_reg8_ptr(cpu.reg);
-    const uint8_t result = cpu_alu_op8(op, *reg, cpu_read_rm8());
-    if (op != kOpCmp) {
-        *reg = result;
-    }
-    cpu_add_memory_extra(10);
-}
-
-void cpu_op_alu_reg_rm16()
-{
-    const uint32_t op = opcode_operation();
-    uint16_t* reg = cpu_reg16_ptr(cpu.reg);
-    const uint16_t result = cpu_alu_op16(op, *reg, cpu_read_rm16());
-    if (op != kOpCmp) {
-        *reg = result;
-    }
-    cpu_add_memory_extra(10);
-}
-
-void cpu_op_alu_al_imm8()
-{
-    const uint32_t op = opcode_operation();
-    uint8_t* al = cpu_reg8_ptr(0);
-    const uint8_t result = cpu_alu_op8(op, *al, cpu.imm8);
-    if (op != kOpCmp) {
-        *al = result;
-    }
-}
-
-void cpu_op_alu_ax_imm16()
-{
-    const uint32_t op = opcode_operation();
-    const uint16_t result = cpu_alu_op16(op, cpu.regs.ax, cpu.imm16);
-    if (op != kOpCmp) {
-        cpu.regs.ax = result;
-    }
-}
+#undef OXB_ALU_TABLE
 
 void cpu_op_test_rm_reg8()
 {

@@ -237,47 +237,56 @@ void cpu_op_push_rm16()
     cpu_add_memory_extra(9);
 }
 
+// A device may move data into memory during a port access: the queue is copied first.
 void cpu_op_in_al_imm8()
 {
+    cpu_queue_materialize();
     *cpu_reg8_ptr(0) = bus_io_read(cpu.imm8);
 }
 
 void cpu_op_in_ax_imm8()
 {
+    cpu_queue_materialize();
     *cpu_reg8_ptr(0) = bus_io_read(cpu.imm8);
     *cpu_reg8_ptr(4) = bus_io_read(static_cast<uint16_t>(cpu.imm8 + 1));
 }
 
 void cpu_op_in_al_dx()
 {
+    cpu_queue_materialize();
     *cpu_reg8_ptr(0) = bus_io_read(cpu.regs.dx);
 }
 
 void cpu_op_in_ax_dx()
 {
+    cpu_queue_materialize();
     *cpu_reg8_ptr(0) = bus_io_read(cpu.regs.dx);
     *cpu_reg8_ptr(4) = bus_io_read(static_cast<uint16_t>(cpu.regs.dx + 1));
 }
 
 void cpu_op_out_imm8_al()
 {
+    cpu_queue_materialize();
     bus_io_write(cpu.imm8, static_cast<uint8_t>(cpu.regs.ax));
 }
 
 void cpu_op_out_imm8_ax()
 {
+    cpu_queue_materialize();
     bus_io_write(cpu.imm8, static_cast<uint8_t>(cpu.regs.ax));
     bus_io_write(static_cast<uint16_t>(cpu.imm8 + 1), static_cast<uint8_t>(cpu.regs.ax >> 8));
 }
 
 void cpu_op_out_dx_al()
 {
+    cpu_queue_materialize();
     bus_io_write(cpu.regs.dx, static_cast<uint8_t>(cpu.regs.ax));
 }
 
 // AH and DX are read again after the first write: the device may have changed them.
 void cpu_op_out_dx_ax()
 {
+    cpu_queue_materialize();
     bus_io_write(cpu.regs.dx, static_cast<uint8_t>(cpu.regs.ax));
     bus_io_write(static_cast<uint16_t>(cpu.regs.dx + 1), static_cast<uint8_t>(cpu.regs.ax >> 8));
 }

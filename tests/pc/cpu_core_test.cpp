@@ -39,29 +39,65 @@ TEST_F(CpuTest, AfterAJumpTheNextInstructionComesFromMemory)
     EXPECT_EQ(queue_length(), 0u);  // no idle time left to prefetch
 }
 
-TEST_F(CpuTest, QueuedBytesHideAWriteUntilAJumpRefetchesThem)
+// The queued bytes keep the values they had when fetched, whether the program runs
+// step by step or inside one run of the machine layer.
+class QueuedBytes : public CpuTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // Runs until the processor halts (every program ends in HLT with IF = 0).
+    void run_to_halt()
+    {
+        if (GetParam()) {
+            pc_run(5000);
+        } else {
+            for (int i = 0; i < 100 && !cpu_halted(); ++i) {
+                step();
+            }
+        }
+        ASSERT_TRUE(cpu_halted());
+    }
+};
+
+TEST_P(QueuedBytes, HideAWriteUntilAJumpRefetchesThem)
 {
     r.ds = r.cs;
     r.bx = kCodeOffset + 5;
     r.si = 0;
     set_mem16(r.ds, static_cast<uint16_t>(r.bx + 0x10), 0x0040);
-    code({0x8B, 0x40, 0x10,  // +0 mov ax, [bx+si+10h]   ; fills the queue with +3..+6
+    code({0x8B, 0x40, 0x10,  // +0 mov ax, [bx+si+10h]   ; queues +3..+6
           0x88, 0x07,        // +3 mov [bx], al          ; writes 40h (INC AX) over +5
-          0x48,              // +5 dec ax                ; already queued: runs as DEC
-          0xEB, 0xFD});      // +6 jmp short +5          ; refetches +5: now INC
-    step();
-    EXPECT_EQ(queue_length(), 4u);
-    step();
-    EXPECT_EQ(mem8(r.cs, kCodeOffset + 5), 0x40);
-    step();
-    EXPECT_EQ(r.ax, 0x003F);
-    step();
-    EXPECT_EQ(r.ip, kCodeOffset + 5);
-    step();
+          0x48,              // +5 dec ax                ; already queued: runs as DEC once
+          0xA8, 0x01,        // +6 test al, 1
+          0x75, 0xFB,        // +8 jnz +5                ; refetched: now INC
+          0xF4});            // +A hlt
+    run_to_halt();
+    // DEC (3Fh, odd), then INC from memory (40h, even). Had the write been seen at
+    // once: INC, INC (42h).
     EXPECT_EQ(r.ax, 0x0040);
 }
 
-TEST_F(CpuTest, PopCsKeepsTheBytesQueuedFromTheOldCodeSegment)
+TEST_P(QueuedBytes, SurviveAPortWriteThatChangesMemory)
+{
+    auto* patcher = bus_new<Device>();
+    patcher->io_write = [](Device*, uint16_t, uint8_t value) {
+        const CpuRegisters* regs = cpu_registers();
+        bus_mem_write((static_cast<uint32_t>(regs->cs) << 4) + regs->ip, value);  // over the next byte
+    };
+    bus_register(patcher, "patcher");
+    bus_map_io(patcher, 0x00B0, 0x00B0);
+    r.bx = 0x0300;
+    r.si = 0;
+    set_mem16(kDataSegment, 0x0310, 0x0040);
+    r.dx = 0x00B0;
+    code({0x8B, 0x40, 0x10,  // mov ax, [bx+si+10h]   ; AX = 40h, queues the next four bytes
+          0xEE,              // out dx, al            ; the device writes 40h over the DEC
+          0x48,              // dec ax                ; queued: still DEC
+          0xF4});
+    run_to_halt();
+    EXPECT_EQ(mem8(r.cs, kCodeOffset + 4), 0x40);
+    EXPECT_EQ(r.ax, 0x003F);
+}
+
+TEST_P(QueuedBytes, PopCsKeepsTheBytesQueuedFromTheOldCodeSegment)
 {
     constexpr uint16_t new_cs = 0x5000;
     r.bx = 0x0300;
@@ -71,18 +107,17 @@ TEST_F(CpuTest, PopCsKeepsTheBytesQueuedFromTheOldCodeSegment)
     set_mem16(r.ss, r.sp, new_cs);
     code({0x8B, 0x40, 0x10,          // mov ax, [bx+si+10h]: queues +3..+6
           0x0F,                      // pop cs
-          0x40, 0x40, 0x40, 0x40, 0x40});
-    code_at(new_cs, kCodeOffset + 4, {0x48, 0x48, 0x48, 0x48, 0x48});
-    step();
-    step();
+          0x40, 0x40, 0x40, 0x40, 0x40, 0xF4});
+    code_at(new_cs, kCodeOffset + 4, {0x48, 0x48, 0x48, 0x48, 0x48, 0xF4});
+    run_to_halt();
     EXPECT_EQ(r.cs, new_cs);
     // Three INC AX queued from the old segment, then DEC AX from the new one.
-    for (int i = 0; i < 5; ++i) {
-        step();
-    }
     EXPECT_EQ(r.ax, 1);
-    EXPECT_EQ(r.ip, kCodeOffset + 9);
+    EXPECT_EQ(r.ip, kCodeOffset + 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cpu, QueuedBytes, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "InOneRun" : "StepByStep"; });
 
 TEST_F(CpuTest, MovToCsDoesNotFlushTheQueue)
 {

@@ -114,6 +114,7 @@ uint32_t CpuTest::run_instruction()
 
 void CpuTest::flush_queue()
 {
-    cpu.queue_head = 0;
+    cpu.queue_bytes = 0;
     cpu.queue_length = 0;
+    cpu.queue_copied = 0;
 }
