@@ -33,48 +33,34 @@ bool is_compare_string(uint8_t opcode)
     return opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
 }
 
-enum class Prefix : uint8_t { None, Segment, Repeat, Ignored };
-
-// Prefix bytes: ES: CS: SS: DS: set both segment latches, REP/REPNE the repeat latch,
-// LOCK (and F1) do nothing on a single processor.
-constexpr std::array<Prefix, 256> kPrefixes = [] {
-    std::array<Prefix, 256> t{};
-    t[0x26] = t[0x2E] = t[0x36] = t[0x3E] = Prefix::Segment;
-    t[CPU_PREFIX_REPNE] = t[CPU_PREFIX_REP] = Prefix::Repeat;
-    t[0xF0] = t[0xF1] = Prefix::Ignored;
-    return t;
-}();
-
 void begin_instruction()
 {
     cpu.start_ip = cpu.regs.ip;
-    cpu.negate_quotient = 0;
     cpu.data_segment = CPU_SEG_DS;
     cpu.stack_segment = CPU_SEG_SS;
     cpu.repeat = 0;
 }
 
-// Scans prefixes up to the opcode byte, which it answers; -1 when the run of prefixes
-// was cut short.
-inline int32_t scan_prefixes()
+// Scans prefixes up to the opcode byte and answers its table entry; null when the run
+// of prefixes was cut short. Prefix bytes are the ones without a handler: ES: CS: SS:
+// DS: (26 2E 36 3E) set both segment latches, F2 and F3 the repeat latch, and LOCK (F0)
+// and F1 do nothing on a single processor.
+inline const CpuOpcode* scan_prefixes()
 {
     for (uint32_t count = 0; count < kMaxPrefixesPerStep; ++count) {
         const uint8_t byte = cpu_fetch_byte();
-        switch (kPrefixes[byte]) {
-        case Prefix::None:
-            return byte;
-        case Prefix::Segment:
-            cpu.data_segment = cpu.stack_segment = (byte >> 3) & 3;  // 26 2E 36 3E: ES CS SS DS
-            break;
-        case Prefix::Repeat:
+        const CpuOpcode& entry = cpu_opcode_table[byte];
+        if (entry.handler != nullptr) {
+            return &entry;
+        }
+        if ((byte & 0xE7) == 0x26) {
+            cpu.data_segment = cpu.stack_segment = static_cast<uint8_t>((byte >> 3) & 3);  // ES CS SS DS
+        } else if (byte == CPU_PREFIX_REPNE || byte == CPU_PREFIX_REP) {
             cpu.repeat = byte;
-            break;
-        case Prefix::Ignored:
-            break;
         }
     }
     cpu.clocks += kMaxPrefixesPerStep * kPrefixClocks;
-    return -1;
+    return nullptr;
 }
 
 // count queued bytes from CS:(IP + first) on, as a little-endian word.
@@ -127,7 +113,7 @@ inline uint32_t finish_step()
 // timer fires, so this equals waiting clock by clock.
 uint32_t halted_step(uint32_t idle_limit)
 {
-    if (cpu_flag(CPU_FLAG_IF)) {
+    if (cpu_flag(CPU_FLAG_IF) && bus_intr_asserted()) {
         const int32_t vector = bus_int_ack();
         if (vector >= 0) {
             cpu.clocks = 1;
@@ -140,26 +126,29 @@ uint32_t halted_step(uint32_t idle_limit)
     return idle > 0 ? static_cast<uint32_t>(idle) : 1;
 }
 
-// Starts a new instruction: prefixes, alias map, decode. False when a long run of
-// prefixes ends the step first.
+// Starts a new instruction: prefixes, then the opcode's table entry (the handler
+// decodes the rest). False when a long run of prefixes ends the step first.
 inline bool start_instruction()
 {
     if (!cpu.prefix_run) {
         begin_instruction();
     }
     cpu.prefix_run = 0;
-    const int32_t opcode = scan_prefixes();
-    if (opcode < 0) {
+    const CpuOpcode* entry = scan_prefixes();
+    if (entry == nullptr) {
         cpu.prefix_run = 1;
         return false;
     }
-    if (cpu.repeat && !is_string_opcode(static_cast<uint8_t>(opcode))) {
+    const uint8_t opcode = entry->opcode;
+    if (cpu.repeat && !is_string_opcode(opcode)) {
         if (opcode == 0xF6 || opcode == 0xF7) {
             cpu.negate_quotient = 1;
         }
         cpu.repeat = 0;
     }
-    cpu_decode(static_cast<uint8_t>(opcode));
+    cpu.opcode = opcode;
+    cpu.handler = entry->handler;
+    cpu.base_clocks = entry->base_clocks;
     return true;
 }
 
@@ -195,7 +184,10 @@ inline uint32_t run_step(uint32_t idle_limit)
             }
         }
     }
-    if (((flags_at_start | cpu.regs.flags) & (CPU_FLAG_TF | CPU_FLAG_IF)) | cpu.interrupt_shadow) {
+    // Only a trap, the end of an interrupt shadow or a request on INTR needs the check.
+    const uint32_t flags = cpu.regs.flags;
+    if (((flags_at_start | flags) & CPU_FLAG_TF) | cpu.interrupt_shadow |
+        (flags & (static_cast<uint32_t>(bus_intr_line) << 9))) {
         cpu.trap_armed = (flags_at_start & CPU_FLAG_TF) ? 1 : 0;
         cpu_check_interrupts();
     }
@@ -235,7 +227,7 @@ void cpu_check_interrupts()
         cpu_interrupt(kSingleStepVector);
         return;
     }
-    if (cpu_flag(CPU_FLAG_IF) && !shadow) {
+    if (cpu_flag(CPU_FLAG_IF) && !shadow && bus_intr_asserted()) {
         const int32_t vector = bus_int_ack();
         if (vector >= 0) {
             cpu_interrupt(static_cast<uint8_t>(vector));
@@ -278,6 +270,7 @@ void cpu_reset()
     cpu.regs.ip = 0;
     cpu.regs.flags = cpu.fixed_flags;
     cpu.repeat = 0;
+    cpu.negate_quotient = 0;
     cpu.flush = 0;
     cpu.halted = 0;
     cpu.interrupt_shadow = 0;

@@ -1,11 +1,18 @@
-// Instruction decoder: what follows each opcode in the instruction stream and which
-// handler runs it, and the ModRM byte with its effective address. Inline: the step
-// decodes every instruction.
+// Instruction decoder: the opcode table (what follows each opcode in the instruction
+// stream, which handler runs it, its base clocks) and the ModRM byte with its
+// effective address.
+//
+// Each table entry's handler is an instantiation of cpu_instruction for the opcode's
+// operand form: it decodes the operands into the latches, then runs the family's
+// execute function, which the compiler inlines into it. A step so makes one indirect
+// call per instruction. Each instruction family lists its opcodes (CpuOpcodeRange) next
+// to its handlers; cpu_decode.cpp assembles the 256 entries from those lists.
 #pragma once
 
 #include "pc/cpu_internal.h"
 
 #include <array>
+#include <span>
 
 // What the decoder takes from the instruction stream after the opcode.
 enum class CpuForm : uint8_t {
@@ -20,24 +27,41 @@ enum class CpuForm : uint8_t {
     ModRMImm16,     // C7
     FarPointer,     // 9A, EA: offset, then segment
     SegmentReg,     // 06-1F, 0F: PUSH/POP of a segment register
-    Group1Byte,     // 80, 82
-    Group1Word,     // 81
-    Group1Signed,   // 83: imm8 sign-extended into imm16
-    Shift1,         // D0, D1
-    ShiftCl,        // D2, D3
-    GroupF6,
-    GroupF7,
+    Group1Byte,     // 80, 82: ModRM, imm8
+    Group1Word,     // 81: ModRM, imm16
+    Group1Signed,   // 83: ModRM, imm8 sign-extended into imm16
+    Shift1,         // D0, D1: ModRM, count 1
+    ShiftCl,        // D2, D3: ModRM, count CL
+    GroupF6,        // ModRM, imm8 for reg 0 and 1
+    GroupF7,        // ModRM, imm16 for reg 0 and 1
     GroupFE,
     GroupFF,
 };
 
 // One entry per opcode byte as fetched; aliases carry the opcode they stand for.
 struct CpuOpcode {
-    CpuHandler handler = nullptr;
+    CpuHandler handler = nullptr;  // decodes the operands and executes
     CpuForm form = CpuForm::None;
-    uint8_t opcode = 0;        // after the alias map
-    uint16_t base_clocks = 0;  // of the aliased opcode
+    uint8_t opcode = 0;            // after the alias map
+    uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes)
 };
+
+// A family's opcodes first..last with the form and handler they share.
+struct CpuOpcodeRange {
+    uint8_t first = 0;
+    uint8_t last = 0;
+    CpuForm form = CpuForm::None;
+    CpuHandler handler = nullptr;
+};
+
+// The families' opcode lists.
+std::span<const CpuOpcodeRange> cpu_arith_opcodes();
+std::span<const CpuOpcodeRange> cpu_shift_opcodes();
+std::span<const CpuOpcodeRange> cpu_muldiv_opcodes();
+std::span<const CpuOpcodeRange> cpu_transfer_opcodes();
+std::span<const CpuOpcodeRange> cpu_string_opcodes();
+std::span<const CpuOpcodeRange> cpu_control_opcodes();
+std::span<const CpuOpcodeRange> cpu_group_opcodes();
 
 // What a ModRM byte implies for the effective address.
 struct CpuModrm {
@@ -50,10 +74,6 @@ struct CpuModrm {
 
 extern const std::array<CpuOpcode, 256> cpu_opcode_table;
 extern const std::array<CpuModrm, 256> cpu_modrm_table;
-extern const CpuHandler cpu_group_f6_handlers[8];
-extern const CpuHandler cpu_group_f7_handlers[8];
-extern const CpuHandler cpu_group_fe_handlers[8];
-extern const CpuHandler cpu_group_ff_handlers[8];
 
 inline uint16_t cpu_reg16_at(uint8_t offset)
 {
@@ -87,100 +107,60 @@ inline void cpu_decode_modrm()
     cpu.clocks += info.ea_clocks;
 }
 
-inline void cpu_decode_group(const CpuHandler (&handlers)[8], const uint16_t (&clocks)[8])
+// Takes the operands of an instruction of form F from the instruction stream into the
+// latches (the opcode latch is already set).
+template <CpuForm F>
+inline void cpu_decode_operands()
 {
-    cpu_decode_modrm();
-    cpu.handler = handlers[cpu.reg];
-    cpu.base_clocks = clocks[cpu.reg];
-}
-
-// Decodes the rest of the instruction after the opcode byte: maps the alias, fills the
-// latches, chooses the handler and the base clocks, and adds the EA clocks.
-inline void cpu_decode(uint8_t opcode_byte)
-{
-    const CpuOpcode& entry = cpu_opcode_table[opcode_byte];
-    const uint8_t op = entry.opcode;
-    cpu.opcode = op;
-    cpu.handler = entry.handler;
-    cpu.base_clocks = entry.base_clocks;
-    switch (entry.form) {
-    case CpuForm::None:
-        break;
-    case CpuForm::Register:
-        cpu.opcode_reg = op & 7;
-        break;
-    case CpuForm::RegisterImm8:
-        cpu.opcode_reg = op & 7;
-        cpu.imm8 = cpu_fetch_byte();
-        break;
-    case CpuForm::RegisterImm16:
-        cpu.opcode_reg = op & 7;
-        cpu.imm16 = cpu_fetch_word();
-        break;
-    case CpuForm::ModRM:
+    if constexpr (F == CpuForm::Register || F == CpuForm::RegisterImm8 || F == CpuForm::RegisterImm16) {
+        cpu.opcode_reg = cpu.opcode & 7;
+    }
+    if constexpr (F == CpuForm::SegmentReg) {
+        cpu.push_pop_segment = (cpu.opcode >> 3) & 3;
+    }
+    if constexpr (F == CpuForm::ModRM || F == CpuForm::ModRMImm8 || F == CpuForm::ModRMImm16 ||
+                  F == CpuForm::Group1Byte || F == CpuForm::Group1Word || F == CpuForm::Group1Signed ||
+                  F == CpuForm::Shift1 || F == CpuForm::ShiftCl || F == CpuForm::GroupF6 ||
+                  F == CpuForm::GroupF7 || F == CpuForm::GroupFE || F == CpuForm::GroupFF) {
         cpu_decode_modrm();
-        break;
-    case CpuForm::Imm8:
+    }
+    if constexpr (F == CpuForm::Imm8 || F == CpuForm::RegisterImm8 || F == CpuForm::ModRMImm8 ||
+                  F == CpuForm::Group1Byte) {
         cpu.imm8 = cpu_fetch_byte();
-        break;
-    case CpuForm::Imm16:
+    }
+    if constexpr (F == CpuForm::Imm16 || F == CpuForm::RegisterImm16 || F == CpuForm::ModRMImm16 ||
+                  F == CpuForm::Group1Word) {
         cpu.imm16 = cpu_fetch_word();
-        break;
-    case CpuForm::ModRMImm8:
-        cpu_decode_modrm();
-        cpu.imm8 = cpu_fetch_byte();
-        break;
-    case CpuForm::ModRMImm16:
-        cpu_decode_modrm();
-        cpu.imm16 = cpu_fetch_word();
-        break;
-    case CpuForm::FarPointer:
+    }
+    if constexpr (F == CpuForm::Group1Signed) {
+        cpu.imm16 = static_cast<uint16_t>(static_cast<int8_t>(cpu_fetch_byte()));
+    }
+    if constexpr (F == CpuForm::FarPointer) {
         cpu.imm16 = cpu_fetch_word();
         cpu.far_segment = cpu_fetch_word();
-        break;
-    case CpuForm::SegmentReg:
-        cpu.push_pop_segment = (op >> 3) & 3;
-        break;
-    case CpuForm::Group1Byte:
-        cpu_decode_modrm();
-        cpu.imm8 = cpu_fetch_byte();
-        cpu.handler = cpu_group1_handlers[cpu.reg];
-        break;
-    case CpuForm::Group1Word:
-        cpu_decode_modrm();
-        cpu.imm16 = cpu_fetch_word();
-        cpu.handler = cpu_group1_handlers[8 + cpu.reg];
-        break;
-    case CpuForm::Group1Signed:
-        cpu_decode_modrm();
-        cpu.imm16 = static_cast<uint16_t>(static_cast<int8_t>(cpu_fetch_byte()));
-        cpu.handler = cpu_group1_handlers[8 + cpu.reg];
-        break;
-    case CpuForm::Shift1:
-        cpu_decode_modrm();
+    }
+    if constexpr (F == CpuForm::Shift1) {
         cpu.shift_count = 1;
-        break;
-    case CpuForm::ShiftCl:
-        cpu_decode_modrm();
+    }
+    if constexpr (F == CpuForm::ShiftCl) {
         cpu.shift_count = static_cast<uint8_t>(cpu.regs.cx);
-        break;
-    case CpuForm::GroupF6:
-        cpu_decode_group(cpu_group_f6_handlers, cpu_group_clocks_f6);
+    }
+    if constexpr (F == CpuForm::GroupF6) {
         if (cpu.reg < 2) {
             cpu.imm8 = cpu_fetch_byte();
         }
-        break;
-    case CpuForm::GroupF7:
-        cpu_decode_group(cpu_group_f7_handlers, cpu_group_clocks_f7);
+    }
+    if constexpr (F == CpuForm::GroupF7) {
         if (cpu.reg < 2) {
             cpu.imm16 = cpu_fetch_word();
         }
-        break;
-    case CpuForm::GroupFE:
-        cpu_decode_group(cpu_group_fe_handlers, cpu_group_clocks_fe);
-        break;
-    case CpuForm::GroupFF:
-        cpu_decode_group(cpu_group_ff_handlers, cpu_group_clocks_ff);
-        break;
     }
+}
+
+// The handler of an opcode table entry: decode, then execute.
+template <CpuForm F, void (*Execute)()>
+void cpu_instruction()
+{
+    cpu_decode_operands<F>();
+    Execute();
 }

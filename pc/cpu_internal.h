@@ -43,11 +43,11 @@ struct CpuState {
     int32_t push_pop_segment = CPU_SEG_DS;
     uint32_t clocks = 0;          // execution clocks of the step
     uint32_t bus_clocks = 0;      // bus transfer clocks of the step
-    int32_t data_segment = CPU_SEG_DS;
-    int32_t stack_segment = CPU_SEG_SS;
+    uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
+    uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
     uint8_t flush = 0;            // control moved: the queue empties at the end of the step
     uint8_t halted = 0;
-    uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7
+    uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
     uint16_t fixed_flags = CPU_FLAGS_FIXED;
     uint8_t shift_count = 0;
     // The prefetch queue holds the queue_length bytes at CS:IP onwards as they were when
@@ -227,6 +227,7 @@ inline uint8_t cpu_fetch_byte()
             cpu.queue_copied = 0;
         }
     } else {
+        // From the queue (no bus cycle) or from memory (2 bus clocks): the same byte.
         value = bus_mem_read(cpu_linear(cpu.regs.cs, cpu.regs.ip));
         if (cpu.queue_length > 0) {
             --cpu.queue_length;
@@ -319,38 +320,22 @@ inline void cpu_jump(uint16_t ip)
 void cpu_interrupt(uint8_t vector);
 void cpu_check_interrupts();
 
-// ---- Handlers (one file per family) ----
+// ---- Members of the F6, F7, FE and FF groups (the families' other handlers are
+// private to their files and reach the decoder through their opcode lists) ----
 
-// Arithmetic and logic (cpu_arith.cpp).
-// 00-3D by operation (opcode bits 3-5): ADD OR ADC SBB AND SUB XOR CMP.
-extern const CpuHandler cpu_alu_rm_reg8_handlers[8];
-extern const CpuHandler cpu_alu_rm_reg16_handlers[8];
-extern const CpuHandler cpu_alu_reg_rm8_handlers[8];
-extern const CpuHandler cpu_alu_reg_rm16_handlers[8];
-extern const CpuHandler cpu_alu_al_imm8_handlers[8];
-extern const CpuHandler cpu_alu_ax_imm16_handlers[8];
-// 80-83 by reg: byte forms 0-7, word forms 8-15.
-extern const CpuHandler cpu_group1_handlers[16];
-void cpu_op_test_rm_reg8();
-void cpu_op_test_rm_reg16();
-void cpu_op_test_al_imm8();
-void cpu_op_test_ax_imm16();
+// cpu_arith.cpp
 void cpu_op_test_rm_imm8();
 void cpu_op_test_rm_imm16();
 void cpu_op_not8();
 void cpu_op_not16();
 void cpu_op_neg8();
 void cpu_op_neg16();
-void cpu_op_inc_r16();
-void cpu_op_dec_r16();
 void cpu_op_inc_rm8();
 void cpu_op_dec_rm8();
 void cpu_op_inc_rm16();
 void cpu_op_dec_rm16();
-void cpu_shift_group8();
-void cpu_shift_group16();
 
-// Multiply, divide and decimal adjust (cpu_muldiv.cpp).
+// cpu_muldiv.cpp
 void cpu_op_mul8();
 void cpu_op_imul8();
 void cpu_op_div8();
@@ -359,100 +344,12 @@ void cpu_op_mul16();
 void cpu_op_imul16();
 void cpu_op_div16();
 void cpu_op_idiv16();
-void cpu_op_daa();
-void cpu_op_das();
-void cpu_op_aaa();
-void cpu_op_aas();
-void cpu_op_aam();
-void cpu_op_aad();
 
-// Data transfer and stack (cpu_transfer.cpp).
-void cpu_op_mov_rm8_r8();
-void cpu_op_mov_rm16_r16();
-void cpu_op_mov_r8_rm8();
-void cpu_op_mov_r16_rm16();
-void cpu_op_mov_rm16_sreg();
-void cpu_op_mov_sreg_rm16();
-void cpu_op_mov_rm8_imm8();
-void cpu_op_mov_rm16_imm16();
-void cpu_op_mov_r8_imm8();
-void cpu_op_mov_r16_imm16();
-void cpu_op_mov_al_moffs();
-void cpu_op_mov_ax_moffs();
-void cpu_op_mov_moffs_al();
-void cpu_op_mov_moffs_ax();
-void cpu_op_xchg_rm8_r8();
-void cpu_op_xchg_rm16_r16();
-void cpu_op_xchg_ax_r16();
-void cpu_op_lea();
-void cpu_op_lds();
-void cpu_op_les();
-void cpu_op_xlat();
-void cpu_op_lahf();
-void cpu_op_sahf();
-void cpu_op_salc();
-void cpu_op_cbw();
-void cpu_op_cwd();
-void cpu_op_push_r16();
-void cpu_op_push_sp();
-void cpu_op_pop_r16();
-void cpu_op_pop_sp();
-void cpu_op_push_sreg();
-void cpu_op_pop_sreg();
-void cpu_op_pushf();
-void cpu_op_popf();
-void cpu_op_pop_rm16();
+// cpu_transfer.cpp
 void cpu_op_push_rm16();
-void cpu_op_in_al_imm8();
-void cpu_op_in_ax_imm8();
-void cpu_op_in_al_dx();
-void cpu_op_in_ax_dx();
-void cpu_op_out_imm8_al();
-void cpu_op_out_imm8_ax();
-void cpu_op_out_dx_al();
-void cpu_op_out_dx_ax();
 
-// String instructions (cpu_string.cpp).
-void cpu_op_movsb();
-void cpu_op_movsw();
-void cpu_op_cmpsb();
-void cpu_op_cmpsw();
-void cpu_op_stosb();
-void cpu_op_stosw();
-void cpu_op_lodsb();
-void cpu_op_lodsw();
-void cpu_op_scasb();
-void cpu_op_scasw();
-
-// Control transfer and processor control (cpu_control.cpp).
-void cpu_op_jcc();
-void cpu_op_jcxz();
-void cpu_op_loop();
-void cpu_op_loopz();
-void cpu_op_loopnz();
-void cpu_op_jmp_short();
-void cpu_op_jmp_near();
-void cpu_op_jmp_far();
+// cpu_control.cpp
 void cpu_op_jmp_near_rm();
 void cpu_op_jmp_far_mem();
-void cpu_op_call_near();
-void cpu_op_call_far();
 void cpu_op_call_near_rm();
 void cpu_op_call_far_mem();
-void cpu_op_ret();
-void cpu_op_ret_imm();
-void cpu_op_retf();
-void cpu_op_retf_imm();
-void cpu_op_int3();
-void cpu_op_int();
-void cpu_op_into();
-void cpu_op_iret();
-void cpu_op_clc();
-void cpu_op_stc();
-void cpu_op_cmc();
-void cpu_op_cli();
-void cpu_op_sti();
-void cpu_op_cld();
-void cpu_op_std();
-void cpu_op_hlt();
-void cpu_op_nop();

@@ -4,6 +4,7 @@
 // sets the flags, the quotient is built complemented, and a quotient that does not fit
 // raises interrupt 0. The flags it leaves behind are those of that last subtraction.
 #include "pc/cpu_alu.h"
+#include "pc/cpu_decode.h"
 
 namespace {
 
@@ -199,6 +200,8 @@ void cpu_op_idiv16()
     }
 }
 
+namespace {
+
 void cpu_op_daa()
 {
     const uint8_t a = static_cast<uint8_t>(cpu.regs.ax);
@@ -298,4 +301,21 @@ void cpu_op_aad()
     const uint8_t al = static_cast<uint8_t>(ah * cpu.imm8 + a);
     cpu.regs.ax = al;
     cpu_set_szp8(al);
+}
+
+constexpr CpuOpcodeRange kOpcodes[] = {
+    {0x27, 0x27, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_daa>},
+    {0x2F, 0x2F, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_das>},
+    {0x37, 0x37, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_aaa>},
+    {0x3F, 0x3F, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_aas>},
+    {0xD4, 0xD4, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_aam>},
+    {0xD5, 0xD5, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_aad>},
+};
+
+}  // namespace
+
+// MUL, IMUL, DIV and IDIV are members of the F6 and F7 groups (cpu_decode.cpp).
+std::span<const CpuOpcodeRange> cpu_muldiv_opcodes()
+{
+    return kOpcodes;
 }
