@@ -96,14 +96,14 @@ void group1_word()
 
 void cpu_op_group1_byte()
 {
-    constexpr CpuHandler handlers[8] = {group1_byte<0>, group1_byte<1>, group1_byte<2>, group1_byte<3>,
+    static constexpr CpuHandler handlers[8] = {group1_byte<0>, group1_byte<1>, group1_byte<2>, group1_byte<3>,
                                         group1_byte<4>, group1_byte<5>, group1_byte<6>, group1_byte<7>};
     handlers[cpu.reg]();
 }
 
 void cpu_op_group1_word()
 {
-    constexpr CpuHandler handlers[8] = {group1_word<0>, group1_word<1>, group1_word<2>, group1_word<3>,
+    static constexpr CpuHandler handlers[8] = {group1_word<0>, group1_word<1>, group1_word<2>, group1_word<3>,
                                         group1_word<4>, group1_word<5>, group1_word<6>, group1_word<7>};
     handlers[cpu.reg]();
 }

@@ -300,6 +300,22 @@ TEST_F(CpuTest, InterruptEntryPushesFlagsCsAndNextIp)
     EXPECT_EQ(queue_length(), 0u);
 }
 
+TEST_F(CpuTest, AcknowledgesOnlyWhileTheControllerAssertsIntr)
+{
+    install_handler(0x08, 0x0300);
+    r.flags |= CPU_FLAG_IF;
+    code({0x90, 0x90, 0x90});
+    pic->pending = 0x08;
+    bus_set_intr(false);  // a controller that drives the line says nothing waits
+    step();
+    EXPECT_EQ(pic->acknowledged, 0);
+    EXPECT_EQ(r.cs, kCodeSegment);
+    bus_set_intr(true);
+    step();
+    EXPECT_EQ(pic->acknowledged, 1);
+    EXPECT_EQ(r.cs, kHandlerSegment);
+}
+
 TEST_F(CpuTest, NoInterruptWhileIfIsClear)
 {
     code({0x90, 0x90});
