@@ -4,11 +4,10 @@
 // Emulated: instruction results, execution clocks from tables, bus clocks at 2 per
 // byte, a prefetch queue refilled from each instruction's idle clocks, REP iterations
 // as separate steps, the single-step trap and the one-instruction interrupt shadow
-// after MOV SS, POP SS and STI. Not emulated: the bus cycle timing inside an
-// instruction, wait states, NMI.
+// after MOV SS, POP SS and STI. A halted processor waits for an interrupt, idling up
+// to the next device timer event in one step. Not emulated: the bus cycle timing
+// inside an instruction, wait states, NMI.
 #include "pc/cpu_decode.h"
-
-#include <array>
 
 CpuState cpu;
 

@@ -1,5 +1,6 @@
-// Inside the 8088: the processor state, operand access, the stack, flag helpers and the
-// instruction handlers of every family. Only the processor's own files include this.
+// Inside the 8088: the processor state with its latches, operand access, the prefetch
+// queue, the stack, flag helpers, and the handlers that the group opcodes share across
+// families. Only the processor's own files (and white-box tests) include this.
 #pragma once
 
 #include "pc/bus.h"
@@ -27,7 +28,7 @@ struct CpuState {
     CpuRegisters regs;
     uint16_t zero_word = 0;        // reads as 0 where an address form has no index register
     uint8_t opcode = 0;           // after the alias map
-    CpuHandler handler = nullptr;  // chosen by the decoder
+    CpuHandler handler = nullptr;  // the opcode's handler; a repetition runs it again
     uint16_t start_ip = 0;        // first byte of the instruction (its first prefix)
     uint8_t mod = 0;
     uint8_t reg = 0;

@@ -3,7 +3,32 @@
 // prefix runs.
 #include "tests/pc/cpu_machine.h"
 
+#include "pc/cpu_decode.h"
+
+#include <algorithm>
+
 namespace {
+
+// ---- The opcode table ----
+
+TEST(CpuOpcodeTable, EveryByteButThePrefixesHasAHandlerAndAliasesShareTheirs)
+{
+    const std::vector<int> prefixes = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF1, 0xF2, 0xF3};
+    for (int op = 0; op < 256; ++op) {
+        const bool prefix = std::find(prefixes.begin(), prefixes.end(), op) != prefixes.end();
+        EXPECT_EQ(cpu_opcode_table[op].handler == nullptr, prefix) << std::hex << op;
+    }
+    for (int op = 0x60; op <= 0x6F; ++op) {
+        EXPECT_EQ(cpu_opcode_table[op].handler, cpu_opcode_table[op + 0x10].handler);
+        EXPECT_EQ(cpu_opcode_table[op].opcode, op + 0x10);
+        EXPECT_EQ(cpu_opcode_table[op].base_clocks, 4);
+    }
+    for (auto [alias, target] : {std::pair{0xC0, 0xC2}, {0xC1, 0xC3}, {0xC8, 0xCA}, {0xC9, 0xCB}}) {
+        EXPECT_EQ(cpu_opcode_table[alias].handler, cpu_opcode_table[target].handler);
+        EXPECT_EQ(cpu_opcode_table[alias].base_clocks, cpu_base_clocks[target]);
+    }
+    EXPECT_EQ(cpu_opcode_table[0x82].handler, cpu_opcode_table[0x80].handler);
+}
 
 // ---- Clocks and the prefetch queue ----
 
