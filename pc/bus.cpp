@@ -34,6 +34,12 @@ struct DeviceBus {
 };
 
 DeviceBus bus;
+
+// Direct host pointers per 16-byte paragraph (null: through the device).
+const uint8_t* direct_read[BUS_PARAGRAPHS];
+uint8_t* direct_write[BUS_PARAGRAPHS];
+
+constexpr uint32_t kParagraphsPerPage = 256;
 alignas(16) uint8_t arena[BUS_ARENA_BYTES];
 
 constexpr uint64_t kNoDeadline = std::numeric_limits<uint64_t>::max();
@@ -42,8 +48,10 @@ void clear_maps()
 {
     std::memset(bus.mem_map, 0, sizeof bus.mem_map);
     std::memset(bus.io_map, 0, sizeof bus.io_map);
-    std::memset(bus_direct_read, 0, sizeof bus_direct_read);
-    std::memset(bus_direct_write, 0, sizeof bus_direct_write);
+    std::memset(direct_read, 0, sizeof direct_read);
+    std::memset(direct_write, 0, sizeof direct_write);
+    std::memset(bus_page_read, 0, sizeof bus_page_read);
+    std::memset(bus_page_write, 0, sizeof bus_page_write);
 }
 
 void clear_registry()
@@ -55,6 +63,7 @@ void clear_registry()
     bus.count = 0;
     bus.timer_count = 0;
     bus.interrupt_controller = nullptr;
+    bus_intr_line = 1;
     bus_timer_pending_clocks = 0;
     bus_timer_deadline_clocks = kNoDeadline;
     clear_maps();
@@ -82,6 +91,30 @@ void sync_timers()
     bus_timer_pending_clocks = 0;
 }
 
+// A page pointer exists when all its paragraphs point into one contiguous host block.
+template <class Byte>
+Byte* whole_page(Byte* const* paragraphs)
+{
+    Byte* base = paragraphs[0];
+    if (base == nullptr) {
+        return nullptr;
+    }
+    for (uint32_t i = 1; i < kParagraphsPerPage; ++i) {
+        if (paragraphs[i] != base + 16 * i) {
+            return nullptr;
+        }
+    }
+    return base;
+}
+
+void update_pages(uint32_t first_paragraph, uint32_t last_paragraph)
+{
+    for (uint32_t page = first_paragraph / kParagraphsPerPage; page <= last_paragraph / kParagraphsPerPage; ++page) {
+        bus_page_read[page] = whole_page(direct_read + page * kParagraphsPerPage);
+        bus_page_write[page] = whole_page(direct_write + page * kParagraphsPerPage);
+    }
+}
+
 void update_deadline()
 {
     uint64_t deadline = kNoDeadline;
@@ -98,9 +131,10 @@ void update_deadline()
 
 }  // namespace
 
-const uint8_t* bus_direct_read[BUS_PARAGRAPHS];
-uint8_t* bus_direct_write[BUS_PARAGRAPHS];
+const uint8_t* bus_page_read[BUS_PAGES];
+uint8_t* bus_page_write[BUS_PAGES];
 uint64_t bus_timer_pending_clocks = 0;
+uint8_t bus_intr_line = 1;
 uint64_t bus_timer_deadline_clocks = kNoDeadline;
 
 // ---- Registry and lifecycle ----
@@ -220,9 +254,10 @@ void bus_map_mem_direct(Device* device, uint32_t first, uint32_t last, const uin
     for (uint32_t p = first_paragraph; p <= end; ++p) {
         const size_t offset = static_cast<size_t>(p - first_paragraph) * 16;
         bus.mem_map[p] = static_cast<uint8_t>(index);
-        bus_direct_read[p] = read_base ? read_base + offset : nullptr;
-        bus_direct_write[p] = write_base ? write_base + offset : nullptr;
+        direct_read[p] = read_base ? read_base + offset : nullptr;
+        direct_write[p] = write_base ? write_base + offset : nullptr;
     }
+    update_pages(first_paragraph, end);
 }
 
 void bus_map_mem(Device* device, uint32_t first, uint32_t last)
@@ -235,6 +270,9 @@ void bus_map_mem(Device* device, uint32_t first, uint32_t last)
 uint8_t bus_mem_read_slow(uint32_t address)
 {
     address &= BUS_ADDRESS_MASK;
+    if (const uint8_t* paragraph = direct_read[address >> 4]) {
+        return paragraph[address & 0xF];
+    }
     const uint8_t index = bus.mem_map[address >> 4];
     Device* device = index < bus.count ? bus.devices[index] : nullptr;
     if (device && device->mem_read) {
@@ -246,6 +284,10 @@ uint8_t bus_mem_read_slow(uint32_t address)
 void bus_mem_write_slow(uint32_t address, uint8_t value)
 {
     address &= BUS_ADDRESS_MASK;
+    if (uint8_t* paragraph = direct_write[address >> 4]) {
+        paragraph[address & 0xF] = value;
+        return;
+    }
     const uint8_t index = bus.mem_map[address >> 4];
     Device* device = index < bus.count ? bus.devices[index] : nullptr;
     if (device && device->mem_write) {
@@ -287,6 +329,11 @@ int32_t bus_int_ack()
         return pic->int_ack(pic);
     }
     return -1;
+}
+
+void bus_set_intr(bool asserted)
+{
+    bus_intr_line = asserted ? 1 : 0;
 }
 
 // ---- Timers and clock ----

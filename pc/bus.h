@@ -4,8 +4,9 @@
 //
 // There is one bus per process, in static storage, used by one thread only.
 // Routing is by flat tables: one device index per I/O port and per 16-byte memory
-// paragraph. Paragraphs of plain memory (RAM, ROM) also carry direct host pointers,
-// so a processor access to them is one table load and no call.
+// paragraph. Paragraphs of plain memory (RAM, ROM) also carry direct host pointers, and
+// 4 KB pages made wholly of such memory a page pointer, so a processor access to them
+// is one load from a small table and no call.
 #pragma once
 
 #include <cstdarg>
@@ -106,18 +107,21 @@ void bus_map_mem_direct(Device* device, uint32_t first, uint32_t last, const uin
 uint8_t bus_mem_read_slow(uint32_t address);
 void bus_mem_write_slow(uint32_t address, uint8_t value);
 
-// Direct paragraph pointers (null: route through the device). Entry p points at the
-// host byte of guest address p * 16. Read-only outside the bus.
-extern const uint8_t* bus_direct_read[BUS_PARAGRAPHS];
-extern uint8_t* bus_direct_write[BUS_PARAGRAPHS];
+constexpr uint32_t BUS_PAGES = 256;  // 4 KB pages of the 1 MB address space
+
+// Direct page pointers: entry n points at the host byte of guest address n * 4096 when
+// the whole page is directly mapped memory in one piece (RAM, whole ROM pages), else it
+// is null and accesses take the paragraph route. Read-only outside the bus.
+extern const uint8_t* bus_page_read[BUS_PAGES];
+extern uint8_t* bus_page_write[BUS_PAGES];
 
 // Reads a byte; the address wraps at 1 MB. 0xFF where nothing is mapped.
 inline uint8_t bus_mem_read(uint32_t address)
 {
     address &= BUS_ADDRESS_MASK;
-    const uint8_t* paragraph = bus_direct_read[address >> 4];
-    if (paragraph) {
-        return paragraph[address & 0xF];
+    const uint8_t* page = bus_page_read[address >> 12];
+    if (page) {
+        return page[address & 0xFFF];
     }
     return bus_mem_read_slow(address);
 }
@@ -126,9 +130,9 @@ inline uint8_t bus_mem_read(uint32_t address)
 inline void bus_mem_write(uint32_t address, uint8_t value)
 {
     address &= BUS_ADDRESS_MASK;
-    uint8_t* paragraph = bus_direct_write[address >> 4];
-    if (paragraph) {
-        paragraph[address & 0xF] = value;
+    uint8_t* page = bus_page_write[address >> 12];
+    if (page) {
+        page[address & 0xFFF] = value;
         return;
     }
     bus_mem_write_slow(address, value);
@@ -141,6 +145,18 @@ void bus_io_write(uint16_t port, uint8_t value);
 void bus_raise_irq(int32_t line);
 // The interrupt controller's acknowledge: vector 0-255, or -1 for none.
 int32_t bus_int_ack();
+
+// The interrupt request line (INTR) from the interrupt controller to the processor.
+// A controller that keeps it current calls bus_set_intr whenever its output changes
+// (asserted: a request is waiting that an acknowledge would answer); the processor then
+// calls bus_int_ack only while it is asserted, instead of after every instruction.
+// After bus_reset_registry the line counts as asserted until a controller sets it.
+void bus_set_intr(bool asserted);
+extern uint8_t bus_intr_line;
+inline bool bus_intr_asserted()
+{
+    return bus_intr_line != 0;
+}
 
 // ---- Timers and clock ----
 

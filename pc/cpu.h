@@ -50,6 +50,11 @@ void cpu_reset();
 uint32_t cpu_step();
 CpuRegisters* cpu_registers();
 
+// The run loop: steps, each followed by bus_tick_timers with its clocks, until at
+// least cycles clocks have passed; returns the clocks run. A halted step idles at most
+// to the end of the budget.
+uint32_t cpu_run(uint32_t cycles);
+
 // Devices: adds clocks to the instruction in progress (a port write that makes a
 // device work longer).
 void cpu_add_clocks(int32_t count);

@@ -16,9 +16,7 @@ inline uint16_t add_flags(uint32_t a, uint32_t b, uint32_t r)
     uint16_t f = Bits == 8 ? cpu_szp8_bits(r) : cpu_szp16_bits(r);
     f |= static_cast<uint16_t>((r >> Bits) & 1);                   // CF
     f |= static_cast<uint16_t>((a ^ b ^ r) & CPU_FLAG_AF);         // AF
-    if ((~(a ^ b) & (a ^ r)) & sign) {                              // OF
-        f |= CPU_FLAG_OF;
-    }
+    f |= static_cast<uint16_t>((((~(a ^ b) & (a ^ r)) & sign) >> (Bits - 1)) << 11);  // OF
     return f;
 }
 
@@ -29,9 +27,7 @@ inline uint16_t sub_flags(uint32_t a, uint32_t b, uint32_t r)
     uint16_t f = Bits == 8 ? cpu_szp8_bits(r) : cpu_szp16_bits(r);
     f |= static_cast<uint16_t>((r >> Bits) & 1);                   // CF: borrow out
     f |= static_cast<uint16_t>((a ^ b ^ r) & CPU_FLAG_AF);
-    if (((a ^ b) & (a ^ r)) & sign) {
-        f |= CPU_FLAG_OF;
-    }
+    f |= static_cast<uint16_t>(((((a ^ b) & (a ^ r)) & sign) >> (Bits - 1)) << 11);  // OF
     return f;
 }
 

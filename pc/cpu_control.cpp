@@ -1,7 +1,7 @@
 // Control transfer (jumps, loops, calls, returns, INT, INTO, IRET) and processor
 // control (flag instructions, HLT, NOP, WAIT, ESC). Every transfer empties the
 // prefetch queue at the end of its step.
-#include "pc/cpu_internal.h"
+#include "pc/cpu_decode.h"
 
 namespace {
 
@@ -56,8 +56,6 @@ void far_return(uint16_t release)
     cpu_jump(ip);
 }
 
-}  // namespace
-
 void cpu_op_jcc()
 {
     jump_short_if(condition_holds(cpu.opcode & 0x0F), kTakenJumpClocks);
@@ -102,21 +100,7 @@ void cpu_op_jmp_far()
     cpu_jump(cpu.imm16);
 }
 
-void cpu_op_jmp_near_rm()
-{
-    const uint16_t target = cpu_read_rm16();
-    cpu_add_memory_extra(7);
-    cpu_jump(target);
-}
 
-void cpu_op_jmp_far_mem()
-{
-    uint16_t offset = 0;
-    uint16_t segment = 0;
-    read_far_pointer(offset, segment);
-    cpu.regs.cs = segment;
-    cpu_jump(offset);
-}
 
 void cpu_op_call_near()
 {
@@ -132,25 +116,7 @@ void cpu_op_call_far()
     cpu_jump(cpu.imm16);
 }
 
-// The target is read before the push, so CALL SP goes to SP's value before it.
-void cpu_op_call_near_rm()
-{
-    const uint16_t target = cpu_read_rm16();
-    cpu_push16(cpu.regs.ip);
-    cpu_add_memory_extra(13);
-    cpu_jump(target);
-}
 
-void cpu_op_call_far_mem()
-{
-    uint16_t offset = 0;
-    uint16_t segment = 0;
-    read_far_pointer(offset, segment);
-    cpu_push16(cpu.regs.cs);
-    cpu_push16(cpu.regs.ip);
-    cpu.regs.cs = segment;
-    cpu_jump(offset);
-}
 
 void cpu_op_ret()
 {
@@ -244,3 +210,81 @@ void cpu_op_hlt()
 
 // NOP, WAIT and ESC (whose operand the decoder has already consumed).
 void cpu_op_nop() {}
+
+// 60-6F, C0, C1, C8 and C9 are aliases of 70-7F, C2, C3, CA and CB (cpu_decode.cpp).
+// ESC (D8-DF) decodes its ModRM operand and does nothing else.
+constexpr CpuOpcodeRange kOpcodes[] = {
+    {0x70, 0x7F, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jcc>},
+    {0xE3, 0xE3, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jcxz>},
+    {0xE2, 0xE2, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loop>},
+    {0xE1, 0xE1, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loopz>},
+    {0xE0, 0xE0, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loopnz>},
+    {0xEB, 0xEB, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jmp_short>},
+    {0xE9, 0xE9, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_jmp_near>},
+    {0xEA, 0xEA, CpuForm::FarPointer, cpu_instruction<CpuForm::FarPointer, cpu_op_jmp_far>},
+    {0xE8, 0xE8, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_call_near>},
+    {0x9A, 0x9A, CpuForm::FarPointer, cpu_instruction<CpuForm::FarPointer, cpu_op_call_far>},
+    {0xC3, 0xC3, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_ret>},
+    {0xC2, 0xC2, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_ret_imm>},
+    {0xCB, 0xCB, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_retf>},
+    {0xCA, 0xCA, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_retf_imm>},
+    {0xCC, 0xCC, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_int3>},
+    {0xCD, 0xCD, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_int>},
+    {0xCE, 0xCE, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_into>},
+    {0xCF, 0xCF, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_iret>},
+    {0xF8, 0xF8, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_clc>},
+    {0xF9, 0xF9, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_stc>},
+    {0xF5, 0xF5, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cmc>},
+    {0xFA, 0xFA, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cli>},
+    {0xFB, 0xFB, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_sti>},
+    {0xFC, 0xFC, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cld>},
+    {0xFD, 0xFD, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_std>},
+    {0xF4, 0xF4, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_hlt>},
+    {0x90, 0x90, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_nop>},
+    {0x9B, 0x9B, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_nop>},
+    {0xD8, 0xDF, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_nop>},
+};
+
+}  // namespace
+
+std::span<const CpuOpcodeRange> cpu_control_opcodes()
+{
+    return kOpcodes;
+}
+
+// Indirect jumps and calls: FF and FE with reg 2 to 5.
+void cpu_op_jmp_near_rm()
+{
+    const uint16_t target = cpu_read_rm16();
+    cpu_add_memory_extra(7);
+    cpu_jump(target);
+}
+
+void cpu_op_jmp_far_mem()
+{
+    uint16_t offset = 0;
+    uint16_t segment = 0;
+    read_far_pointer(offset, segment);
+    cpu.regs.cs = segment;
+    cpu_jump(offset);
+}
+
+// The target is read before the push, so CALL SP goes to SP's value before it.
+void cpu_op_call_near_rm()
+{
+    const uint16_t target = cpu_read_rm16();
+    cpu_push16(cpu.regs.ip);
+    cpu_add_memory_extra(13);
+    cpu_jump(target);
+}
+
+void cpu_op_call_far_mem()
+{
+    uint16_t offset = 0;
+    uint16_t segment = 0;
+    read_far_pointer(offset, segment);
+    cpu_push16(cpu.regs.cs);
+    cpu_push16(cpu.regs.ip);
+    cpu.regs.cs = segment;
+    cpu_jump(offset);
+}

@@ -1,11 +1,13 @@
-// Inside the 8088: the processor state, operand access, the stack, flag helpers and the
-// instruction handlers of every family. Only the processor's own files include this.
+// Inside the 8088: the processor state with its latches, operand access, the prefetch
+// queue, the stack, flag helpers, and the handlers that the group opcodes share across
+// families. Only the processor's own files (and white-box tests) include this.
 #pragma once
 
 #include "pc/bus.h"
 #include "pc/cpu.h"
 #include "pc/cpu_tables.h"
 
+#include <cstddef>
 #include <cstdint>
 
 using CpuHandler = void (*)();
@@ -24,9 +26,9 @@ constexpr uint16_t CPU_FLAGS_ARITH =
 
 struct CpuState {
     CpuRegisters regs;
+    uint16_t zero_word = 0;        // reads as 0 where an address form has no index register
     uint8_t opcode = 0;           // after the alias map
-    CpuHandler handler = nullptr;  // chosen by the decoder
-    uint32_t consumed = 0;        // instruction bytes taken after the opcode
+    CpuHandler handler = nullptr;  // the opcode's handler; a repetition runs it again
     uint16_t start_ip = 0;        // first byte of the instruction (its first prefix)
     uint8_t mod = 0;
     uint8_t reg = 0;
@@ -42,16 +44,20 @@ struct CpuState {
     int32_t push_pop_segment = CPU_SEG_DS;
     uint32_t clocks = 0;          // execution clocks of the step
     uint32_t bus_clocks = 0;      // bus transfer clocks of the step
-    int32_t data_segment = CPU_SEG_DS;
-    int32_t stack_segment = CPU_SEG_SS;
+    uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
+    uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
     uint8_t flush = 0;            // control moved: the queue empties at the end of the step
     uint8_t halted = 0;
-    uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7
+    uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
     uint16_t fixed_flags = CPU_FLAGS_FIXED;
     uint8_t shift_count = 0;
-    uint8_t queue[4] = {};
-    uint32_t queue_head = 0;
-    uint32_t queue_length = 0;
+    // The prefetch queue holds the queue_length bytes at CS:IP onwards as they were when
+    // fetched. While memory under it is unchanged they are read from memory; before
+    // anything can change it (see cpu_queue_materialize) they are copied into
+    // queue_bytes, oldest byte in the low 8 bits, and queue_copied is set.
+    uint32_t queue_length = 0;     // 0 to 4
+    uint32_t queue_bytes = 0;
+    uint8_t queue_copied = 0;
 
     int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
     uint16_t base_clocks = 0;          // of the decoded instruction, charged per iteration
@@ -63,42 +69,42 @@ struct CpuState {
 
 extern CpuState cpu;
 
+// Copies the queued bytes out of memory, so that they keep their fetched values.
+void cpu_queue_materialize_slow();
+
 // ---- Registers ----
+
+// Byte offsets inside CpuRegisters, by register number.
+inline constexpr uint8_t cpu_reg8_offsets[8] = {0, 4, 6, 2, 1, 5, 7, 3};  // AL CL DL BL AH CH DH BH
+inline constexpr uint8_t cpu_reg16_offsets[8] = {
+    offsetof(CpuRegisters, ax), offsetof(CpuRegisters, cx), offsetof(CpuRegisters, dx),
+    offsetof(CpuRegisters, bx), offsetof(CpuRegisters, sp), offsetof(CpuRegisters, bp),
+    offsetof(CpuRegisters, si), offsetof(CpuRegisters, di)};
+inline constexpr uint8_t cpu_sreg_offsets[4] = {offsetof(CpuRegisters, es), offsetof(CpuRegisters, cs),
+                                                offsetof(CpuRegisters, ss), offsetof(CpuRegisters, ds)};
 
 inline uint8_t* cpu_reg8_ptr(uint32_t number)
 {
-    // AL CL DL BL AH CH DH BH inside AX CX DX BX, low byte first.
-    static constexpr uint8_t offsets[8] = {0, 4, 6, 2, 1, 5, 7, 3};
-    return reinterpret_cast<uint8_t*>(&cpu.regs) + offsets[number & 7];
+    return reinterpret_cast<uint8_t*>(&cpu.regs) + cpu_reg8_offsets[number & 7];
 }
 
 inline uint16_t* cpu_reg16_ptr(uint32_t number)
 {
-    switch (number & 7) {
-    case 0: return &cpu.regs.ax;
-    case 1: return &cpu.regs.cx;
-    case 2: return &cpu.regs.dx;
-    case 3: return &cpu.regs.bx;
-    case 4: return &cpu.regs.sp;
-    case 5: return &cpu.regs.bp;
-    case 6: return &cpu.regs.si;
-    default: return &cpu.regs.di;
-    }
+    return reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(&cpu.regs) + cpu_reg16_offsets[number & 7]);
 }
 
 inline uint16_t& cpu_sreg(int32_t index)
 {
-    switch (index & 3) {
-    case CPU_SEG_ES: return cpu.regs.es;
-    case CPU_SEG_CS: return cpu.regs.cs;
-    case CPU_SEG_SS: return cpu.regs.ss;
-    default: return cpu.regs.ds;
-    }
+    return *reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(&cpu.regs) + cpu_sreg_offsets[index & 3]);
 }
 
-// Loads ES, CS, SS or DS; nothing else happens (no flush, no interrupt shadow).
+// Loads ES, CS, SS or DS; nothing else happens (no flush, no interrupt shadow). Bytes
+// queued from the old code segment stay queued.
 inline void cpu_write_sreg(int32_t index, uint16_t value)
 {
+    if ((index & 3) == CPU_SEG_CS && cpu.queue_length != 0 && !cpu.queue_copied) {
+        cpu_queue_materialize_slow();
+    }
     cpu_sreg(index) = value;
 }
 
@@ -115,18 +121,18 @@ inline void cpu_set_flag(uint16_t mask, bool on)
                         : static_cast<uint16_t>(cpu.regs.flags & ~mask);
 }
 
+// SF, ZF and PF of a byte result.
 inline uint16_t cpu_szp8_bits(uint32_t value)
 {
-    const uint8_t low = static_cast<uint8_t>(value);
-    return static_cast<uint16_t>((low & 0x80) | (low == 0 ? CPU_FLAG_ZF : 0) |
-                                 (cpu_parity[low] ? CPU_FLAG_PF : 0));
+    return cpu_szp8_table[value & 0xFF];
 }
 
+// SF, ZF and PF of a word result (PF from the low byte).
 inline uint16_t cpu_szp16_bits(uint32_t value)
 {
     const uint16_t word = static_cast<uint16_t>(value);
-    return static_cast<uint16_t>(((word >> 8) & 0x80) | (word == 0 ? CPU_FLAG_ZF : 0) |
-                                 (cpu_parity[word & 0xFF] ? CPU_FLAG_PF : 0));
+    return static_cast<uint16_t>(((word >> 8) & CPU_FLAG_SF) | (word == 0 ? CPU_FLAG_ZF : 0) |
+                                 (cpu_szp8_table[word & 0xFF] & CPU_FLAG_PF));
 }
 
 inline void cpu_set_szp8(uint32_t value)
@@ -169,33 +175,68 @@ inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
     return static_cast<uint16_t>(low | (high << 8));
 }
 
+// Called before anything other than a processor write may change memory or CS: port
+// accesses (a device may move data into memory), a CS load that does not flush the
+// queue, device timers and the end of a run.
+inline void cpu_queue_materialize()
+{
+    if (cpu.queue_length != 0 && !cpu.queue_copied) {
+        cpu_queue_materialize_slow();
+    }
+}
+
+// A processor write at this linear address: if it lands on queued bytes they are
+// copied first, so the queue keeps what was fetched.
+inline void cpu_queue_note_write(uint32_t linear)
+{
+    if (cpu.queue_length != 0 && !cpu.queue_copied &&
+        ((linear - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 4) {
+        cpu_queue_materialize_slow();
+    }
+}
+
 inline void cpu_mem_write8(int32_t segment, uint16_t offset, uint8_t value)
 {
+    const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
     cpu.bus_clocks += 2;
-    bus_mem_write(cpu_linear(cpu_sreg(segment), offset), value);
+    cpu_queue_note_write(linear);
+    bus_mem_write(linear, value);
 }
 
 inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
 {
     const uint16_t base = cpu_sreg(segment);
+    const uint32_t low = cpu_linear(base, offset);
+    const uint32_t high = cpu_linear(base, static_cast<uint16_t>(offset + 1));
     cpu.bus_clocks += 4;
-    bus_mem_write(cpu_linear(base, offset), static_cast<uint8_t>(value));
-    bus_mem_write(cpu_linear(base, static_cast<uint16_t>(offset + 1)), static_cast<uint8_t>(value >> 8));
+    cpu_queue_note_write(low);
+    cpu_queue_note_write(high);
+    bus_mem_write(low, static_cast<uint8_t>(value));
+    bus_mem_write(high, static_cast<uint8_t>(value >> 8));
 }
 
-// Next instruction byte: from the prefetch queue when it holds one, else from memory.
+// Next instruction byte: the oldest byte of the prefetch queue when it holds one, else
+// the byte at CS:IP from memory. IP moves past it (the decoder's bytes are counted on
+// IP directly, so IP points at the next instruction once decoding ends).
 inline uint8_t cpu_fetch_byte()
 {
     uint8_t value;
-    if (cpu.queue_length > 0) {
-        value = cpu.queue[cpu.queue_head];
-        cpu.queue_head = (cpu.queue_head + 1) & 3;
-        --cpu.queue_length;
+    if (cpu.queue_copied) {
+        value = static_cast<uint8_t>(cpu.queue_bytes);
+        cpu.queue_bytes >>= 8;
+        if (--cpu.queue_length == 0) {
+            cpu.queue_copied = 0;
+        }
     } else {
-        cpu.bus_clocks += 2;
-        value = bus_mem_read(cpu_linear(cpu.regs.cs, static_cast<uint16_t>(cpu.regs.ip + cpu.consumed)));
+        // From the queue (no bus cycle) or from memory (2 bus clocks): the same byte.
+        value = bus_mem_read(cpu_linear(cpu.regs.cs, cpu.regs.ip));
+        if (cpu.queue_length > 0) {
+            --cpu.queue_length;
+        } else {
+            cpu.bus_clocks += 2;
+        }
     }
-    ++cpu.consumed;
+    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + 1);
     return value;
 }
 
@@ -275,43 +316,27 @@ inline void cpu_jump(uint16_t ip)
     cpu.flush = 1;
 }
 
-// ---- Core operations (cpu_core.cpp, cpu_decode.cpp) ----
+// ---- Core operations (cpu_core.cpp; the decoder is cpu_decode.h) ----
 
-void cpu_decode_modrm();
-void cpu_decode();
 void cpu_interrupt(uint8_t vector);
 void cpu_check_interrupts();
 
-// ---- Handlers (one file per family) ----
+// ---- Members of the F6, F7, FE and FF groups (the families' other handlers are
+// private to their files and reach the decoder through their opcode lists) ----
 
-// Arithmetic and logic (cpu_arith.cpp).
-void cpu_op_alu_rm_reg8();
-void cpu_op_alu_rm_reg16();
-void cpu_op_alu_reg_rm8();
-void cpu_op_alu_reg_rm16();
-void cpu_op_alu_al_imm8();
-void cpu_op_alu_ax_imm16();
-extern const CpuHandler cpu_group1_handlers[16];
-void cpu_op_test_rm_reg8();
-void cpu_op_test_rm_reg16();
-void cpu_op_test_al_imm8();
-void cpu_op_test_ax_imm16();
+// cpu_arith.cpp
 void cpu_op_test_rm_imm8();
 void cpu_op_test_rm_imm16();
 void cpu_op_not8();
 void cpu_op_not16();
 void cpu_op_neg8();
 void cpu_op_neg16();
-void cpu_op_inc_r16();
-void cpu_op_dec_r16();
 void cpu_op_inc_rm8();
 void cpu_op_dec_rm8();
 void cpu_op_inc_rm16();
 void cpu_op_dec_rm16();
-void cpu_shift_group8();
-void cpu_shift_group16();
 
-// Multiply, divide and decimal adjust (cpu_muldiv.cpp).
+// cpu_muldiv.cpp
 void cpu_op_mul8();
 void cpu_op_imul8();
 void cpu_op_div8();
@@ -320,100 +345,12 @@ void cpu_op_mul16();
 void cpu_op_imul16();
 void cpu_op_div16();
 void cpu_op_idiv16();
-void cpu_op_daa();
-void cpu_op_das();
-void cpu_op_aaa();
-void cpu_op_aas();
-void cpu_op_aam();
-void cpu_op_aad();
 
-// Data transfer and stack (cpu_transfer.cpp).
-void cpu_op_mov_rm8_r8();
-void cpu_op_mov_rm16_r16();
-void cpu_op_mov_r8_rm8();
-void cpu_op_mov_r16_rm16();
-void cpu_op_mov_rm16_sreg();
-void cpu_op_mov_sreg_rm16();
-void cpu_op_mov_rm8_imm8();
-void cpu_op_mov_rm16_imm16();
-void cpu_op_mov_r8_imm8();
-void cpu_op_mov_r16_imm16();
-void cpu_op_mov_al_moffs();
-void cpu_op_mov_ax_moffs();
-void cpu_op_mov_moffs_al();
-void cpu_op_mov_moffs_ax();
-void cpu_op_xchg_rm8_r8();
-void cpu_op_xchg_rm16_r16();
-void cpu_op_xchg_ax_r16();
-void cpu_op_lea();
-void cpu_op_lds();
-void cpu_op_les();
-void cpu_op_xlat();
-void cpu_op_lahf();
-void cpu_op_sahf();
-void cpu_op_salc();
-void cpu_op_cbw();
-void cpu_op_cwd();
-void cpu_op_push_r16();
-void cpu_op_push_sp();
-void cpu_op_pop_r16();
-void cpu_op_pop_sp();
-void cpu_op_push_sreg();
-void cpu_op_pop_sreg();
-void cpu_op_pushf();
-void cpu_op_popf();
-void cpu_op_pop_rm16();
+// cpu_transfer.cpp
 void cpu_op_push_rm16();
-void cpu_op_in_al_imm8();
-void cpu_op_in_ax_imm8();
-void cpu_op_in_al_dx();
-void cpu_op_in_ax_dx();
-void cpu_op_out_imm8_al();
-void cpu_op_out_imm8_ax();
-void cpu_op_out_dx_al();
-void cpu_op_out_dx_ax();
 
-// String instructions (cpu_string.cpp).
-void cpu_op_movsb();
-void cpu_op_movsw();
-void cpu_op_cmpsb();
-void cpu_op_cmpsw();
-void cpu_op_stosb();
-void cpu_op_stosw();
-void cpu_op_lodsb();
-void cpu_op_lodsw();
-void cpu_op_scasb();
-void cpu_op_scasw();
-
-// Control transfer and processor control (cpu_control.cpp).
-void cpu_op_jcc();
-void cpu_op_jcxz();
-void cpu_op_loop();
-void cpu_op_loopz();
-void cpu_op_loopnz();
-void cpu_op_jmp_short();
-void cpu_op_jmp_near();
-void cpu_op_jmp_far();
+// cpu_control.cpp
 void cpu_op_jmp_near_rm();
 void cpu_op_jmp_far_mem();
-void cpu_op_call_near();
-void cpu_op_call_far();
 void cpu_op_call_near_rm();
 void cpu_op_call_far_mem();
-void cpu_op_ret();
-void cpu_op_ret_imm();
-void cpu_op_retf();
-void cpu_op_retf_imm();
-void cpu_op_int3();
-void cpu_op_int();
-void cpu_op_into();
-void cpu_op_iret();
-void cpu_op_clc();
-void cpu_op_stc();
-void cpu_op_cmc();
-void cpu_op_cli();
-void cpu_op_sti();
-void cpu_op_cld();
-void cpu_op_std();
-void cpu_op_hlt();
-void cpu_op_nop();

@@ -4,6 +4,7 @@
 // sets the flags, the quotient is built complemented, and a quotient that does not fit
 // raises interrupt 0. The flags it leaves behind are those of that last subtraction.
 #include "pc/cpu_alu.h"
+#include "pc/cpu_decode.h"
 
 namespace {
 
@@ -12,12 +13,16 @@ constexpr uint8_t kDivideErrorVector = 0;
 // The division loop on an 8- or 16-bit width. r: the partial remainder (the dividend's
 // high half), q: the dividend's low half. Enters with the borrow k of the first compare
 // already 1. Leaves q as the complemented quotient shifted once more, r the remainder.
+// The flags are those of the last SUB of the loop; as each SUB only sets flags that the
+// next one replaces, only the last one is computed.
 template <int Bits>
 void divide_loop(uint32_t& r, uint32_t& q, uint32_t v)
 {
     constexpr uint32_t mask = (1u << Bits) - 1;
     constexpr uint32_t top = 1u << (Bits - 1);
     uint32_t k = 1;
+    bool compared = false;
+    uint32_t last_compared = 0;
     for (int i = 0; i < Bits; ++i) {
         const uint32_t b = (q & top) ? 1 : 0;
         q = ((q << 1) | k) & mask;
@@ -26,10 +31,17 @@ void divide_loop(uint32_t& r, uint32_t& q, uint32_t v)
             k = 0;
             r = (t - v) & mask;
         } else {
-            const uint32_t diff = Bits == 8 ? cpu_alu_sub8(static_cast<uint8_t>(t), static_cast<uint8_t>(v))
-                                            : cpu_alu_sub16(static_cast<uint16_t>(t), static_cast<uint16_t>(v));
-            k = cpu_flag(CPU_FLAG_CF) ? 1 : 0;
-            r = k ? t : diff;
+            compared = true;
+            last_compared = t;
+            k = t < v ? 1 : 0;  // the borrow of SUB(t, v)
+            r = k ? t : t - v;
+        }
+    }
+    if (compared) {
+        if (Bits == 8) {
+            cpu_alu_sub8(static_cast<uint8_t>(last_compared), static_cast<uint8_t>(v));
+        } else {
+            cpu_alu_sub16(static_cast<uint16_t>(last_compared), static_cast<uint16_t>(v));
         }
     }
     q = ((q << 1) | k) & mask;
@@ -199,6 +211,8 @@ void cpu_op_idiv16()
     }
 }
 
+namespace {
+
 void cpu_op_daa()
 {
     const uint8_t a = static_cast<uint8_t>(cpu.regs.ax);
@@ -298,4 +312,21 @@ void cpu_op_aad()
     const uint8_t al = static_cast<uint8_t>(ah * cpu.imm8 + a);
     cpu.regs.ax = al;
     cpu_set_szp8(al);
+}
+
+constexpr CpuOpcodeRange kOpcodes[] = {
+    {0x27, 0x27, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_daa>},
+    {0x2F, 0x2F, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_das>},
+    {0x37, 0x37, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_aaa>},
+    {0x3F, 0x3F, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_aas>},
+    {0xD4, 0xD4, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_aam>},
+    {0xD5, 0xD5, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_aad>},
+};
+
+}  // namespace
+
+// MUL, IMUL, DIV and IDIV are members of the F6 and F7 groups (cpu_decode.cpp).
+std::span<const CpuOpcodeRange> cpu_muldiv_opcodes()
+{
+    return kOpcodes;
 }

@@ -1,6 +1,7 @@
 // Shift and rotate operations and the D0-D3 group. The 8088 shifts bit by bit, one
 // step per count (the count is never reduced), so each operation loops count times.
 #include "pc/cpu_alu.h"
+#include "pc/cpu_decode.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ uint16_t cpu_alu_shl16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(shl
 uint16_t cpu_alu_shr16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(shr<16>(v, n)); }
 uint16_t cpu_alu_sar16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(sar<16>(v, n)); }
 
+namespace {
+
 void cpu_shift_group8()
 {
     const uint8_t value = cpu_read_rm8();
@@ -194,4 +197,18 @@ void cpu_shift_group16()
     const uint16_t value = cpu_read_rm16();
     cpu_write_rm16(static_cast<uint16_t>(shift_by_reg<16>(cpu.reg, value, cpu.shift_count)));
     add_shift_clocks();
+}
+
+constexpr CpuOpcodeRange kOpcodes[] = {
+    {0xD0, 0xD0, CpuForm::Shift1, cpu_instruction<CpuForm::Shift1, cpu_shift_group8>},
+    {0xD1, 0xD1, CpuForm::Shift1, cpu_instruction<CpuForm::Shift1, cpu_shift_group16>},
+    {0xD2, 0xD2, CpuForm::ShiftCl, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group8>},
+    {0xD3, 0xD3, CpuForm::ShiftCl, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group16>},
+};
+
+}  // namespace
+
+std::span<const CpuOpcodeRange> cpu_shift_opcodes()
+{
+    return kOpcodes;
 }

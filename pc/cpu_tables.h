@@ -70,3 +70,12 @@ inline constexpr std::array<uint8_t, 256> cpu_parity = [] {
     }
     return table;
 }();
+
+// SF, ZF and PF of each byte value, as FLAGS bits.
+inline constexpr std::array<uint8_t, 256> cpu_szp8_table = [] {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        table[i] = static_cast<uint8_t>((i & 0x80) | (i == 0 ? 0x40 : 0) | (cpu_parity[i] ? 0x04 : 0));
+    }
+    return table;
+}();

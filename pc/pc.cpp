@@ -38,14 +38,7 @@ bool pc_reset()
 
 uint32_t pc_run(uint32_t cycles)
 {
-    uint32_t total = 0;
-    while (total < cycles) {
-        cpu_set_idle_limit(cycles - total);
-        const uint32_t step = cpu_step();
-        total += step;
-        bus_tick_timers(step);
-    }
-    return total;
+    return cpu_run(cycles);
 }
 
 void pc_destroy()

@@ -247,6 +247,38 @@ TEST(BusRouting, InterruptControllerIsFoundByClass)
     EXPECT_EQ(bus_int_ack(), -1);
 }
 
+TEST(BusRouting, IntrLineCountsAsAssertedUntilAControllerDrivesIt)
+{
+    bus_reset_registry();
+    EXPECT_TRUE(bus_intr_asserted());
+    bus_set_intr(false);
+    EXPECT_FALSE(bus_intr_asserted());
+    bus_set_intr(true);
+    EXPECT_TRUE(bus_intr_asserted());
+    bus_set_intr(false);
+    bus_reset_registry();
+    EXPECT_TRUE(bus_intr_asserted());
+}
+
+// A device mapped over part of a page of RAM takes that part; the rest stays RAM, and
+// mapping RAM back over it restores plain memory.
+TEST(BusRouting, PartialMappingInsideAPageAndBack)
+{
+    build_memory_only();
+    ASSERT_TRUE(bus_init_all());
+    auto* ram = static_cast<RamDevice*>(bus_device_at(0));
+    auto* device = probe_create(0x72340, 0x7234F, 0, 0);
+    bus_register(device, "window");
+    ASSERT_TRUE(device->init(device));
+    EXPECT_EQ(bus_mem_read(0x72345), 0x5A);
+    bus_mem_write(0x72350, 0x66);
+    EXPECT_EQ(ram->memory[0x72350], 0x66);
+    bus_map_mem_direct(ram, 0x72340, 0x7234F, ram->memory + 0x72340, ram->memory + 0x72340);
+    bus_mem_write(0x72345, 0x67);
+    EXPECT_EQ(ram->memory[0x72345], 0x67);
+    EXPECT_EQ(bus_mem_read(0x72345), 0x67);
+}
+
 TEST(BusTimers, TwoHundredFiftySeventhTimerIsRefused)
 {
     build_memory_only();

@@ -121,9 +121,10 @@ TEST(PcRun, ZeroCyclesRunNothingAndOneCycleRunsOneStep)
     ASSERT_TRUE(pc_init());
     EXPECT_EQ(pc_run(0), 0u);
     EXPECT_EQ(pc_cpu_registers()->ip, 0);
-    const uint32_t clocks = pc_run(1);
-    EXPECT_GE(clocks, 1u);
-    EXPECT_EQ(bus_clock_count(), clocks);
+    // One NOP fetched from the ROM at FFFF:0000.
+    EXPECT_EQ(pc_run(1), 3u);
+    EXPECT_EQ(pc_cpu_registers()->ip, 1);
+    EXPECT_EQ(bus_clock_count(), 3u);
     pc_destroy();
 }
 

@@ -175,9 +175,12 @@ int main(int argc, char** argv)
                         continue;
                     }
                     const JsonValue* label = test.find("name");
-                    const std::string line =
-                        "#" + std::to_string(static_cast<int>(test.at("idx").number)) + " " +
-                        (label ? label->text : std::string()) + ":" + differences;
+                    std::string line = "#";
+                    line += std::to_string(static_cast<int>(test.at("idx").number));
+                    line += ' ';
+                    line += label ? label->text : std::string();
+                    line += ':';
+                    line += differences;
                     if (known_entry != known.end()) {
                         ++allowed;
                     } else {
