@@ -29,15 +29,24 @@ uint8_t& init_word(PicDevice* pic, PicInitStep step)
     return pic->init_words[static_cast<uint8_t>(step)];
 }
 
+// Drives the processor's INTR input: high while an acknowledge would answer a vector,
+// so that the processor asks only then.
+void update_intr(const PicDevice* pic)
+{
+    bus_set_intr((pic->irr & ~pic->imr & ~pic->isr) != 0);
+}
+
 bool pic_init(Device* device)
 {
     bus_map_io(device, PIC_PORT_COMMAND, PIC_PORT_DATA);
+    update_intr(as_pic(device));
     return true;
 }
 
 bool pic_reset(Device* device)
 {
     device_clear_state(device, sizeof(PicDevice));
+    update_intr(as_pic(device));
     return true;
 }
 
@@ -102,12 +111,15 @@ void pic_io_write(Device* device, uint16_t port, uint8_t value)
     } else {
         write_command(pic, value);
     }
+    update_intr(pic);
 }
 
 void pic_raise_irq(Device* device, int32_t line)
 {
     if (line >= 0 && line < PIC_LINES) {
-        as_pic(device)->irr |= static_cast<uint8_t>(1u << line);
+        PicDevice* pic = as_pic(device);
+        pic->irr |= static_cast<uint8_t>(1u << line);
+        update_intr(pic);
     }
 }
 
@@ -126,6 +138,7 @@ int32_t pic_int_ack(Device* device)
     if ((init_word(pic, PicInitStep::Icw4) & PIC_ICW4_AUTO_EOI) == 0) {
         pic->isr |= bit;
     }
+    update_intr(pic);
     return (init_word(pic, PicInitStep::Icw2) & PIC_ICW2_VECTOR_BASE) | line;
 }
 

@@ -143,14 +143,19 @@ void ppi_set_audio_rate(PpiDevice* ppi, uint32_t rate_hz)
 
 int16_t ppi_speaker_sample(PpiDevice* ppi)
 {
-    if (ppi == nullptr || ppi->interval_timer == nullptr) {
+    if (ppi == nullptr || ppi->interval_timer == nullptr || !ppi->speaker_on) {
         return 0;
     }
-    const double tone_hz = pit_channel_frequency(ppi->interval_timer, PPI_TONE_CHANNEL);
-    if (!ppi->speaker_on || tone_hz <= 0.0) {
-        return 0;
+    // The tone changes rarely: the division is redone only when the reload or the rate does.
+    const uint16_t reload = ppi->interval_timer->channels[PPI_TONE_CHANNEL].reload;
+    if (!ppi->tone_cached || reload != ppi->tone_reload || ppi->sample_rate_hz != ppi->tone_rate_hz) {
+        const double tone_hz = pit_channel_frequency(ppi->interval_timer, PPI_TONE_CHANNEL);
+        ppi->half_period_samples = tone_hz > 0.0 ? static_cast<uint64_t>(ppi->sample_rate_hz / tone_hz) / 2 : 0;
+        ppi->tone_reload = reload;
+        ppi->tone_rate_hz = ppi->sample_rate_hz;
+        ppi->tone_cached = true;
     }
-    const uint64_t half_period = static_cast<uint64_t>(ppi->sample_rate_hz / tone_hz) / 2;
+    const uint64_t half_period = ppi->half_period_samples;
     if (half_period == 0) {
         return 0;  // above a quarter of the sample rate
     }

@@ -46,6 +46,12 @@ struct PpiDevice : Device {
     uint64_t sample_counter = 0;
     uint32_t sample_rate_hz = 0;
     PitDevice* interval_timer = nullptr;
+    // Half period in samples for the channel 2 reload and sample rate it was worked out
+    // from; valid while tone_cached.
+    bool tone_cached = false;
+    uint16_t tone_reload = 0;
+    uint32_t tone_rate_hz = 0;
+    uint64_t half_period_samples = 0;
     uint8_t queue[PPI_KEY_QUEUE_BYTES] = {};
     uint32_t queue_head = 0;
     uint32_t queue_count = 0;

@@ -1,9 +1,15 @@
-// Cost of the chipset in a running machine: the processor runs a busy loop from a small
-// ROM while the interval timer ticks the guest at 18.2 Hz through the interrupt
-// controller, and the speaker is sampled at 48 kHz, as the machine interface does.
-// Reports emulated seconds per real second (x_realtime) with and without the chipset,
-// the same in the whole machine with every device, and the bare cost of a processor
-// step's timer bookkeeping.
+// Cost of the chipset in a running machine. Two guest programs run from the system ROM:
+//   tick-loop     a busy ADD/INC/LOOP loop with the interval timer interrupting it at
+//                 18.2 Hz through the interrupt controller (built in below);
+//   cpu-workload  the processor benchmark's fixed workload (interrupts off), read from
+//                 <build>/testasm/cpu_workload.bin.
+// each on three machines: the processor and memory alone, with the chipset registered,
+// and the whole machine with every device through the machine interface. Time is paced
+// as the machine interface does it (a clock budget per 48 kHz audio sample, a speaker
+// sample each); x_realtime is emulated seconds per host second. A last case measures
+// the timer bookkeeping after one processor step with the chipset's timers live.
+//
+//   chipset_bench [google benchmark flags]
 #include "pc/bus.h"
 #include "pc/chipset.h"
 #include "pc/machine.h"
@@ -16,7 +22,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,7 +39,7 @@ constexpr double kFramesPerSecond = 60.0;
 // Loaded at FE00:0000: sets INT 8 to the handler, programs the interrupt controller
 // (base 8, only line 0 open) and timer channel 0 (mode 3, count 0), then loops on
 // ADD/INC/LOOP forever. The handler counts ticks at 0000:0500 and ends the interrupt.
-constexpr uint8_t kProgram[] = {
+constexpr uint8_t kTickLoop[] = {
     0xFA,                                // cli
     0x31, 0xC0,                          // xor ax, ax
     0x8E, 0xD0,                          // mov ss, ax
@@ -55,45 +66,65 @@ constexpr uint8_t kProgram[] = {
     0xCF,                                // iret
 };
 
-const std::array<uint8_t, kRomBytes>& rom_image()
+std::vector<uint8_t> tick_loop_rom()
 {
-    static const std::array<uint8_t, kRomBytes> image = [] {
-        std::array<uint8_t, kRomBytes> bytes{};
-        bytes.fill(0x90);
-        std::memcpy(bytes.data(), kProgram, sizeof kProgram);
-        const uint8_t reset[] = {0xEA, 0x00, 0x00, 0x00, 0xFE};  // jmp far FE00:0000
-        std::memcpy(bytes.data() + 0x1FF0, reset, sizeof reset);
-        return bytes;
-    }();
-    return image;
+    std::vector<uint8_t> rom(kRomBytes, 0x90);
+    std::memcpy(rom.data(), kTickLoop, sizeof kTickLoop);
+    const uint8_t reset[] = {0xEA, 0x00, 0x00, 0x00, 0xFE};  // jmp far FE00:0000
+    std::memcpy(rom.data() + 0x1FF0, reset, sizeof reset);
+    return rom;
 }
 
-PpiDevice* build_machine(bool chipset)
+std::vector<uint8_t> read_rom(const std::filesystem::path& path)
 {
-    if (!pc_create()) {
-        return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.size() == kRomBytes ? bytes : std::vector<uint8_t>{};
+}
+
+enum class Machine { Bare, Chipset, Whole };
+
+const char* machine_name(Machine machine)
+{
+    switch (machine) {
+    case Machine::Bare:
+        return "processor-and-memory";
+    case Machine::Chipset:
+        return "with-chipset";
+    case Machine::Whole:
+        return "whole-machine";
     }
-    bus_register(rom_create(kRomBase, rom_image().data(), kRomBytes), "bios");
-    if (chipset) {
+    return "";
+}
+
+bool build(Machine machine, const std::vector<uint8_t>& rom)
+{
+    static const uint8_t disk_rom[1] = {0xCB};
+    if (machine == Machine::Whole) {
+        return machine_create(rom.data(), kRomBytes, disk_rom, sizeof disk_rom);
+    }
+    if (!pc_create() || bus_register(rom_create(kRomBase, rom.data(), kRomBytes), "bios") < 0) {
+        return false;
+    }
+    if (machine == Machine::Chipset) {
         pc_register_chipset("chipset");
     }
     if (!pc_init()) {
-        return nullptr;
+        return false;
+    }
+    ppi_set_audio_rate(static_cast<PpiDevice*>(bus_find_class(DeviceClass::Keyboard)), 48000);
+    return true;
+}
+
+// One frame of audio samples, each with its share of processor clocks.
+void run_frame(Machine machine, double& budget)
+{
+    if (machine == Machine::Whole) {
+        static int16_t samples[kSamplesPerFrame];
+        machine_render_audio(samples, kSamplesPerFrame);
+        return;
     }
     auto* ppi = static_cast<PpiDevice*>(bus_find_class(DeviceClass::Keyboard));
-    ppi_set_audio_rate(ppi, 48000);
-    return ppi;
-}
-
-// The guest's tick counter at 0000:0500.
-uint16_t tick_count()
-{
-    return static_cast<uint16_t>(bus_mem_read(0x500) | bus_mem_read(0x501) << 8);
-}
-
-// One frame as the machine interface runs it: a clock budget per audio sample.
-void run_frame(PpiDevice* ppi, double& budget)
-{
     for (int i = 0; i < kSamplesPerFrame; ++i) {
         budget += PC_CLOCK_HZ / 48000.0;
         if (budget >= 1.0) {
@@ -103,61 +134,51 @@ void run_frame(PpiDevice* ppi, double& budget)
     }
 }
 
-void BM_MachineFrames(benchmark::State& state)
+// The tick-loop guest's interrupt count at 0000:0500.
+uint16_t guest_ticks()
 {
-    const bool chipset = state.range(0) != 0;
-    PpiDevice* ppi = build_machine(chipset);
-    double budget = 0.0;
-    run_frame(ppi, budget);  // past the set-up code
-    const uint16_t ticks_before = tick_count();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        run_frame(ppi, budget);
-        ++frames;
-    }
-    const double emulated_seconds = static_cast<double>(frames) / kFramesPerSecond;
-    state.counters["x_realtime"] = benchmark::Counter(emulated_seconds, benchmark::Counter::kIsRate);
-    state.counters["guest_ticks_per_s"] =
-        static_cast<uint16_t>(tick_count() - ticks_before) / (emulated_seconds > 0 ? emulated_seconds : 1.0);
-    state.SetLabel(chipset ? "with chipset" : "processor and memory only");
-    pc_destroy();
+    return static_cast<uint16_t>(bus_mem_read(0x500) | bus_mem_read(0x501) << 8);
 }
-BENCHMARK(BM_MachineFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The same guest program in the whole machine, every device registered, run through the
-// machine interface one frame of 800 samples at a time.
-void BM_WholeMachineFrames(benchmark::State& state)
+void run_frames(benchmark::State& state, Machine machine, std::vector<uint8_t> rom)
 {
-    static const uint8_t disk_rom[1] = {0xCB};
-    if (!machine_create(rom_image().data(), kRomBytes, disk_rom, sizeof disk_rom)) {
-        state.SkipWithError("machine_create failed");
+    if (rom.empty()) {
+        state.SkipWithError("ROM image not found");
         return;
     }
-    int16_t samples[kSamplesPerFrame];
-    machine_render_audio(samples, kSamplesPerFrame);
-    const uint16_t ticks_before = tick_count();
+    if (!build(machine, rom)) {
+        state.SkipWithError("machine not built");
+        return;
+    }
+    double budget = 0.0;
+    run_frame(machine, budget);  // past the set-up code
+    const uint16_t ticks_before = guest_ticks();
     int64_t frames = 0;
     for (auto _ : state) {
-        machine_render_audio(samples, kSamplesPerFrame);
+        run_frame(machine, budget);
         ++frames;
     }
     const double emulated_seconds = static_cast<double>(frames) / kFramesPerSecond;
     state.counters["x_realtime"] = benchmark::Counter(emulated_seconds, benchmark::Counter::kIsRate);
     state.counters["guest_ticks_per_s"] =
-        static_cast<uint16_t>(tick_count() - ticks_before) / (emulated_seconds > 0 ? emulated_seconds : 1.0);
-    machine_stop();
+        static_cast<uint16_t>(guest_ticks() - ticks_before) / (emulated_seconds > 0 ? emulated_seconds : 1.0);
+    if (machine == Machine::Whole) {
+        machine_stop();
+    } else {
+        pc_destroy();
+    }
 }
-BENCHMARK(BM_WholeMachineFrames)->Unit(benchmark::kMicrosecond);
 
 // The bookkeeping after each processor step with the chipset's timers live: the interval
 // timer at the firmware's setting and the keyboard's millisecond.
 void BM_TimerBookkeepingPerStep(benchmark::State& state)
 {
-    build_machine(true);
-    const uint8_t program[] = {0x36, 0x00, 0x00};
-    bus_io_write(0x43, program[0]);
-    bus_io_write(0x40, program[1]);
-    bus_io_write(0x40, program[2]);
+    static const std::vector<uint8_t> rom = tick_loop_rom();
+    build(Machine::Chipset, rom);
+    for (uint8_t value : {0x36, 0x00}) {
+        bus_io_write(value == 0x36 ? 0x43 : 0x40, value);
+    }
+    bus_io_write(0x40, 0x00);
     std::mt19937 random(7);
     std::array<uint32_t, 4096> steps{};
     for (uint32_t& step : steps) {
@@ -169,8 +190,24 @@ void BM_TimerBookkeepingPerStep(benchmark::State& state)
     }
     pc_destroy();
 }
-BENCHMARK(BM_TimerBookkeepingPerStep);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const std::filesystem::path workload =
+        std::filesystem::absolute(argv[0]).parent_path() / ".." / ".." / "testasm" / "cpu_workload.bin";
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> programs = {
+        {"tick-loop", tick_loop_rom()}, {"cpu-workload", read_rom(workload)}};
+    for (const auto& [program, rom] : programs) {
+        for (Machine machine : {Machine::Bare, Machine::Chipset, Machine::Whole}) {
+            const std::string name = "BM_Frames/" + program + "/" + machine_name(machine);
+            benchmark::RegisterBenchmark(name.c_str(), run_frames, machine, rom)->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::RegisterBenchmark("BM_TimerBookkeepingPerStep", BM_TimerBookkeepingPerStep);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -84,6 +84,9 @@ void run_script(const ScriptCase& script, const IrqRecorder* recorder)
         case ScriptOp::Kind::Ack:
             EXPECT_EQ(bus_int_ack(), op.second) << where;
             break;
+        case ScriptOp::Kind::Intr:
+            EXPECT_EQ(bus_intr_asserted(), op.second != 0) << where;
+            break;
         case ScriptOp::Kind::Raised:
             ASSERT_NE(recorder, nullptr) << where;
             EXPECT_EQ(recorder->raised[op.first], static_cast<uint64_t>(op.second)) << where;

@@ -41,7 +41,7 @@ constexpr uint64_t tick_clock(uint64_t tick)
 
 // One step of a port script.
 struct ScriptOp {
-    enum class Kind { Write, Read, Clocks, UntilTick, Raise, Ack, Raised };
+    enum class Kind { Write, Read, Clocks, UntilTick, Raise, Ack, Raised, Intr };
     Kind kind;
     uint32_t first;   // port, clocks, line
     int64_t second;   // value, expected value, expected vector or count
@@ -76,6 +76,11 @@ constexpr ScriptOp raise_line(int32_t line)
 constexpr ScriptOp ack(int32_t expected)
 {
     return {ScriptOp::Kind::Ack, 0, expected};
+}
+// The processor's INTR input is (1) or is not (0) asserted.
+constexpr ScriptOp intr(bool asserted)
+{
+    return {ScriptOp::Kind::Intr, 0, asserted ? 1 : 0};
 }
 // The recorder has seen this many requests on the line so far.
 constexpr ScriptOp raised(int32_t line, int64_t count)

@@ -72,6 +72,14 @@ TEST(InterruptController, PortScripts)
         {"vector base low bits do not reach the vector",
          {out(0x20, 0x13), out(0x21, 0x0F), out(0x21, 0x01), raise_line(1), ack(0x09), out(0x20, 0x13),
           out(0x21, 0xF8), out(0x21, 0x01), raise_line(7), ack(0xFF)}},
+        {"INTR follows requests, masks, acknowledges and ends of interrupt",
+         {intr(false), raise_line(2), intr(true), out(0x20, 0x13), intr(true), out(0x21, 0x08), out(0x21, 0x09),
+          out(0x21, 0x04), intr(false), raise_line(5), intr(true), ack(13), intr(false), raise_line(5), intr(false),
+          out(0x21, 0x00), intr(true), ack(10), intr(false), out(0x20, 0x65), intr(true), ack(13), intr(false),
+          out(0x20, 0x0B), in(0x20, 0x24)}},
+        {"INTR stays low with automatic end of interrupt once nothing waits",
+         {out(0x20, 0x13), out(0x21, 0x08), out(0x21, 0x0B), raise_line(0), raise_line(1), ack(8), intr(true),
+          ack(9), intr(false)}},
         {"lines outside 0-7 are ignored", programmed_then({raise_line(8), raise_line(-1), raise_line(31), ack(-1), in(0x20, 0x00)})},
     };
     for (const ScriptCase& script : cases) {
@@ -95,7 +103,7 @@ TEST(InterruptController, ResetForgetsProgrammingAndRequests)
     EXPECT_EQ(pic->init_step, PicInitStep::Word0);
     EXPECT_FALSE(pic->read_isr);
     // Unprogrammed: vector base 0.
-    run_script({"after reset", {in(0x20, 0x00), raise_line(5), ack(5)}}, nullptr);
+    run_script({"after reset", {intr(false), in(0x20, 0x00), raise_line(5), intr(true), ack(5)}}, nullptr);
 }
 
 }  // namespace

@@ -187,6 +187,17 @@ TEST(Speaker, SwitchingOnRestartsThePhase)
     EXPECT_EQ(sample_runs(ppi, 23), (Runs{{-8192, 22}, {8192, 1}}));
 }
 
+TEST(Speaker, FollowsANewToneAndRateWhilePlaying)
+{
+    PpiDevice* ppi = start_ppi();
+    run_script({"1,193", {out(0x43, 0xB6), out(0x42, 0xA9), out(0x42, 0x04), out(kB, 0x03)}}, recorder());
+    EXPECT_EQ(sample_runs(ppi, 30), (Runs{{-8192, 22}, {8192, 8}}));
+    run_script({"count 100", {out(0x42, 100), out(0x42, 0)}}, recorder());
+    EXPECT_EQ(sample_runs(ppi, 5), (Runs{{8192, 1}, {-8192, 2}, {8192, 2}}));
+    ppi_set_audio_rate(ppi, 44100);  // half period 1
+    EXPECT_EQ(sample_runs(ppi, 3), (Runs{{-8192, 1}, {8192, 1}, {-8192, 1}}));
+}
+
 TEST(Speaker, OneSecondAtCount1193HasItsEdges)
 {
     PpiDevice* ppi = start_ppi();
