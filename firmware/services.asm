@@ -21,6 +21,7 @@ int12_memory_size:
 
 ; INT 15h: no system services on this machine: every function fails.
 int15_system:
+    sti
     mov ah, 0x86
     stc
     retf 2
@@ -32,6 +33,7 @@ int17_printer:
 
 ; INT 13h before the disk ROM takes over, and for drives nobody serves.
 int13_no_disk:
+    sti
     mov ah, 0x01
     stc
     retf 2
