@@ -14,6 +14,9 @@ constexpr uint32_t kResultsCount = 0x05FC;
 constexpr uint32_t kResultsMark = 0x05FE;
 constexpr uint32_t kResults = 0x0600;
 constexpr uint16_t kResultsDone = 0xD0E5;
+constexpr uint32_t kKeyHead = 0x41A;
+constexpr uint32_t kKeyTail = 0x41C;
+constexpr int kMaxKeysAhead = 8;
 
 int framesFor(double seconds) { return static_cast<int>(seconds * MACHINE_AUDIO_RATE_HZ / kFrameSamples + 0.5); }
 
@@ -69,7 +72,10 @@ std::vector<int16_t> FirmwareTest::runSeconds(double seconds)
     const int frames = framesFor(seconds);
     std::vector<int16_t> samples(static_cast<size_t>(frames) * kFrameSamples);
     for (int i = 0; i < frames; ++i) {
-        for (size_t k = 0; k < kCodesPerFrame && !pendingKeys_.empty(); ++k) {
+        // Like a typist who waits for the guest to catch up: nothing new while the BIOS
+        // key buffer is half full, so the test never types faster than it is read.
+        const int waiting = typingPaced_ ? ((peekWord(kKeyTail) - peekWord(kKeyHead)) + 32) % 32 / 2 : 0;
+        for (size_t k = 0; k < kCodesPerFrame && !pendingKeys_.empty() && waiting < kMaxKeysAhead; ++k) {
             machine_key_scancode(pendingKeys_.front());
             pendingKeys_.erase(pendingKeys_.begin());
         }

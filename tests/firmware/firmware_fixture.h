@@ -75,6 +75,8 @@ protected:
     void pressKeys(const std::vector<uint8_t>& codes);
     void typeText(const std::string& text);   // '\r' is Enter
     bool keysPending() const { return !pendingKeys_.empty(); }
+    // Off: codes go in two a frame whether or not the guest reads them.
+    void setTypingPaced(bool paced) { typingPaced_ = paced; }
 
     std::string screen() const;
     std::vector<Record> records() const;
@@ -85,6 +87,7 @@ protected:
 
 private:
     std::vector<uint8_t> pendingKeys_;
+    bool typingPaced_ = true;
 };
 
 uint8_t peek(uint32_t address);

@@ -89,6 +89,7 @@ TEST_F(Int16Test, FullBufferBeepsAndKeepsFifteenKeys)
     mountProgram("int1a_services");   // finishes and then reads no keys
     ASSERT_TRUE(runUntilRecords(0, 10)) << screen();
     runSeconds(0.5);
+    setTypingPaced(false);
     for (int i = 0; i < 20; ++i)
         pressKeys({0x1E, 0x9E});
     std::vector<int16_t> samples;
