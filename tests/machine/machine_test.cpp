@@ -263,7 +263,7 @@ TEST_F(MachineTest, FrameShowsTheTextScreen)
             litRight += pixels[y * width + x] != 0;
     }
     EXPECT_GT(lit, 0);
-    EXPECT_EQ(litRight, 0) << std::hex << pixels[600] << " " << pixels[0] << " " << pixels[7 * width + 620];
+    EXPECT_EQ(litRight, 0);
 }
 
 TEST_F(MachineTest, FailedMountKeepsTheOldImageAndEjectReleasesIt)

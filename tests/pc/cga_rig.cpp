@@ -1,6 +1,5 @@
 #include "tests/pc/cga_rig.h"
 
-#include "pc/memory.h"
 #include "pc/pc.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +26,6 @@ void record_size(uint32_t width, uint32_t height)
 
 CgaRig::CgaRig(bool with_display)
 {
-    bus_reset_registry();
-    bus_set_clock_hz(PC_CLOCK_HZ);
     std::fill(std::begin(frame_buffer), std::end(frame_buffer), 0u);
     picture_width = 0;
     picture_height = 0;
@@ -38,18 +35,17 @@ CgaRig::CgaRig(bool with_display)
         display.set_size = record_size;
     }
     bus_set_display(&display);
-    EXPECT_EQ(bus_register(ram_create(), nullptr), 0);
+    EXPECT_TRUE(pc_create());
     cga_ = cga_create();
     EXPECT_GE(bus_register(cga_, "cga"), 0);
-    EXPECT_TRUE(bus_init_all());
-    EXPECT_TRUE(bus_reset_all());
+    EXPECT_TRUE(pc_init());
 }
 
 CgaRig::~CgaRig()
 {
     HostDisplay none;
     bus_set_display(&none);
-    bus_destroy_all();
+    pc_destroy();
 }
 
 void CgaRig::advance(uint64_t clocks, uint32_t step)
@@ -58,6 +54,16 @@ void CgaRig::advance(uint64_t clocks, uint32_t step)
         const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(clocks, step));
         bus_tick_timers(chunk);
         clocks -= chunk;
+    }
+}
+
+void CgaRig::run(uint64_t clocks)
+{
+    constexpr uint32_t kSlice = 80000;  // about one host frame of emulated time
+    while (clocks > 0) {
+        const auto slice = static_cast<uint32_t>(std::min<uint64_t>(clocks, kSlice));
+        const uint32_t ran = pc_run(slice);
+        clocks -= std::min<uint64_t>(clocks, ran);
     }
 }
 

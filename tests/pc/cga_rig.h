@@ -1,5 +1,5 @@
-// A bus with Main Memory and the colour adapter on a host frame buffer, and a clock the
-// test drives by hand.
+// The machine layer with Main Memory and the colour adapter on a host frame buffer; the
+// test drives the clock by hand or runs the processor.
 #pragma once
 
 #include "pc/cga.h"
@@ -24,8 +24,10 @@ public:
 
     CgaDevice* cga() const { return cga_; }
 
-    // Runs the clocks as processor steps of at most step clocks each.
+    // Ticks the device timers as if processor steps of at most step clocks ran.
     void advance(uint64_t clocks, uint32_t step = 64);
+    // Runs the processor for at least the clocks.
+    void run(uint64_t clocks);
     // Clocks ticked since the bus was built.
     uint64_t now() const;
     // Advances to the next end of a frame (the raster started at line 0 when built).

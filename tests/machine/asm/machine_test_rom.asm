@@ -97,7 +97,7 @@ video_init:
     mov al, bl
     out dx, al
     inc dx
-    lodsb
+    cs lodsb                    ; the table lives in the ROM's segment
     out dx, al
     inc bl
     cmp bl, 16
