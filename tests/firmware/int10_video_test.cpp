@@ -13,7 +13,7 @@ TEST_F(Int10Test, ServicesAnswerLikeTheTable)
     mountProgram("int10_video");
     ASSERT_TRUE(runUntilRecords(0, 10)) << screen();
     const auto got = records();
-    ASSERT_EQ(got.size(), 28u);
+    ASSERT_EQ(got.size(), 29u);
 
     const Expected table[] = {
         Expected(0, "mode 3 after POST").ax(0x5003).bx(0x0000),
@@ -40,7 +40,7 @@ TEST_F(Int10Test, ServicesAnswerLikeTheTable)
         Expected(22, "teletype character read back in 320x200"),
         Expected(24, "mode 6").ax(0x5006),
         Expected(25, "pixel in 640x200").si(0x0001),
-        Expected(27, "mode 1 cursor cell").si(1 * 40 + 39),
+        Expected(28, "mode 1 cursor cell").si(1 * 40 + 39),
     };
     for (const auto& e : table)
         e.check(got);
@@ -52,7 +52,9 @@ TEST_F(Int10Test, ServicesAnswerLikeTheTable)
     EXPECT_EQ(got[23].ax, 0x0121) << "palette register after background 1, then palette 0";
     EXPECT_EQ(got[25].ax & 0xFF, 1);
     EXPECT_EQ(got[26].ax & 0xFF, 'Z') << "character read back in 640x200";
-    EXPECT_EQ(got[27].ax, 0x2801);
+    EXPECT_EQ(got[27].si & 0xFF, 0xFE) << "the top row of 'Z' moved up a character row";
+    EXPECT_EQ(got[27].di & 0xFF, 0x00) << "the last row was blanked";
+    EXPECT_EQ(got[28].ax, 0x2801);
 }
 
 }  // namespace

@@ -68,8 +68,13 @@ TEST_F(PostTest, WarmBootRedoesPostButKeepsLowMemory)
     for (uint32_t address = 0xB8000; address < 0xB8000 + 4000; ++address)
         bus_mem_write(address, 0);
 
+    bus_io_write(0x3F9, 0x01);   // a driver left the serial port interrupting
+    bus_io_write(0x3FC, 0x0B);
+
     pressKeys({0x1D, 0x38, 0x53, 0xD3, 0xB8, 0x9D});   // Ctrl+Alt+Del
     const auto samples = runSeconds(2);
+    EXPECT_EQ(bus_io_read(0x3F9), 0x00) << "serial interrupts off";
+    EXPECT_EQ(bus_io_read(0x3FC), 0x00) << "modem control lines down";
     EXPECT_TRUE(anySound(samples)) << "POST ran again";
     EXPECT_NE(screen().find("No bootable disk"), std::string::npos) << screen();
     EXPECT_EQ(peek(0x5F0), 0xA5) << "a warm boot does not clear low memory";

@@ -24,7 +24,8 @@
 ; 23  data: AL = 0040:0066 after AH=0Bh BH=0 BL=1, AH = after BH=1 BL=0
 ; 24  AH=0Fh in mode 6; then 25 AH=0Dh after AH=0Ch colour 1 at 639,199; SI = its byte
 ; 26  AH=08h at 24,79 after AH=09h 'Z'
-; 27  AH=0Fh in mode 1 with the cursor at row 1, column 39: SI = R14:R15
+; 27  teletype LF there scrolls: SI = top line byte of cell 23,79, DI = of cell 24,79
+; 28  AH=0Fh in mode 1 with the cursor at row 1, column 39: SI = R14:R15
 %include "guest_boot.inc"
 
 %macro video 1
@@ -230,6 +231,12 @@ main:
     int 0x10
     video 0x08
     call record_regs
+
+    mov al, 10                      ; line feed on the last row scrolls the graphics
+    video 0x0E
+    mov si, 23 * 320 + 79
+    mov di, 24 * 320 + 79
+    call record_cells
 
     mov ax, 0x0001
     int 0x10
