@@ -1,4 +1,6 @@
-// pcrun from its command line, on our test ROM and boot floppy.
+// pcrun from its command line, on our test ROM and boot floppy (native build: the
+// test starts the program through a POSIX shell).
+#ifndef _WIN32
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -8,9 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#ifndef _WIN32
 #include <sys/wait.h>
-#endif
 
 namespace {
 
@@ -23,9 +23,6 @@ class PcrunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#ifdef _WIN32
-        GTEST_SKIP() << "the command-line runs are checked in the native build";
-#else
         auto rom = testsupport::readFile(testsupport::testAsm("machine_test_rom"));
         testsupport::writeFile(dir_ / "glabios.rom", rom);
         testsupport::writeFile(dir_ / "vxtx.bin", std::vector<unsigned char>(16, 0xCB));
@@ -33,13 +30,11 @@ protected:
         auto boot = testsupport::readFile(testsupport::testAsm("machine_test_boot"));
         std::copy(boot.begin(), boot.end(), floppy.begin());
         testsupport::writeFile(dir_ / "a.img", floppy);
-#endif
     }
 
     Result pcrun(const std::string& args)
     {
         Result result;
-#ifndef _WIN32
         std::string command = "'" + (testsupport::binaryDir() / "tools/pcrun/pcrun").string() + "' --rom-dir '" +
                               dir_.path().string() + "' " + args + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
@@ -51,9 +46,6 @@ protected:
             result.output.append(buffer, got);
         int status = pclose(pipe);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#else
-        (void)args;
-#endif
         return result;
     }
 
@@ -99,3 +91,5 @@ TEST_F(PcrunTest, BadUsageExitsTwo)
     }
     EXPECT_EQ(pcrun("--a " + path("absent.img") + " --run 1").status, 2) << "an image that cannot be mounted";
 }
+
+#endif  // _WIN32
