@@ -17,6 +17,7 @@ namespace {
 constexpr double kBootSeconds = 60;
 constexpr double kCommandSeconds = 30;
 const char* const kPrompt = "A:\\>";
+const char* const kPromptOnNewLine = "\nA:\\>";
 
 class DosGuestTest : public FirmwareTest {
 protected:
@@ -90,7 +91,7 @@ TEST_F(DosGuestTest, EachFloppyBootsListsAndKeepsAFileWritten)
         EXPECT_NE(screen().find("COMMAND"), std::string::npos) << screen();
 
         ASSERT_TRUE(clearScreen()) << screen();
-        EXPECT_TRUE(command("echo hello>X.TXT", "\n" + std::string(kPrompt))) << screen();
+        EXPECT_TRUE(command("echo hello>X.TXT", kPromptOnNewLine)) << screen();
         EXPECT_TRUE(command("type X.TXT", "\nhello ")) << screen();
 
         ASSERT_TRUE(machine_flush_drive(MACHINE_DRIVE_A));
