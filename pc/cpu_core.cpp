@@ -287,7 +287,8 @@ CpuRegisters* cpu_registers()
 
 void cpu_add_clocks(int32_t count)
 {
-    cpu.clocks = static_cast<uint32_t>(static_cast<int32_t>(cpu.clocks) + count);
+    // Unsigned arithmetic: a negative count subtracts, and nothing can overflow.
+    cpu.clocks += static_cast<uint32_t>(count);
 }
 
 void cpu_set_idle_limit(uint32_t clocks)
