@@ -1,0 +1,7 @@
+// The PC/XT chipset as one registration step of machine assembly.
+#pragma once
+
+// Creates and registers, in this order and all under the given name, the interrupt
+// controller, the interval timer, the DMA controller and the keyboard controller. The
+// registration results are not examined (a full registry is the caller's to see).
+bool pc_register_chipset(const char* name);

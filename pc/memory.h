@@ -1,0 +1,29 @@
+// Main Memory (1 MB of RAM, the default owner of every paragraph and port) and the
+// read-only memory devices that present firmware images.
+#pragma once
+
+#include "pc/bus.h"
+
+#include <cstdint>
+
+constexpr uint32_t RAM_BYTES = 0x100000;
+constexpr uint32_t RAM_FILL_SEED = 0xDEADBEEF;
+
+struct RamDevice : Device {
+    uint8_t memory[RAM_BYTES] = {};
+    uint8_t logged_ports[BUS_PORTS / 8] = {};  // unclaimed ports already reported once
+};
+
+struct RomDevice : Device {
+    uint32_t base = 0;             // physical address of the first byte
+    const uint8_t* data = nullptr;  // the caller's image, not a copy
+    uint32_t size = 0;
+};
+
+// Main Memory from the arena. Its init maps the whole address space and every port to
+// itself and fills the memory with the power-on pattern; memory survives resets.
+RamDevice* ram_create();
+
+// A ROM presenting size bytes at base. Its init fails without data or size; writes are
+// ignored, and addresses past the image inside its last paragraph read 0xFF.
+RomDevice* rom_create(uint32_t base, const uint8_t* data, uint32_t size);

@@ -1,0 +1,57 @@
+// Machine layer over the device bus and the processor.
+#include "pc/pc.h"
+
+#include "pc/bus.h"
+#include "pc/memory.h"
+
+bool pc_create()
+{
+    bus_reset_registry();
+    if (bus_register(ram_create(), nullptr) != 0) {
+        return false;
+    }
+    bus_set_clock_hz(PC_CLOCK_HZ);
+    return true;
+}
+
+bool pc_init()
+{
+    if (!bus_init_all()) {
+        return false;
+    }
+    cpu_set_model(CPU_MODEL_8088);
+    if (!bus_reset_all()) {
+        return false;
+    }
+    cpu_reset();
+    return true;
+}
+
+bool pc_reset()
+{
+    if (!bus_reset_all()) {
+        return false;
+    }
+    cpu_reset();
+    return true;
+}
+
+uint32_t pc_run(uint32_t cycles)
+{
+    return cpu_run(cycles);
+}
+
+void pc_destroy()
+{
+    bus_destroy_all();
+}
+
+uint32_t pc_clock_hz()
+{
+    return bus_clock_hz();
+}
+
+CpuRegisters* pc_cpu_registers()
+{
+    return cpu_registers();
+}
