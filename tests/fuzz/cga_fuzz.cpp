@@ -5,6 +5,7 @@
 #include "pc/cga.h"
 #include "pc/cga_render.h"
 #include "pc/pc.h"
+#include "tests/fuzz/fuzz_input.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -52,19 +53,6 @@ __attribute__((no_sanitize("coverage"))) bool frame_is_sound()
     return true;
 }
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return offset_ >= size_; }
-    uint8_t byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-    uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t offset_ = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -81,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!bus_init_all() || !bus_reset_all()) {
         std::abort();
     }
-    Input input(data, size);
+    FuzzInput input(data, size);
     while (!input.empty()) {
         const uint8_t op = input.byte();
         switch (op % 6) {

@@ -5,6 +5,7 @@
 #include "pc/disk.h"
 #include "pc/memory.h"
 #include "pc/pc.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tests/pc/sector_image.h"
 
 #include <cstddef>
@@ -33,20 +34,6 @@ constexpr size_t kSizeCount = sizeof kSizes / sizeof kSizes[0];
 constexpr uint8_t kDrives[] = {0x00, 0x01, 0x80, 0x81};
 constexpr size_t kDriveCount = sizeof kDrives / sizeof kDrives[0];
 
-// Reads the input front to back; past the end it answers zeros.
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return offset_ >= size_; }
-    uint8_t byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-    uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t offset_ = 0;
-};
-
 DiskDevice* disk = nullptr;
 
 void build_machine()
@@ -74,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (disk == nullptr) {
         build_machine();
     }
-    Input input(data, size);
+    FuzzInput input(data, size);
 
     // Each drive gets an image of some size (or none), with its faults.
     std::unique_ptr<SectorImage> images[kDriveCount];

@@ -6,26 +6,13 @@
 #include "diskfs/dos_items.h"
 #include "diskfs/fat16_volume.h"
 #include "tests/fuzz/fuzz_disk.h"
+#include "tests/fuzz/fuzz_input.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return position_ >= size_; }
-    uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
-    template <typename T>
-    const T& pick(const std::vector<T>& choices) { return choices[byte() % choices.size()]; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
 
 // Every folder and item path of the image, for choosing operands.
 void collect(const DiskImage& image, const std::string& folder, std::vector<std::string>& folders,
@@ -86,7 +73,7 @@ const std::vector<std::string> kNames = {"NEW", "GAMES", "DOOM", "readme.txt", "
 const std::vector<ConflictPolicy> kPolicies = {ConflictPolicy::KeepBoth, ConflictPolicy::Merge, ConflictPolicy::Replace,
                                                ConflictPolicy::Skip,     ConflictPolicy::Ask,   ConflictPolicy::Cancel};
 
-DiskImage change(const DiskImage& image, Input& input)
+DiskImage change(const DiskImage& image, FuzzInput& input)
 {
     std::vector<std::string> folders;
     std::vector<std::string> items;
@@ -127,7 +114,7 @@ DiskImage change(const DiskImage& image, Input& input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // An optional patch run first: the first byte gives its length in records.
-    Input input(data, size);
+    FuzzInput input(data, size);
     static DiskImage image;
     fuzzdisk::copyImage(image, fuzzdisk::baseDisk());
     size_t patchBytes = std::min<size_t>((input.byte() % 8) * 4, size > 0 ? size - 1 : 0);
