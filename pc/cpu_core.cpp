@@ -32,79 +32,203 @@ bool is_compare_string(uint8_t opcode)
     return opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
 }
 
-void begin_instruction()
+// count (up to 4) code bytes from CS:(IP + first) on, as a little-endian word.
+uint32_t read_code_bytes(uint32_t first, uint32_t count)
 {
-    cpu.start_ip = cpu.regs.ip;
-    cpu.data_segment = CPU_SEG_DS;
-    cpu.stack_segment = CPU_SEG_SS;
-    cpu.repeat = 0;
+    const uint16_t offset = static_cast<uint16_t>(cpu.regs.ip + first);
+    const uint32_t linear = cpu_linear(cpu.regs.cs, offset) & BUS_ADDRESS_MASK;
+    const uint8_t* page = bus_page_read[linear >> 12];
+    const uint32_t in_page = linear & 0xFFF;
+    if (page != nullptr && in_page <= 0x1000 - 4 && offset <= 0x10000 - 4) {
+        const uint8_t* p = page + in_page;
+        const uint32_t word = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        return count >= 4 ? word : word & ((1u << (8 * count)) - 1);
+    }
+    uint32_t bytes = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t byte_offset = static_cast<uint16_t>(offset + i);
+        bytes |= static_cast<uint32_t>(bus_mem_read(cpu_linear(cpu.regs.cs, byte_offset))) << (8 * i);
+    }
+    return bytes;
 }
 
-// Scans prefixes up to the opcode byte and answers its table entry; null when the run
-// of prefixes was cut short. Prefix bytes are the ones without a handler: ES: CS: SS:
-// DS: (26 2E 36 3E) set both segment latches, F2 and F3 the repeat latch, and LOCK (F0)
-// and F1 do nothing on a single processor.
-inline const CpuOpcode* scan_prefixes()
+// Reads the instruction starting at CS:IP straight from memory when all its bytes can
+// be: every queued byte equals memory (none was copied, or the copies still match), and
+// the longest instruction fits in the directly mapped page and in the code segment.
+inline void begin_direct_fetch()
 {
-    for (uint32_t count = 0; count < kMaxPrefixesPerStep; ++count) {
+    if (cpu.queue_copied) {
+        // Copied bytes that still equal memory are as good as bytes read from it.
+        if (cpu.queue_bytes != read_code_bytes(0, cpu.queue_length)) {
+            return;
+        }
+        cpu.queue_copied = 0;
+    }
+    const uint16_t ip = cpu.regs.ip;
+    const uint32_t linear = cpu_linear(cpu.regs.cs, ip) & BUS_ADDRESS_MASK;
+    const uint8_t* page = bus_page_read[linear >> 12];
+    const uint32_t in_page = linear & 0xFFF;
+    if (page != nullptr && in_page <= 0x1000 - CPU_MAX_INSTRUCTION_BYTES &&
+        ip <= 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
+        cpu.code = cpu.code_start = page + in_page;
+    }
+}
+
+// A prefix byte: ES: CS: SS: DS: (26 2E 36 3E) set both segment latches, F2 and F3 the
+// repeat latch, and LOCK (F0) and F1 do nothing on a single processor.
+void apply_prefix(uint8_t byte)
+{
+    if ((byte & 0xE7) == 0x26) {
+        cpu.data_segment = cpu.stack_segment = static_cast<uint8_t>((byte >> 3) & 3);  // ES CS SS DS
+    } else if (byte == CPU_PREFIX_REPNE || byte == CPU_PREFIX_REP) {
+        cpu.repeat = byte;
+    }
+}
+
+// Continues a run of prefixes up to the opcode byte, at most count more bytes, one at a
+// time, and answers the opcode's table entry; null when the run was cut short (the
+// prefixes stay for the next step). Prefix bytes are the ones without a handler.
+const CpuOpcode* scan_prefixes(uint32_t count)
+{
+    for (; count > 0; --count) {
         const uint8_t byte = cpu_fetch_byte();
         const CpuOpcode& entry = cpu_opcode_table[byte];
         if (entry.handler != nullptr) {
             return &entry;
         }
-        if ((byte & 0xE7) == 0x26) {
-            cpu.data_segment = cpu.stack_segment = static_cast<uint8_t>((byte >> 3) & 3);  // ES CS SS DS
-        } else if (byte == CPU_PREFIX_REPNE || byte == CPU_PREFIX_REP) {
-            cpu.repeat = byte;
-        }
+        apply_prefix(byte);
     }
     cpu.clocks += kMaxPrefixesPerStep * kPrefixClocks;
+    cpu.prefix_run = 1;
     return nullptr;
 }
 
-// count queued bytes from CS:(IP + first) on, as a little-endian word.
-uint32_t read_code_bytes(uint32_t first, uint32_t count)
+// One element of a repeated string instruction: CX = 0 ends the repetition in 1 clock;
+// otherwise the element runs, CX counts it, and CMPS and SCAS end on their ZF condition.
+inline void run_iteration()
 {
-    uint32_t bytes = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t offset = static_cast<uint16_t>(cpu.regs.ip + first + i);
-        bytes |= static_cast<uint32_t>(bus_mem_read(cpu_linear(cpu.regs.cs, offset))) << (8 * i);
-    }
-    return bytes;
-}
-
-// Fills the queue from the step's idle clocks (never making the step longer): each
-// byte from CS:(IP + queue length), 2 bus clocks each, up to 4 queued.
-inline void refill_queue()
-{
-    const int32_t idle = static_cast<int32_t>(cpu.clocks - cpu.bus_clocks) / 2;
-    const uint32_t room = 4 - cpu.queue_length;
-    if (idle <= 0 || room == 0) {
+    if (cpu.regs.cx == 0) {
+        cpu.clocks = 1;
+        cpu.repeat = 0;
         return;
     }
-    const uint32_t count = static_cast<uint32_t>(idle) < room ? static_cast<uint32_t>(idle) : room;
-    if (cpu.regs.ip + cpu.queue_length + count > 0x10000) {
+    cpu.handler();
+    cpu.clocks += cpu.base_clocks;
+    --cpu.regs.cx;
+    if (is_compare_string(cpu.opcode)) {
+        const bool zf = cpu_flag(CPU_FLAG_ZF);
+        if ((cpu.repeat == CPU_PREFIX_REP && !zf) || (cpu.repeat == CPU_PREFIX_REPNE && zf)) {
+            cpu.repeat = 0;
+        }
+    }
+}
+
+// Executes the instruction of a table entry reached after prefixes. A REP or REPNE
+// prefix makes a string instruction repeat (its handler and base clocks stay for the
+// later iterations) and is dropped before any other opcode, where it only sets the
+// negate-quotient latch of F6 and F7.
+void execute_prefixed(const CpuOpcode& entry)
+{
+    const uint8_t opcode = entry.opcode;
+    cpu.opcode = opcode;
+    if (cpu.repeat != 0) {
+        if (is_string_opcode(opcode)) {
+            cpu.handler = entry.handler;
+            cpu.base_clocks = entry.base_clocks;
+            run_iteration();
+            return;
+        }
+        if (opcode == 0xF6 || opcode == 0xF7) {
+            cpu.negate_quotient = 1;
+        }
+        cpu.repeat = 0;
+    }
+    entry.handler();
+    cpu.clocks += entry.base_clocks;
+}
+
+// The rest of an instruction whose first byte was a prefix; start_ip keeps the address
+// of that prefix for an interrupted repetition. Later bytes are fetched one at a time.
+void run_prefixed_instruction(uint8_t first)
+{
+    cpu_fetch_commit();
+    cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
+    apply_prefix(first);
+    const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
+    if (entry != nullptr) {
+        execute_prefixed(*entry);
+    }
+}
+
+// A step that starts an instruction: the segment latches at DS and SS, the opcode byte
+// straight from memory where possible, then its handler (which decodes the rest) and
+// its base clocks.
+inline void run_instruction()
+{
+    cpu.data_segment = CPU_SEG_DS;
+    cpu.stack_segment = CPU_SEG_SS;
+    begin_direct_fetch();
+    const uint8_t byte = cpu_fetch_byte();
+    const CpuOpcode& entry = cpu_opcode_table[byte];
+    if (entry.handler == nullptr) {
+        run_prefixed_instruction(byte);
+        return;
+    }
+    cpu.opcode = entry.opcode;
+    entry.handler();
+    cpu.clocks += entry.base_clocks;
+}
+
+// A step that continues what an earlier step began: the next iteration of a repeated
+// string instruction, or a long run of prefixes (no interrupt comes in between).
+void continue_instruction()
+{
+    if (!cpu.prefix_run) {
+        run_iteration();
+        return;
+    }
+    cpu.prefix_run = 0;
+    const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep);
+    if (entry != nullptr) {
+        execute_prefixed(*entry);
+    }
+}
+
+// Fills the queue from the step's idle clocks, 2 bus clocks a byte (so never making the
+// step longer): each byte from CS:(IP + queue length), up to 4 queued.
+inline void refill_queue(uint32_t clocks, uint32_t bus_clocks)
+{
+    const uint32_t length = cpu.queue_length;
+    if (clocks < bus_clocks + 2 || length == 4) {
+        return;
+    }
+    const uint32_t idle_bytes = (clocks - bus_clocks) / 2;
+    const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
+    if (cpu.regs.ip + filled > 0x10000) {
         cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
         cpu.queue_copied = 1;
     }
     if (cpu.queue_copied) {
-        cpu.queue_bytes |= read_code_bytes(cpu.queue_length, count) << (8 * cpu.queue_length);
+        cpu.queue_bytes |= read_code_bytes(length, filled - length) << (8 * length);
     }
-    cpu.queue_length += count;
-    cpu.bus_clocks += 2 * count;
+    cpu.queue_length = filled;
 }
 
+// The end of a step: the queue empties after a transfer of control, or else refills.
+// The step lasts the larger of its execution and bus clocks.
 inline uint32_t finish_step()
 {
+    const uint32_t clocks = cpu.clocks;
+    const uint32_t bus_clocks = cpu.bus_clocks;
     if (cpu.flush) {
         cpu.flush = 0;
         cpu.queue_bytes = 0;
         cpu.queue_length = 0;
         cpu.queue_copied = 0;
     } else {
-        refill_queue();
+        refill_queue(clocks, bus_clocks);
     }
-    return cpu.clocks > cpu.bus_clocks ? cpu.clocks : cpu.bus_clocks;
+    return clocks > bus_clocks ? clocks : bus_clocks;
 }
 
 // A halted processor waits for an interrupt. With nothing pending it idles up to the
@@ -125,34 +249,27 @@ uint32_t halted_step(uint32_t idle_limit)
     return idle > 0 ? static_cast<uint32_t>(idle) : 1;
 }
 
-// Starts a new instruction: prefixes, then the opcode's table entry (the handler
-// decodes the rest). False when a long run of prefixes ends the step first.
-inline bool start_instruction()
+// Ends a step that ran an instruction or an iteration. Only a trap (TF set before and
+// after it), the end of an interrupt shadow or a request on INTR with IF set (bit 9 of
+// FLAGS) needs the interrupt check; a cut-short run of prefixes lets nothing in.
+inline uint32_t end_step(uint16_t flags_at_start)
 {
-    if (!cpu.prefix_run) {
-        begin_instruction();
+    const uint32_t watched = (flags_at_start & CPU_FLAG_TF) | (static_cast<uint32_t>(bus_intr_line) << 9);
+    if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && !cpu.prefix_run) {
+        cpu.trap_armed = (flags_at_start & CPU_FLAG_TF) ? 1 : 0;
+        cpu_check_interrupts();
     }
-    cpu.prefix_run = 0;
-    const CpuOpcode* entry = scan_prefixes();
-    if (entry == nullptr) {
-        cpu.prefix_run = 1;
-        return false;
-    }
-    const uint8_t opcode = entry->opcode;
-    if (cpu.repeat && !is_string_opcode(opcode)) {
-        if (opcode == 0xF6 || opcode == 0xF7) {
-            cpu.negate_quotient = 1;
-        }
-        cpu.repeat = 0;
-    }
-    cpu.opcode = opcode;
-    cpu.handler = entry->handler;
-    cpu.base_clocks = entry->base_clocks;
-    return true;
+    return finish_step();
+}
+
+// Whether the step continues an instruction or waits halted.
+inline bool special_step()
+{
+    return (cpu.repeat | cpu.prefix_run | cpu.halted) != 0;
 }
 
 // One step (see cpu_step). idle_limit bounds a halted step.
-inline uint32_t run_step(uint32_t idle_limit)
+uint32_t run_special_step(uint32_t idle_limit)
 {
     cpu.clocks = 0;
     cpu.bus_clocks = 0;
@@ -160,40 +277,69 @@ inline uint32_t run_step(uint32_t idle_limit)
         return halted_step(idle_limit);
     }
     const uint16_t flags_at_start = cpu.regs.flags;
-    if (cpu.repeat == 0 || cpu.prefix_run) {
-        if (!start_instruction()) {
-            return finish_step();  // no interrupt between a prefix and its instruction
-        }
-    }
+    continue_instruction();
+    return end_step(flags_at_start);
+}
 
-    if (cpu.repeat == 0) {
-        cpu.handler();
-        cpu.clocks += cpu.base_clocks;
-    } else if (cpu.regs.cx == 0) {
-        cpu.clocks = 1;
-        cpu.repeat = 0;
-    } else {
-        cpu.handler();
-        cpu.clocks += cpu.base_clocks;
-        --cpu.regs.cx;
-        if (is_compare_string(cpu.opcode)) {
-            const bool zf = cpu_flag(CPU_FLAG_ZF);
-            if ((cpu.repeat == CPU_PREFIX_REP && !zf) || (cpu.repeat == CPU_PREFIX_REPNE && zf)) {
-                cpu.repeat = 0;
-            }
+inline uint32_t run_instruction_step()
+{
+    cpu.clocks = 0;
+    cpu.bus_clocks = 0;
+    const uint16_t flags_at_start = cpu.regs.flags;
+    run_instruction();
+    return end_step(flags_at_start);
+}
+
+// Whether the iterations of the repeated string instruction in progress may run in a
+// burst: no trap and no interrupt shadow can end it (string instructions change
+// neither TF nor IF), so each iteration is exactly a step without its instruction start.
+inline bool burst_possible()
+{
+    return cpu.repeat != 0 && !cpu.prefix_run && !cpu_flag(CPU_FLAG_TF) && !cpu.interrupt_shadow;
+}
+
+// Runs iterations as steps would, at least one, while the clocks they take stay below
+// limit (the run loop's budget and the next timer event); their clocks. An interrupt
+// request that comes up ends the burst through the usual check.
+uint32_t repeat_burst(uint32_t limit)
+{
+    uint32_t total = 0;
+    do {
+        cpu.clocks = 0;
+        cpu.bus_clocks = 0;
+        run_iteration();
+        if (cpu.regs.flags & (static_cast<uint32_t>(bus_intr_line) << 9)) {
+            cpu.trap_armed = 0;
+            cpu_check_interrupts();
         }
-    }
-    // Only a trap, the end of an interrupt shadow or a request on INTR needs the check.
-    const uint32_t flags = cpu.regs.flags;
-    if (((flags_at_start | flags) & CPU_FLAG_TF) | cpu.interrupt_shadow |
-        (flags & (static_cast<uint32_t>(bus_intr_line) << 9))) {
-        cpu.trap_armed = (flags_at_start & CPU_FLAG_TF) ? 1 : 0;
-        cpu_check_interrupts();
-    }
-    return finish_step();
+        total += finish_step();
+    } while (cpu.repeat != 0 && total < limit);
+    return total;
 }
 
 }  // namespace
+
+uint8_t cpu_fetch_byte_queued()
+{
+    uint8_t value;
+    if (cpu.queue_copied) {
+        value = static_cast<uint8_t>(cpu.queue_bytes);
+        cpu.queue_bytes >>= 8;
+        if (--cpu.queue_length == 0) {
+            cpu.queue_copied = 0;
+        }
+    } else {
+        // From the queue (no bus cycle) or from memory (2 bus clocks): the same byte.
+        value = bus_mem_read(cpu_linear(cpu.regs.cs, cpu.regs.ip));
+        if (cpu.queue_length > 0) {
+            --cpu.queue_length;
+        } else {
+            cpu.bus_clocks += 2;
+        }
+    }
+    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + 1);
+    return value;
+}
 
 void cpu_queue_materialize_slow()
 {
@@ -236,7 +382,7 @@ void cpu_check_interrupts()
 
 uint32_t cpu_step()
 {
-    const uint32_t clocks = run_step(cpu.idle_limit);
+    const uint32_t clocks = special_step() ? run_special_step(cpu.idle_limit) : run_instruction_step();
     cpu_queue_materialize();  // whatever runs before the next step may change memory
     return clocks;
 }
@@ -245,7 +391,18 @@ uint32_t cpu_run(uint32_t cycles)
 {
     uint32_t total = 0;
     while (total < cycles) {
-        const uint32_t clocks = run_step(cycles - total);
+        uint32_t clocks;
+        if (!special_step()) {
+            clocks = run_instruction_step();
+        } else if (burst_possible()) {
+            const uint64_t pending = bus_timer_pending_clocks;
+            const uint64_t deadline = bus_timer_deadline_clocks;
+            const uint64_t to_timer = deadline > pending ? deadline - pending : 0;
+            const uint32_t left = cycles - total;
+            clocks = repeat_burst(to_timer < left ? static_cast<uint32_t>(to_timer) : left);
+        } else {
+            clocks = run_special_step(cycles - total);
+        }
         total += clocks;
         bus_timer_pending_clocks += clocks;
         if (bus_timer_pending_clocks >= bus_timer_deadline_clocks) {
@@ -278,6 +435,7 @@ void cpu_reset()
     cpu.queue_bytes = 0;
     cpu.queue_length = 0;
     cpu.queue_copied = 0;
+    cpu.code = nullptr;
 }
 
 CpuRegisters* cpu_registers()

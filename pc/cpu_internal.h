@@ -33,9 +33,7 @@ struct CpuState {
     uint8_t mod = 0;
     uint8_t reg = 0;
     uint8_t rm = 0;
-    uint16_t displacement = 0;
     uint16_t ea = 0;              // offset of the ModRM memory operand
-    uint32_t ea_clocks = 0;
     uint8_t repeat = 0;           // 0, or the REP/REPNE prefix of a string instruction in progress
     uint8_t imm8 = 0;
     uint16_t imm16 = 0;
@@ -58,6 +56,11 @@ struct CpuState {
     uint32_t queue_length = 0;     // 0 to 4
     uint32_t queue_bytes = 0;
     uint8_t queue_copied = 0;
+    // While decoding an instruction whose bytes all lie in one directly mapped page and
+    // in its code segment, and none is a copied queue byte: the host byte of the next
+    // instruction byte, and of the byte at IP where the instruction began.
+    const uint8_t* code = nullptr;
+    const uint8_t* code_start = nullptr;
 
     int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
     uint16_t base_clocks = 0;          // of the decoded instruction, charged per iteration
@@ -215,29 +218,39 @@ inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
     bus_mem_write(high, static_cast<uint8_t>(value >> 8));
 }
 
-// Next instruction byte: the oldest byte of the prefetch queue when it holds one, else
-// the byte at CS:IP from memory. IP moves past it (the decoder's bytes are counted on
-// IP directly, so IP points at the next instruction once decoding ends).
+// Longest instruction after its prefixes: opcode, ModRM, 16-bit displacement and
+// 16-bit immediate.
+constexpr uint32_t CPU_MAX_INSTRUCTION_BYTES = 6;
+
+// Next instruction byte, one at a time: the oldest byte of the prefetch queue when it
+// holds one, else the byte at CS:IP from memory (2 bus clocks); IP moves past it.
+uint8_t cpu_fetch_byte_queued();
+
+// Next instruction byte. While an instruction's bytes are read straight from memory
+// (cpu.code is set) this is a plain load, and IP and the queue catch up once decoding
+// ends (cpu_fetch_commit); otherwise the byte goes through the queue at once.
 inline uint8_t cpu_fetch_byte()
 {
-    uint8_t value;
-    if (cpu.queue_copied) {
-        value = static_cast<uint8_t>(cpu.queue_bytes);
-        cpu.queue_bytes >>= 8;
-        if (--cpu.queue_length == 0) {
-            cpu.queue_copied = 0;
-        }
-    } else {
-        // From the queue (no bus cycle) or from memory (2 bus clocks): the same byte.
-        value = bus_mem_read(cpu_linear(cpu.regs.cs, cpu.regs.ip));
-        if (cpu.queue_length > 0) {
-            --cpu.queue_length;
-        } else {
-            cpu.bus_clocks += 2;
-        }
+    if (cpu.code != nullptr) {
+        return *cpu.code++;
     }
-    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + 1);
-    return value;
+    return cpu_fetch_byte_queued();
+}
+
+// Ends direct reading of the instruction bytes: IP moves past the bytes read, the
+// queue gives up as many of them as it held and each other byte costs 2 bus clocks,
+// exactly as if they had been fetched one at a time.
+inline void cpu_fetch_commit()
+{
+    if (cpu.code == nullptr) {
+        return;
+    }
+    const uint32_t count = static_cast<uint32_t>(cpu.code - cpu.code_start);
+    cpu.code = nullptr;
+    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
+    const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
+    cpu.queue_length -= queued;
+    cpu.bus_clocks += 2 * (count - queued);
 }
 
 inline uint16_t cpu_fetch_word()
