@@ -8,6 +8,7 @@
 // to the next device timer event in one step. Not emulated: the bus cycle timing
 // inside an instruction, wait states, NMI.
 #include "pc/cpu_decode.h"
+#include "pc/cpu_queue.h"
 
 CpuState cpu;
 
@@ -21,58 +22,6 @@ constexpr uint8_t kSingleStepVector = 1;
 constexpr uint32_t kMaxPrefixesPerStep = 32;
 // Clocks charged for such a partial step (a prefix byte takes 2 clocks to decode).
 constexpr uint32_t kPrefixClocks = 2;
-
-bool is_string_opcode(uint8_t opcode)
-{
-    return (opcode >= 0xA4 && opcode <= 0xA7) || (opcode >= 0xAA && opcode <= 0xAF);
-}
-
-bool is_compare_string(uint8_t opcode)
-{
-    return opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
-}
-
-// count (up to 4) code bytes from CS:(IP + first) on, as a little-endian word.
-uint32_t read_code_bytes(uint32_t first, uint32_t count)
-{
-    const uint16_t offset = static_cast<uint16_t>(cpu.regs.ip + first);
-    const uint32_t linear = cpu_linear(cpu.regs.cs, offset) & BUS_ADDRESS_MASK;
-    const uint8_t* page = bus_page_read[linear >> 12];
-    const uint32_t in_page = linear & 0xFFF;
-    if (page != nullptr && in_page <= 0x1000 - 4 && offset <= 0x10000 - 4) {
-        const uint8_t* p = page + in_page;
-        const uint32_t word = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-        return count >= 4 ? word : word & ((1u << (8 * count)) - 1);
-    }
-    uint32_t bytes = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t byte_offset = static_cast<uint16_t>(offset + i);
-        bytes |= static_cast<uint32_t>(bus_mem_read(cpu_linear(cpu.regs.cs, byte_offset))) << (8 * i);
-    }
-    return bytes;
-}
-
-// Reads the instruction starting at CS:IP straight from memory when all its bytes can
-// be: every queued byte equals memory (none was copied, or the copies still match), and
-// the longest instruction fits in the directly mapped page and in the code segment.
-inline void begin_direct_fetch()
-{
-    if (cpu.queue_copied) {
-        // Copied bytes that still equal memory are as good as bytes read from it.
-        if (cpu.queue_bytes != read_code_bytes(0, cpu.queue_length)) {
-            return;
-        }
-        cpu.queue_copied = 0;
-    }
-    const uint16_t ip = cpu.regs.ip;
-    const uint32_t linear = cpu_linear(cpu.regs.cs, ip) & BUS_ADDRESS_MASK;
-    const uint8_t* page = bus_page_read[linear >> 12];
-    const uint32_t in_page = linear & 0xFFF;
-    if (page != nullptr && in_page <= 0x1000 - CPU_MAX_INSTRUCTION_BYTES &&
-        ip <= 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
-        cpu.code = cpu.code_start = page + in_page;
-    }
-}
 
 // A prefix byte: ES: CS: SS: DS: (26 2E 36 3E) set both segment latches, F2 and F3 the
 // repeat latch, and LOCK (F0) and F1 do nothing on a single processor.
@@ -99,43 +48,21 @@ const CpuOpcode* scan_prefixes(uint32_t count)
         apply_prefix(byte);
     }
     cpu.clocks += kMaxPrefixesPerStep * kPrefixClocks;
-    cpu.prefix_run = 1;
+    cpu.next_step = CpuStep::PrefixRun;
     return nullptr;
 }
 
-// One element of a repeated string instruction: CX = 0 ends the repetition in 1 clock;
-// otherwise the element runs, CX counts it, and CMPS and SCAS end on their ZF condition.
-inline void run_iteration()
-{
-    if (cpu.regs.cx == 0) {
-        cpu.clocks = 1;
-        cpu.repeat = 0;
-        return;
-    }
-    cpu.handler();
-    cpu.clocks += cpu.base_clocks;
-    --cpu.regs.cx;
-    if (is_compare_string(cpu.opcode)) {
-        const bool zf = cpu_flag(CPU_FLAG_ZF);
-        if ((cpu.repeat == CPU_PREFIX_REP && !zf) || (cpu.repeat == CPU_PREFIX_REPNE && zf)) {
-            cpu.repeat = 0;
-        }
-    }
-}
-
 // Executes the instruction of a table entry reached after prefixes. A REP or REPNE
-// prefix makes a string instruction repeat (its handler and base clocks stay for the
-// later iterations) and is dropped before any other opcode, where it only sets the
-// negate-quotient latch of F6 and F7.
+// prefix makes a string instruction repeat, one iteration per step, and is dropped
+// before any other opcode, where it only sets the negate-quotient latch of F6 and F7.
 void execute_prefixed(const CpuOpcode& entry)
 {
     const uint8_t opcode = entry.opcode;
     cpu.opcode = opcode;
     if (cpu.repeat != 0) {
-        if (is_string_opcode(opcode)) {
-            cpu.handler = entry.handler;
-            cpu.base_clocks = entry.base_clocks;
-            run_iteration();
+        if (cpu_is_string_opcode(opcode)) {
+            cpu.next_step = CpuStep::Repeat;
+            cpu_repeat_iteration();
             return;
         }
         if (opcode == 0xF6 || opcode == 0xF7) {
@@ -167,7 +94,7 @@ inline void run_instruction()
 {
     cpu.data_segment = CPU_SEG_DS;
     cpu.stack_segment = CPU_SEG_SS;
-    begin_direct_fetch();
+    cpu_begin_direct_fetch();
     const uint8_t byte = cpu_fetch_byte();
     const CpuOpcode& entry = cpu_opcode_table[byte];
     if (entry.handler == nullptr) {
@@ -183,52 +110,15 @@ inline void run_instruction()
 // string instruction, or a long run of prefixes (no interrupt comes in between).
 void continue_instruction()
 {
-    if (!cpu.prefix_run) {
-        run_iteration();
+    if (cpu.next_step == CpuStep::Repeat) {
+        cpu_repeat_iteration();
         return;
     }
-    cpu.prefix_run = 0;
+    cpu.next_step = CpuStep::Start;
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep);
     if (entry != nullptr) {
         execute_prefixed(*entry);
     }
-}
-
-// Fills the queue from the step's idle clocks, 2 bus clocks a byte (so never making the
-// step longer): each byte from CS:(IP + queue length), up to 4 queued.
-inline void refill_queue(uint32_t clocks, uint32_t bus_clocks)
-{
-    const uint32_t length = cpu.queue_length;
-    if (clocks < bus_clocks + 2 || length == 4) {
-        return;
-    }
-    const uint32_t idle_bytes = (clocks - bus_clocks) / 2;
-    const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
-    if (cpu.regs.ip + filled > 0x10000) {
-        cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
-        cpu.queue_copied = 1;
-    }
-    if (cpu.queue_copied) {
-        cpu.queue_bytes |= read_code_bytes(length, filled - length) << (8 * length);
-    }
-    cpu.queue_length = filled;
-}
-
-// The end of a step: the queue empties after a transfer of control, or else refills.
-// The step lasts the larger of its execution and bus clocks.
-inline uint32_t finish_step()
-{
-    const uint32_t clocks = cpu.clocks;
-    const uint32_t bus_clocks = cpu.bus_clocks;
-    if (cpu.flush) {
-        cpu.flush = 0;
-        cpu.queue_bytes = 0;
-        cpu.queue_length = 0;
-        cpu.queue_copied = 0;
-    } else {
-        refill_queue(clocks, bus_clocks);
-    }
-    return clocks > bus_clocks ? clocks : bus_clocks;
 }
 
 // A halted processor waits for an interrupt. With nothing pending it idles up to the
@@ -241,7 +131,7 @@ uint32_t halted_step(uint32_t idle_limit)
         if (vector >= 0) {
             cpu.clocks = 1;
             cpu_interrupt(static_cast<uint8_t>(vector));
-            return finish_step();
+            return cpu_finish_step();
         }
     }
     const uint64_t until_timer = bus_clocks_to_next_timer();
@@ -255,17 +145,17 @@ uint32_t halted_step(uint32_t idle_limit)
 inline uint32_t end_step(uint16_t flags_at_start)
 {
     const uint32_t watched = (flags_at_start & CPU_FLAG_TF) | (static_cast<uint32_t>(bus_intr_line) << 9);
-    if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && !cpu.prefix_run) {
+    if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
         cpu.trap_armed = (flags_at_start & CPU_FLAG_TF) ? 1 : 0;
         cpu_check_interrupts();
     }
-    return finish_step();
+    return cpu_finish_step();
 }
 
 // Whether the step continues an instruction or waits halted.
 inline bool special_step()
 {
-    return (cpu.repeat | cpu.prefix_run | cpu.halted) != 0;
+    return cpu.next_step != CpuStep::Start;
 }
 
 // One step (see cpu_step). idle_limit bounds a halted step.
@@ -273,7 +163,7 @@ uint32_t run_special_step(uint32_t idle_limit)
 {
     cpu.clocks = 0;
     cpu.bus_clocks = 0;
-    if (cpu.halted) {
+    if (cpu.next_step == CpuStep::Halted) {
         return halted_step(idle_limit);
     }
     const uint16_t flags_at_start = cpu.regs.flags;
@@ -290,62 +180,7 @@ inline uint32_t run_instruction_step()
     return end_step(flags_at_start);
 }
 
-// Whether the iterations of the repeated string instruction in progress may run in a
-// burst: no trap and no interrupt shadow can end it (string instructions change
-// neither TF nor IF), so each iteration is exactly a step without its instruction start.
-inline bool burst_possible()
-{
-    return cpu.repeat != 0 && !cpu.prefix_run && !cpu_flag(CPU_FLAG_TF) && !cpu.interrupt_shadow;
-}
-
-// Runs iterations as steps would, at least one, while the clocks they take stay below
-// limit (the run loop's budget and the next timer event); their clocks. An interrupt
-// request that comes up ends the burst through the usual check.
-uint32_t repeat_burst(uint32_t limit)
-{
-    uint32_t total = 0;
-    do {
-        cpu.clocks = 0;
-        cpu.bus_clocks = 0;
-        run_iteration();
-        if (cpu.regs.flags & (static_cast<uint32_t>(bus_intr_line) << 9)) {
-            cpu.trap_armed = 0;
-            cpu_check_interrupts();
-        }
-        total += finish_step();
-    } while (cpu.repeat != 0 && total < limit);
-    return total;
-}
-
 }  // namespace
-
-uint8_t cpu_fetch_byte_queued()
-{
-    uint8_t value;
-    if (cpu.queue_copied) {
-        value = static_cast<uint8_t>(cpu.queue_bytes);
-        cpu.queue_bytes >>= 8;
-        if (--cpu.queue_length == 0) {
-            cpu.queue_copied = 0;
-        }
-    } else {
-        // From the queue (no bus cycle) or from memory (2 bus clocks): the same byte.
-        value = bus_mem_read(cpu_linear(cpu.regs.cs, cpu.regs.ip));
-        if (cpu.queue_length > 0) {
-            --cpu.queue_length;
-        } else {
-            cpu.bus_clocks += 2;
-        }
-    }
-    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + 1);
-    return value;
-}
-
-void cpu_queue_materialize_slow()
-{
-    cpu.queue_bytes = read_code_bytes(0, cpu.queue_length);
-    cpu.queue_copied = 1;
-}
 
 void cpu_interrupt(uint8_t vector)
 {
@@ -359,7 +194,7 @@ void cpu_interrupt(uint8_t vector)
     cpu.regs.ip = static_cast<uint16_t>(bus_mem_read(entry) | (bus_mem_read(entry + 1) << 8));
     cpu.regs.cs = static_cast<uint16_t>(bus_mem_read(entry + 2) | (bus_mem_read(entry + 3) << 8));
     cpu.flush = 1;
-    cpu.halted = 0;
+    cpu.next_step = CpuStep::Start;
 }
 
 // End of a step. The single-step trap follows an instruction that began with TF set; a
@@ -394,12 +229,12 @@ uint32_t cpu_run(uint32_t cycles)
         uint32_t clocks;
         if (!special_step()) {
             clocks = run_instruction_step();
-        } else if (burst_possible()) {
+        } else if (cpu_repeat_burst_possible()) {
             const uint64_t pending = bus_timer_pending_clocks;
             const uint64_t deadline = bus_timer_deadline_clocks;
             const uint64_t to_timer = deadline > pending ? deadline - pending : 0;
             const uint32_t left = cycles - total;
-            clocks = repeat_burst(to_timer < left ? static_cast<uint32_t>(to_timer) : left);
+            clocks = cpu_repeat_burst(to_timer < left ? static_cast<uint32_t>(to_timer) : left);
         } else {
             clocks = run_special_step(cycles - total);
         }
@@ -428,10 +263,9 @@ void cpu_reset()
     cpu.repeat = 0;
     cpu.negate_quotient = 0;
     cpu.flush = 0;
-    cpu.halted = 0;
+    cpu.next_step = CpuStep::Start;
     cpu.interrupt_shadow = 0;
     cpu.trap_armed = 0;
-    cpu.prefix_run = 0;
     cpu.queue_bytes = 0;
     cpu.queue_length = 0;
     cpu.queue_copied = 0;
@@ -455,7 +289,7 @@ void cpu_set_idle_limit(uint32_t clocks)
 
 bool cpu_halted()
 {
-    return cpu.halted != 0;
+    return cpu.next_step == CpuStep::Halted;
 }
 
 bool cpu_repeat_active()

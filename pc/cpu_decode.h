@@ -80,15 +80,12 @@ inline uint16_t cpu_reg16_at(uint8_t offset)
     return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(&cpu.regs) + offset);
 }
 
-// The ModRM fields of a register operand (mod 3). The memory-only instructions then
-// use offset 0 in the segment the rm field names.
+// The ModRM fields of a register operand (mod 3).
 inline void cpu_decode_register_modrm(uint8_t modrm)
 {
     cpu.mod = 3;
     cpu.reg = (modrm >> 3) & 7;
     cpu.rm = modrm & 7;
-    cpu.ea = 0;
-    cpu.ea_segment = cpu_modrm_table[modrm].stack_based ? cpu.stack_segment : cpu.data_segment;
 }
 
 // The ModRM fields of a memory operand (mod 0 to 2) with its displacement: the
@@ -108,6 +105,26 @@ inline void cpu_decode_memory_modrm(uint8_t modrm)
     }
     cpu.ea = static_cast<uint16_t>(cpu_reg16_at(info.base_offset) + cpu_reg16_at(info.index_offset) + displacement);
     cpu.clocks += info.ea_clocks;
+}
+
+// The operand of the instructions that only take a memory operand (LEA, LES, LDS, far
+// indirect CALL and JMP): a register form (mod 3) stands for offset 0 in the segment
+// that the rm field names.
+inline void cpu_memory_only_operand()
+{
+    if (cpu.mod == 3) {
+        cpu.ea = 0;
+        cpu.ea_segment = cpu_modrm_table[0xC0 | cpu.rm].stack_based ? cpu.stack_segment : cpu.data_segment;
+    }
+}
+
+// The far pointer at the memory operand: offset, then segment at offset + 2 in the same
+// segment (LES, LDS, far indirect CALL and JMP).
+inline void cpu_read_far_pointer(uint16_t& offset, uint16_t& segment)
+{
+    cpu_memory_only_operand();
+    offset = cpu_mem_read16(cpu.ea_segment, cpu.ea);
+    segment = cpu_mem_read16(cpu.ea_segment, static_cast<uint16_t>(cpu.ea + 2));
 }
 
 // Reads and decodes a ModRM byte with its displacement.

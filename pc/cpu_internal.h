@@ -24,11 +24,18 @@ constexpr uint8_t CPU_PREFIX_REP = 0xF3;
 constexpr uint16_t CPU_FLAGS_ARITH =
     CPU_FLAG_CF | CPU_FLAG_PF | CPU_FLAG_AF | CPU_FLAG_ZF | CPU_FLAG_SF | CPU_FLAG_OF;
 
+// What the next step does.
+enum class CpuStep : uint8_t {
+    Start,      // starts a new instruction
+    Repeat,     // the next iteration of a repeated string instruction
+    PrefixRun,  // continues a long run of prefixes (no interrupt in between)
+    Halted,     // HLT: waits for an interrupt
+};
+
 struct CpuState {
     CpuRegisters regs;
     uint16_t zero_word = 0;        // reads as 0 where an address form has no index register
     uint8_t opcode = 0;           // after the alias map
-    CpuHandler handler = nullptr;  // the opcode's handler; a repetition runs it again
     uint16_t start_ip = 0;        // first byte of the instruction (its first prefix)
     uint8_t mod = 0;
     uint8_t reg = 0;
@@ -45,7 +52,6 @@ struct CpuState {
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
     uint8_t flush = 0;            // control moved: the queue empties at the end of the step
-    uint8_t halted = 0;
     uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
     uint16_t fixed_flags = CPU_FLAGS_FIXED;
     uint8_t shift_count = 0;
@@ -63,10 +69,9 @@ struct CpuState {
     const uint8_t* code_start = nullptr;
 
     int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
-    uint16_t base_clocks = 0;          // of the decoded instruction, charged per iteration
     uint8_t interrupt_shadow = 0;      // MOV SS, POP SS, STI: no interrupt at this step's end
     uint8_t trap_armed = 0;            // TF was set when the step began
-    uint8_t prefix_run = 0;            // a bounded prefix run continues at the next step
+    CpuStep next_step = CpuStep::Start;
     uint32_t idle_limit = 1;           // longest halted step
 };
 
@@ -333,6 +338,20 @@ inline void cpu_jump(uint16_t ip)
 
 void cpu_interrupt(uint8_t vector);
 void cpu_check_interrupts();
+
+// ---- Repetition of string instructions (cpu_string.cpp) ----
+
+bool cpu_is_string_opcode(uint8_t opcode);  // MOVS, CMPS, STOS, LODS, SCAS
+// One iteration of the repeated string instruction in progress (cpu.opcode), as the
+// body of a step.
+void cpu_repeat_iteration();
+// Whether iterations may run in a burst: no trap and no interrupt shadow can end them
+// (string instructions change neither TF nor IF).
+bool cpu_repeat_burst_possible();
+// Runs iterations, each exactly a step (interrupt check and queue refill included), at
+// least one, while their clocks stay below limit (the run loop's budget and the next
+// timer event); returns their clocks.
+uint32_t cpu_repeat_burst(uint32_t limit);
 
 // ---- Members of the F6, F7, FE and FF groups (the families' other handlers are
 // private to their files and reach the decoder through their opcode lists) ----
