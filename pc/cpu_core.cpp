@@ -78,7 +78,8 @@ void execute_prefixed(const CpuOpcode& entry)
 // of that prefix for an interrupted repetition. Later bytes are fetched one at a time.
 void run_prefixed_instruction(uint8_t first)
 {
-    cpu_fetch_commit();
+    cpu_fetch_commit(cpu.code);
+    cpu.code = nullptr;
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
     apply_prefix(first);
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
@@ -219,11 +220,13 @@ uint32_t cpu_step()
 {
     const uint32_t clocks = special_step() ? run_special_step(cpu.idle_limit) : run_instruction_step();
     cpu_queue_materialize();  // whatever runs before the next step may change memory
+    cpu.code = nullptr;       // or the registers
     return clocks;
 }
 
 uint32_t cpu_run(uint32_t cycles)
 {
+    cpu.code = nullptr;  // the registers or memory may have changed since the last run
     uint32_t total = 0;
     while (total < cycles) {
         uint32_t clocks;

@@ -194,19 +194,20 @@ inline void cpu_decode_after_modrm()
 template <CpuForm F, void (*Execute)()>
 inline void cpu_decode_and_execute()
 {
+    const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
     if constexpr (cpu_form_has_modrm<F>) {
         const uint8_t modrm = cpu_fetch_byte();
         if (modrm >= 0xC0) {
             cpu_decode_register_modrm(modrm);
             cpu_decode_after_modrm<F>();
-            cpu_fetch_commit();
+            cpu_fetch_commit(operands);
             Execute();
             return;
         }
         cpu_decode_memory_modrm(modrm);
     }
     cpu_decode_after_modrm<F>();
-    cpu_fetch_commit();
+    cpu_fetch_commit(operands);
     Execute();
 }
 

@@ -62,11 +62,13 @@ struct CpuState {
     uint32_t queue_length = 0;     // 0 to 4
     uint32_t queue_bytes = 0;
     uint8_t queue_copied = 0;
-    // While decoding an instruction whose bytes all lie in one directly mapped page and
-    // in its code segment, and none is a copied queue byte: the host byte of the next
-    // instruction byte, and of the byte at IP where the instruction began.
+    // The host byte of the next instruction byte while instruction bytes are read
+    // straight from memory (see cpu_queue.h), else null. During decoding IP still points
+    // at the instruction's first byte; between instructions it points at CS:IP, and
+    // the next instruction may start there while it stays at or below code_limit (its
+    // longest form then lies in the same directly mapped page and code segment).
     const uint8_t* code = nullptr;
-    const uint8_t* code_start = nullptr;
+    const uint8_t* code_limit = nullptr;
 
     int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
     uint8_t interrupt_shadow = 0;      // MOV SS, POP SS, STI: no interrupt at this step's end
@@ -110,8 +112,11 @@ inline uint16_t& cpu_sreg(int32_t index)
 // queued from the old code segment stay queued.
 inline void cpu_write_sreg(int32_t index, uint16_t value)
 {
-    if ((index & 3) == CPU_SEG_CS && cpu.queue_length != 0 && !cpu.queue_copied) {
-        cpu_queue_materialize_slow();
+    if ((index & 3) == CPU_SEG_CS) {
+        if (cpu.queue_length != 0 && !cpu.queue_copied) {
+            cpu_queue_materialize_slow();
+        }
+        cpu.code = nullptr;  // CS:IP is elsewhere in memory now
     }
     cpu_sreg(index) = value;
 }
@@ -174,11 +179,27 @@ inline uint8_t cpu_mem_read8(int32_t segment, uint16_t offset)
     return bus_mem_read(cpu_linear(cpu_sreg(segment), offset));
 }
 
+// Whether a word at this offset and linear address has both bytes in one 4 KB page
+// (not at offset 0xFFFF, whose high byte wraps to offset 0 of the segment).
+inline bool cpu_word_in_page(uint16_t offset, uint32_t linear)
+{
+    return offset != 0xFFFF && (linear & 0xFFF) != 0xFFF;
+}
+
 inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
 {
     const uint16_t base = cpu_sreg(segment);
+    const uint32_t linear = cpu_linear(base, offset);
     cpu.bus_clocks += 4;
-    const uint8_t low = bus_mem_read(cpu_linear(base, offset));
+    if (cpu_word_in_page(offset, linear)) {
+        const uint32_t address = linear & BUS_ADDRESS_MASK;
+        const uint8_t* page = bus_page_read[address >> 12];
+        if (page != nullptr) {
+            const uint8_t* bytes = page + (address & 0xFFF);
+            return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        }
+    }
+    const uint8_t low = bus_mem_read(linear);
     const uint8_t high = bus_mem_read(cpu_linear(base, static_cast<uint16_t>(offset + 1)));
     return static_cast<uint16_t>(low | (high << 8));
 }
@@ -215,8 +236,24 @@ inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
 {
     const uint16_t base = cpu_sreg(segment);
     const uint32_t low = cpu_linear(base, offset);
-    const uint32_t high = cpu_linear(base, static_cast<uint16_t>(offset + 1));
     cpu.bus_clocks += 4;
+    if (cpu_word_in_page(offset, low)) {
+        const uint32_t address = low & BUS_ADDRESS_MASK;
+        uint8_t* page = bus_page_write[address >> 12];
+        if (page != nullptr) {
+            // The two bytes touch the queued bytes when the high one lands on the first
+            // of them, or the low one on any.
+            if (cpu.queue_length != 0 && !cpu.queue_copied &&
+                ((low + 1 - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 5) {
+                cpu_queue_materialize_slow();
+            }
+            uint8_t* bytes = page + (address & 0xFFF);
+            bytes[0] = static_cast<uint8_t>(value);
+            bytes[1] = static_cast<uint8_t>(value >> 8);
+            return;
+        }
+    }
+    const uint32_t high = cpu_linear(base, static_cast<uint16_t>(offset + 1));
     cpu_queue_note_write(low);
     cpu_queue_note_write(high);
     bus_mem_write(low, static_cast<uint8_t>(value));
@@ -242,16 +279,16 @@ inline uint8_t cpu_fetch_byte()
     return cpu_fetch_byte_queued();
 }
 
-// Ends direct reading of the instruction bytes: IP moves past the bytes read, the
+// Ends decoding from memory, given where cpu.code stood right after the instruction's
+// first byte: IP moves past the bytes read (cpu.code then points at CS:IP again), the
 // queue gives up as many of them as it held and each other byte costs 2 bus clocks,
-// exactly as if they had been fetched one at a time.
-inline void cpu_fetch_commit()
+// exactly as if they had been fetched one at a time. Nothing to do when they were.
+inline void cpu_fetch_commit(const uint8_t* after_first_byte)
 {
-    if (cpu.code == nullptr) {
+    if (after_first_byte == nullptr) {
         return;
     }
-    const uint32_t count = static_cast<uint32_t>(cpu.code - cpu.code_start);
-    cpu.code = nullptr;
+    const uint32_t count = static_cast<uint32_t>(cpu.code - after_first_byte) + 1;
     cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
     const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
     cpu.queue_length -= queued;

@@ -6,29 +6,40 @@
 
 #include "pc/cpu_internal.h"
 
+#include <algorithm>
+
 // count (up to 4) code bytes from CS:(IP + first) on, as a little-endian word.
 uint32_t cpu_read_code_bytes(uint32_t first, uint32_t count);
 
 // Reads the instruction starting at CS:IP straight from memory when all its bytes can
 // be: every queued byte equals memory (none was copied, or the copies still match), and
 // the longest instruction fits in the directly mapped page and in the code segment.
+// After an instruction that did not transfer control, cpu.code already points there.
 inline void cpu_begin_direct_fetch()
 {
     if (cpu.queue_copied) {
         // Copied bytes that still equal memory are as good as bytes read from it.
         if (cpu.queue_bytes != cpu_read_code_bytes(0, cpu.queue_length)) {
+            cpu.code = nullptr;
             return;
         }
         cpu.queue_copied = 0;
+    }
+    if (cpu.code != nullptr && cpu.code <= cpu.code_limit) {
+        return;
     }
     const uint16_t ip = cpu.regs.ip;
     const uint32_t linear = cpu_linear(cpu.regs.cs, ip) & BUS_ADDRESS_MASK;
     const uint8_t* page = bus_page_read[linear >> 12];
     const uint32_t in_page = linear & 0xFFF;
-    if (page != nullptr && in_page <= 0x1000 - CPU_MAX_INSTRUCTION_BYTES &&
-        ip <= 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
-        cpu.code = cpu.code_start = page + in_page;
+    if (page == nullptr || in_page > 0x1000 - CPU_MAX_INSTRUCTION_BYTES ||
+        ip > 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
+        cpu.code = nullptr;
+        return;
     }
+    cpu.code = page + in_page;
+    const uint32_t room = std::min(0x1000 - in_page, 0x10000 - static_cast<uint32_t>(ip));
+    cpu.code_limit = cpu.code + (room - CPU_MAX_INSTRUCTION_BYTES);
 }
 
 // Fills the queue from the step's idle clocks, 2 bus clocks a byte (so never making the
@@ -62,6 +73,7 @@ inline uint32_t cpu_finish_step()
         cpu.queue_bytes = 0;
         cpu.queue_length = 0;
         cpu.queue_copied = 0;
+        cpu.code = nullptr;  // CS:IP moved
     } else {
         cpu_refill_queue(clocks, bus_clocks);
     }
