@@ -226,7 +226,9 @@ uint32_t cpu_step()
 
 uint32_t cpu_run(uint32_t cycles)
 {
-    cpu.code = nullptr;  // the registers or memory may have changed since the last run
+    if (cpu.regs.cs != cpu.run_end_cs || cpu.regs.ip != cpu.run_end_ip) {
+        cpu.code = nullptr;  // CS:IP changed since the last run
+    }
     uint32_t total = 0;
     while (total < cycles) {
         uint32_t clocks;
@@ -249,6 +251,8 @@ uint32_t cpu_run(uint32_t cycles)
         }
     }
     cpu_queue_materialize();
+    cpu.run_end_cs = cpu.regs.cs;
+    cpu.run_end_ip = cpu.regs.ip;
     return total;
 }
 

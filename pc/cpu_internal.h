@@ -69,6 +69,8 @@ struct CpuState {
     // longest form then lies in the same directly mapped page and code segment).
     const uint8_t* code = nullptr;
     const uint8_t* code_limit = nullptr;
+    uint16_t run_end_cs = 0;  // CS:IP when the last run ended (and cpu.code pointed there)
+    uint16_t run_end_ip = 0;
 
     int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
     uint8_t interrupt_shadow = 0;      // MOV SS, POP SS, STI: no interrupt at this step's end

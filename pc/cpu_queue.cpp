@@ -43,8 +43,33 @@ uint8_t cpu_fetch_byte_queued()
     return value;
 }
 
+namespace {
+
+// The queued bytes as memory holds them now (oldest in the low 8 bits), through
+// cpu.code when it points at CS:IP with room for the whole queue in its page.
+uint32_t queued_bytes_in_memory()
+{
+    if (cpu.code == nullptr || cpu.code > cpu.code_limit) {
+        return cpu_read_code_bytes(0, cpu.queue_length);
+    }
+    const uint8_t* p = cpu.code;
+    const uint32_t word = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return cpu.queue_length >= 4 ? word : word & ((1u << (8 * cpu.queue_length)) - 1);
+}
+
+}  // namespace
+
+bool cpu_queue_uncopy()
+{
+    if (cpu.queue_bytes != queued_bytes_in_memory()) {
+        return false;
+    }
+    cpu.queue_copied = 0;
+    return true;
+}
+
 void cpu_queue_materialize_slow()
 {
-    cpu.queue_bytes = cpu_read_code_bytes(0, cpu.queue_length);
+    cpu.queue_bytes = queued_bytes_in_memory();
     cpu.queue_copied = 1;
 }

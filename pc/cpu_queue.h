@@ -11,19 +11,19 @@
 // count (up to 4) code bytes from CS:(IP + first) on, as a little-endian word.
 uint32_t cpu_read_code_bytes(uint32_t first, uint32_t count);
 
+// Copied queue bytes that still equal memory are as good as bytes read from it: the
+// queue reads memory again. False (and the copies stay) when a byte differs.
+bool cpu_queue_uncopy();
+
 // Reads the instruction starting at CS:IP straight from memory when all its bytes can
 // be: every queued byte equals memory (none was copied, or the copies still match), and
 // the longest instruction fits in the directly mapped page and in the code segment.
 // After an instruction that did not transfer control, cpu.code already points there.
 inline void cpu_begin_direct_fetch()
 {
-    if (cpu.queue_copied) {
-        // Copied bytes that still equal memory are as good as bytes read from it.
-        if (cpu.queue_bytes != cpu_read_code_bytes(0, cpu.queue_length)) {
-            cpu.code = nullptr;
-            return;
-        }
-        cpu.queue_copied = 0;
+    if (cpu.queue_copied && !cpu_queue_uncopy()) {
+        cpu.code = nullptr;
+        return;
     }
     if (cpu.code != nullptr && cpu.code <= cpu.code_limit) {
         return;
