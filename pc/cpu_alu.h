@@ -8,27 +8,29 @@
 
 namespace cpu_alu_detail {
 
-// Flags of ADD-like (carry = result bit w) and SUB-like (borrow) results, w = 8 or 16.
+// Flags of ADD-like and SUB-like results r of w-bit operands a and b (w = 8 or 16), r
+// computed in 32 bits: CF is bit w of r (carry or borrow out), AF the carry out of bit
+// 3, OF set when the sign of r differs from what the operands' signs allow.
+template <int Bits>
+inline uint16_t szp_flags(uint32_t r)
+{
+    return Bits == 8 ? cpu_szp8_bits(r) : cpu_szp16_bits(r);
+}
+
 template <int Bits>
 inline uint16_t add_flags(uint32_t a, uint32_t b, uint32_t r)
 {
-    constexpr uint32_t sign = 1u << (Bits - 1);
-    uint16_t f = Bits == 8 ? cpu_szp8_bits(r) : cpu_szp16_bits(r);
-    f |= static_cast<uint16_t>((r >> Bits) & 1);                   // CF
-    f |= static_cast<uint16_t>((a ^ b ^ r) & CPU_FLAG_AF);         // AF
-    f |= static_cast<uint16_t>((((~(a ^ b) & (a ^ r)) & sign) >> (Bits - 1)) << 11);  // OF
-    return f;
+    const uint32_t overflow = ((a ^ r) & (b ^ r)) >> (Bits - 1) & 1;  // a and b alike, r not
+    return static_cast<uint16_t>(szp_flags<Bits>(r) | ((r >> Bits) & 1) | ((a ^ b ^ r) & CPU_FLAG_AF) |
+                                 (overflow << 11));
 }
 
 template <int Bits>
 inline uint16_t sub_flags(uint32_t a, uint32_t b, uint32_t r)
 {
-    constexpr uint32_t sign = 1u << (Bits - 1);
-    uint16_t f = Bits == 8 ? cpu_szp8_bits(r) : cpu_szp16_bits(r);
-    f |= static_cast<uint16_t>((r >> Bits) & 1);                   // CF: borrow out
-    f |= static_cast<uint16_t>((a ^ b ^ r) & CPU_FLAG_AF);
-    f |= static_cast<uint16_t>(((((a ^ b) & (a ^ r)) & sign) >> (Bits - 1)) << 11);  // OF
-    return f;
+    const uint32_t overflow = ((a ^ b) & (a ^ r)) >> (Bits - 1) & 1;  // a and b differ, r not a
+    return static_cast<uint16_t>(szp_flags<Bits>(r) | ((r >> Bits) & 1) | ((a ^ b ^ r) & CPU_FLAG_AF) |
+                                 (overflow << 11));
 }
 
 inline void set_arith(uint16_t bits)

@@ -41,13 +41,6 @@ void jump_short_if(bool taken, uint32_t extra_clocks)
     }
 }
 
-// The far pointer of FF/FE reg 3 and 5: offset, then segment at offset + 2.
-void read_far_pointer(uint16_t& offset, uint16_t& segment)
-{
-    offset = cpu_mem_read16(cpu.ea_segment, cpu.ea);
-    segment = cpu_mem_read16(cpu.ea_segment, static_cast<uint16_t>(cpu.ea + 2));
-}
-
 void far_return(uint16_t release)
 {
     const uint16_t ip = cpu_pop16();
@@ -205,7 +198,7 @@ void cpu_op_std()
 
 void cpu_op_hlt()
 {
-    cpu.halted = 1;
+    cpu.next_step = CpuStep::Halted;
 }
 
 // NOP, WAIT and ESC (whose operand the decoder has already consumed).
@@ -264,7 +257,7 @@ void cpu_op_jmp_far_mem()
 {
     uint16_t offset = 0;
     uint16_t segment = 0;
-    read_far_pointer(offset, segment);
+    cpu_read_far_pointer(offset, segment);
     cpu.regs.cs = segment;
     cpu_jump(offset);
 }
@@ -282,7 +275,7 @@ void cpu_op_call_far_mem()
 {
     uint16_t offset = 0;
     uint16_t segment = 0;
-    read_far_pointer(offset, segment);
+    cpu_read_far_pointer(offset, segment);
     cpu_push16(cpu.regs.cs);
     cpu_push16(cpu.regs.ip);
     cpu.regs.cs = segment;

@@ -8,6 +8,7 @@
 // to the next device timer event in one step. Not emulated: the bus cycle timing
 // inside an instruction, wait states, NMI.
 #include "pc/cpu_decode.h"
+#include "pc/cpu_queue.h"
 
 CpuState cpu;
 
@@ -22,89 +23,103 @@ constexpr uint32_t kMaxPrefixesPerStep = 32;
 // Clocks charged for such a partial step (a prefix byte takes 2 clocks to decode).
 constexpr uint32_t kPrefixClocks = 2;
 
-bool is_string_opcode(uint8_t opcode)
+// A prefix byte: ES: CS: SS: DS: (26 2E 36 3E) set both segment latches, F2 and F3 the
+// repeat latch, and LOCK (F0) and F1 do nothing on a single processor.
+void apply_prefix(uint8_t byte)
 {
-    return (opcode >= 0xA4 && opcode <= 0xA7) || (opcode >= 0xAA && opcode <= 0xAF);
+    if ((byte & 0xE7) == 0x26) {
+        cpu.data_segment = cpu.stack_segment = static_cast<uint8_t>((byte >> 3) & 3);  // ES CS SS DS
+    } else if (byte == CPU_PREFIX_REPNE || byte == CPU_PREFIX_REP) {
+        cpu.repeat = byte;
+    }
 }
 
-bool is_compare_string(uint8_t opcode)
+// Continues a run of prefixes up to the opcode byte, at most count more bytes, one at a
+// time, and answers the opcode's table entry; null when the run was cut short (the
+// prefixes stay for the next step). Prefix bytes are the ones without a handler.
+const CpuOpcode* scan_prefixes(uint32_t count)
 {
-    return opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
-}
-
-void begin_instruction()
-{
-    cpu.start_ip = cpu.regs.ip;
-    cpu.data_segment = CPU_SEG_DS;
-    cpu.stack_segment = CPU_SEG_SS;
-    cpu.repeat = 0;
-}
-
-// Scans prefixes up to the opcode byte and answers its table entry; null when the run
-// of prefixes was cut short. Prefix bytes are the ones without a handler: ES: CS: SS:
-// DS: (26 2E 36 3E) set both segment latches, F2 and F3 the repeat latch, and LOCK (F0)
-// and F1 do nothing on a single processor.
-inline const CpuOpcode* scan_prefixes()
-{
-    for (uint32_t count = 0; count < kMaxPrefixesPerStep; ++count) {
+    for (; count > 0; --count) {
         const uint8_t byte = cpu_fetch_byte();
         const CpuOpcode& entry = cpu_opcode_table[byte];
         if (entry.handler != nullptr) {
             return &entry;
         }
-        if ((byte & 0xE7) == 0x26) {
-            cpu.data_segment = cpu.stack_segment = static_cast<uint8_t>((byte >> 3) & 3);  // ES CS SS DS
-        } else if (byte == CPU_PREFIX_REPNE || byte == CPU_PREFIX_REP) {
-            cpu.repeat = byte;
-        }
+        apply_prefix(byte);
     }
     cpu.clocks += kMaxPrefixesPerStep * kPrefixClocks;
+    cpu.next_step = CpuStep::PrefixRun;
     return nullptr;
 }
 
-// count queued bytes from CS:(IP + first) on, as a little-endian word.
-uint32_t read_code_bytes(uint32_t first, uint32_t count)
+// Executes the instruction of a table entry reached after prefixes. A REP or REPNE
+// prefix makes a string instruction repeat, one iteration per step, and is dropped
+// before any other opcode, where it only sets the negate-quotient latch of F6 and F7.
+void execute_prefixed(const CpuOpcode& entry)
 {
-    uint32_t bytes = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t offset = static_cast<uint16_t>(cpu.regs.ip + first + i);
-        bytes |= static_cast<uint32_t>(bus_mem_read(cpu_linear(cpu.regs.cs, offset))) << (8 * i);
+    const uint8_t opcode = entry.opcode;
+    cpu.opcode = opcode;
+    if (cpu.repeat != 0) {
+        if (cpu_is_string_opcode(opcode)) {
+            cpu.next_step = CpuStep::Repeat;
+            cpu_repeat_iteration();
+            return;
+        }
+        if (opcode == 0xF6 || opcode == 0xF7) {
+            cpu.negate_quotient = 1;
+        }
+        cpu.repeat = 0;
     }
-    return bytes;
+    entry.handler();
+    cpu.clocks += entry.base_clocks;
 }
 
-// Fills the queue from the step's idle clocks (never making the step longer): each
-// byte from CS:(IP + queue length), 2 bus clocks each, up to 4 queued.
-inline void refill_queue()
+// The rest of an instruction whose first byte was a prefix; start_ip keeps the address
+// of that prefix for an interrupted repetition. Later bytes are fetched one at a time.
+void run_prefixed_instruction(uint8_t first)
 {
-    const int32_t idle = static_cast<int32_t>(cpu.clocks - cpu.bus_clocks) / 2;
-    const uint32_t room = 4 - cpu.queue_length;
-    if (idle <= 0 || room == 0) {
+    cpu_fetch_commit(cpu.code);
+    cpu.code = nullptr;
+    cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
+    apply_prefix(first);
+    const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
+    if (entry != nullptr) {
+        execute_prefixed(*entry);
+    }
+}
+
+// A step that starts an instruction: the segment latches at DS and SS, the opcode byte
+// straight from memory where possible, then its handler (which decodes the rest) and
+// its base clocks.
+inline void run_instruction()
+{
+    cpu.data_segment = CPU_SEG_DS;
+    cpu.stack_segment = CPU_SEG_SS;
+    cpu_begin_direct_fetch();
+    const uint8_t byte = cpu_fetch_byte();
+    const CpuOpcode& entry = cpu_opcode_table[byte];
+    if (entry.handler == nullptr) {
+        run_prefixed_instruction(byte);
         return;
     }
-    const uint32_t count = static_cast<uint32_t>(idle) < room ? static_cast<uint32_t>(idle) : room;
-    if (cpu.regs.ip + cpu.queue_length + count > 0x10000) {
-        cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
-        cpu.queue_copied = 1;
-    }
-    if (cpu.queue_copied) {
-        cpu.queue_bytes |= read_code_bytes(cpu.queue_length, count) << (8 * cpu.queue_length);
-    }
-    cpu.queue_length += count;
-    cpu.bus_clocks += 2 * count;
+    cpu.opcode = entry.opcode;
+    entry.handler();
+    cpu.clocks += entry.base_clocks;
 }
 
-inline uint32_t finish_step()
+// A step that continues what an earlier step began: the next iteration of a repeated
+// string instruction, or a long run of prefixes (no interrupt comes in between).
+void continue_instruction()
 {
-    if (cpu.flush) {
-        cpu.flush = 0;
-        cpu.queue_bytes = 0;
-        cpu.queue_length = 0;
-        cpu.queue_copied = 0;
-    } else {
-        refill_queue();
+    if (cpu.next_step == CpuStep::Repeat) {
+        cpu_repeat_iteration();
+        return;
     }
-    return cpu.clocks > cpu.bus_clocks ? cpu.clocks : cpu.bus_clocks;
+    cpu.next_step = CpuStep::Start;
+    const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep);
+    if (entry != nullptr) {
+        execute_prefixed(*entry);
+    }
 }
 
 // A halted processor waits for an interrupt. With nothing pending it idles up to the
@@ -117,7 +132,7 @@ uint32_t halted_step(uint32_t idle_limit)
         if (vector >= 0) {
             cpu.clocks = 1;
             cpu_interrupt(static_cast<uint8_t>(vector));
-            return finish_step();
+            return cpu_finish_step();
         }
     }
     const uint64_t until_timer = bus_clocks_to_next_timer();
@@ -125,81 +140,48 @@ uint32_t halted_step(uint32_t idle_limit)
     return idle > 0 ? static_cast<uint32_t>(idle) : 1;
 }
 
-// Starts a new instruction: prefixes, then the opcode's table entry (the handler
-// decodes the rest). False when a long run of prefixes ends the step first.
-inline bool start_instruction()
+// Ends a step that ran an instruction or an iteration. Only a trap (TF set before and
+// after it), the end of an interrupt shadow or a request on INTR with IF set (bit 9 of
+// FLAGS) needs the interrupt check; a cut-short run of prefixes lets nothing in.
+inline uint32_t end_step(uint16_t flags_at_start)
 {
-    if (!cpu.prefix_run) {
-        begin_instruction();
-    }
-    cpu.prefix_run = 0;
-    const CpuOpcode* entry = scan_prefixes();
-    if (entry == nullptr) {
-        cpu.prefix_run = 1;
-        return false;
-    }
-    const uint8_t opcode = entry->opcode;
-    if (cpu.repeat && !is_string_opcode(opcode)) {
-        if (opcode == 0xF6 || opcode == 0xF7) {
-            cpu.negate_quotient = 1;
-        }
-        cpu.repeat = 0;
-    }
-    cpu.opcode = opcode;
-    cpu.handler = entry->handler;
-    cpu.base_clocks = entry->base_clocks;
-    return true;
-}
-
-// One step (see cpu_step). idle_limit bounds a halted step.
-inline uint32_t run_step(uint32_t idle_limit)
-{
-    cpu.clocks = 0;
-    cpu.bus_clocks = 0;
-    if (cpu.halted) {
-        return halted_step(idle_limit);
-    }
-    const uint16_t flags_at_start = cpu.regs.flags;
-    if (cpu.repeat == 0 || cpu.prefix_run) {
-        if (!start_instruction()) {
-            return finish_step();  // no interrupt between a prefix and its instruction
-        }
-    }
-
-    if (cpu.repeat == 0) {
-        cpu.handler();
-        cpu.clocks += cpu.base_clocks;
-    } else if (cpu.regs.cx == 0) {
-        cpu.clocks = 1;
-        cpu.repeat = 0;
-    } else {
-        cpu.handler();
-        cpu.clocks += cpu.base_clocks;
-        --cpu.regs.cx;
-        if (is_compare_string(cpu.opcode)) {
-            const bool zf = cpu_flag(CPU_FLAG_ZF);
-            if ((cpu.repeat == CPU_PREFIX_REP && !zf) || (cpu.repeat == CPU_PREFIX_REPNE && zf)) {
-                cpu.repeat = 0;
-            }
-        }
-    }
-    // Only a trap, the end of an interrupt shadow or a request on INTR needs the check.
-    const uint32_t flags = cpu.regs.flags;
-    if (((flags_at_start | flags) & CPU_FLAG_TF) | cpu.interrupt_shadow |
-        (flags & (static_cast<uint32_t>(bus_intr_line) << 9))) {
+    const uint32_t watched = (flags_at_start & CPU_FLAG_TF) | (static_cast<uint32_t>(bus_intr_line) << 9);
+    if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
         cpu.trap_armed = (flags_at_start & CPU_FLAG_TF) ? 1 : 0;
         cpu_check_interrupts();
     }
-    return finish_step();
+    return cpu_finish_step();
+}
+
+// Whether the step continues an instruction or waits halted.
+inline bool special_step()
+{
+    return cpu.next_step != CpuStep::Start;
+}
+
+// One step (see cpu_step). idle_limit bounds a halted step.
+uint32_t run_special_step(uint32_t idle_limit)
+{
+    cpu.clocks = 0;
+    cpu.bus_clocks = 0;
+    if (cpu.next_step == CpuStep::Halted) {
+        return halted_step(idle_limit);
+    }
+    const uint16_t flags_at_start = cpu.regs.flags;
+    continue_instruction();
+    return end_step(flags_at_start);
+}
+
+inline uint32_t run_instruction_step()
+{
+    cpu.clocks = 0;
+    cpu.bus_clocks = 0;
+    const uint16_t flags_at_start = cpu.regs.flags;
+    run_instruction();
+    return end_step(flags_at_start);
 }
 
 }  // namespace
-
-void cpu_queue_materialize_slow()
-{
-    cpu.queue_bytes = read_code_bytes(0, cpu.queue_length);
-    cpu.queue_copied = 1;
-}
 
 void cpu_interrupt(uint8_t vector)
 {
@@ -213,7 +195,7 @@ void cpu_interrupt(uint8_t vector)
     cpu.regs.ip = static_cast<uint16_t>(bus_mem_read(entry) | (bus_mem_read(entry + 1) << 8));
     cpu.regs.cs = static_cast<uint16_t>(bus_mem_read(entry + 2) | (bus_mem_read(entry + 3) << 8));
     cpu.flush = 1;
-    cpu.halted = 0;
+    cpu.next_step = CpuStep::Start;
 }
 
 // End of a step. The single-step trap follows an instruction that began with TF set; a
@@ -236,16 +218,31 @@ void cpu_check_interrupts()
 
 uint32_t cpu_step()
 {
-    const uint32_t clocks = run_step(cpu.idle_limit);
+    const uint32_t clocks = special_step() ? run_special_step(cpu.idle_limit) : run_instruction_step();
     cpu_queue_materialize();  // whatever runs before the next step may change memory
+    cpu.code = nullptr;       // or the registers
     return clocks;
 }
 
 uint32_t cpu_run(uint32_t cycles)
 {
+    if (cpu.regs.cs != cpu.run_end_cs || cpu.regs.ip != cpu.run_end_ip) {
+        cpu.code = nullptr;  // CS:IP changed since the last run
+    }
     uint32_t total = 0;
     while (total < cycles) {
-        const uint32_t clocks = run_step(cycles - total);
+        uint32_t clocks;
+        if (!special_step()) {
+            clocks = run_instruction_step();
+        } else if (cpu_repeat_burst_possible()) {
+            const uint64_t pending = bus_timer_pending_clocks;
+            const uint64_t deadline = bus_timer_deadline_clocks;
+            const uint64_t to_timer = deadline > pending ? deadline - pending : 0;
+            const uint32_t left = cycles - total;
+            clocks = cpu_repeat_burst(to_timer < left ? static_cast<uint32_t>(to_timer) : left);
+        } else {
+            clocks = run_special_step(cycles - total);
+        }
         total += clocks;
         bus_timer_pending_clocks += clocks;
         if (bus_timer_pending_clocks >= bus_timer_deadline_clocks) {
@@ -254,6 +251,8 @@ uint32_t cpu_run(uint32_t cycles)
         }
     }
     cpu_queue_materialize();
+    cpu.run_end_cs = cpu.regs.cs;
+    cpu.run_end_ip = cpu.regs.ip;
     return total;
 }
 
@@ -271,13 +270,13 @@ void cpu_reset()
     cpu.repeat = 0;
     cpu.negate_quotient = 0;
     cpu.flush = 0;
-    cpu.halted = 0;
+    cpu.next_step = CpuStep::Start;
     cpu.interrupt_shadow = 0;
     cpu.trap_armed = 0;
-    cpu.prefix_run = 0;
     cpu.queue_bytes = 0;
     cpu.queue_length = 0;
     cpu.queue_copied = 0;
+    cpu.code = nullptr;
 }
 
 CpuRegisters* cpu_registers()
@@ -298,7 +297,7 @@ void cpu_set_idle_limit(uint32_t clocks)
 
 bool cpu_halted()
 {
-    return cpu.halted != 0;
+    return cpu.next_step == CpuStep::Halted;
 }
 
 bool cpu_repeat_active()

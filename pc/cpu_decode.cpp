@@ -22,13 +22,18 @@ const CpuHandler kGroupFF[8] = {cpu_op_inc_rm16,     cpu_op_dec_rm16,    cpu_op_
 // A group opcode: the reg field chooses the handler and the group clock table the base
 // clocks (the opcode's own base clocks are 0). The negate-quotient latch, set by a REP
 // prefix before F6 or F7, lasts for this one instruction.
-template <CpuForm F, const CpuHandler (&Handlers)[8], const uint16_t (&Clocks)[8]>
-void group()
+template <const CpuHandler (&Handlers)[8], const uint16_t (&Clocks)[8]>
+void group_member()
 {
-    cpu_decode_operands<F>();
     Handlers[cpu.reg]();
     cpu.clocks += Clocks[cpu.reg];
     cpu.negate_quotient = 0;
+}
+
+template <CpuForm F, const CpuHandler (&Handlers)[8], const uint16_t (&Clocks)[8]>
+void group()
+{
+    cpu_decode_and_execute<F, group_member<Handlers, Clocks>>();
 }
 
 constexpr CpuOpcodeRange kGroups[] = {

@@ -80,49 +80,80 @@ inline uint16_t cpu_reg16_at(uint8_t offset)
     return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(&cpu.regs) + offset);
 }
 
-// Reads and decodes a ModRM byte with its displacement: mod, reg, rm, the effective
-// address and its segment; adds the EA clocks.
-inline void cpu_decode_modrm()
+// The ModRM fields of a register operand (mod 3).
+inline void cpu_decode_register_modrm(uint8_t modrm)
 {
-    const uint8_t modrm = cpu_fetch_byte();
+    cpu.mod = 3;
+    cpu.reg = (modrm >> 3) & 7;
+    cpu.rm = modrm & 7;
+}
+
+// The ModRM fields of a memory operand (mod 0 to 2) with its displacement: the
+// effective address and its segment; adds the EA clocks.
+inline void cpu_decode_memory_modrm(uint8_t modrm)
+{
     const CpuModrm& info = cpu_modrm_table[modrm];
     cpu.mod = modrm >> 6;
     cpu.reg = (modrm >> 3) & 7;
     cpu.rm = modrm & 7;
     cpu.ea_segment = info.stack_based ? cpu.stack_segment : cpu.data_segment;
-    cpu.ea_clocks = info.ea_clocks;
-    if (cpu.mod == 3) {
-        cpu.ea = 0;  // a register operand; memory-only instructions then use offset 0
-        cpu.displacement = 0;
-        return;
-    }
     uint16_t displacement = 0;
     if (info.displacement_bytes == 1) {
         displacement = static_cast<uint16_t>(static_cast<int8_t>(cpu_fetch_byte()));
     } else if (info.displacement_bytes == 2) {
         displacement = cpu_fetch_word();
     }
-    cpu.displacement = displacement;
     cpu.ea = static_cast<uint16_t>(cpu_reg16_at(info.base_offset) + cpu_reg16_at(info.index_offset) + displacement);
     cpu.clocks += info.ea_clocks;
 }
 
-// Takes the operands of an instruction of form F from the instruction stream into the
-// latches (the opcode latch is already set).
+// The operand of the instructions that only take a memory operand (LEA, LES, LDS, far
+// indirect CALL and JMP): a register form (mod 3) stands for offset 0 in the segment
+// that the rm field names.
+inline void cpu_memory_only_operand()
+{
+    if (cpu.mod == 3) {
+        cpu.ea = 0;
+        cpu.ea_segment = cpu_modrm_table[0xC0 | cpu.rm].stack_based ? cpu.stack_segment : cpu.data_segment;
+    }
+}
+
+// The far pointer at the memory operand: offset, then segment at offset + 2 in the same
+// segment (LES, LDS, far indirect CALL and JMP).
+inline void cpu_read_far_pointer(uint16_t& offset, uint16_t& segment)
+{
+    cpu_memory_only_operand();
+    offset = cpu_mem_read16(cpu.ea_segment, cpu.ea);
+    segment = cpu_mem_read16(cpu.ea_segment, static_cast<uint16_t>(cpu.ea + 2));
+}
+
+// Reads and decodes a ModRM byte with its displacement.
+inline void cpu_decode_modrm()
+{
+    const uint8_t modrm = cpu_fetch_byte();
+    if (modrm >= 0xC0) {
+        cpu_decode_register_modrm(modrm);
+    } else {
+        cpu_decode_memory_modrm(modrm);
+    }
+}
+
 template <CpuForm F>
-inline void cpu_decode_operands()
+inline constexpr bool cpu_form_has_modrm =
+    F == CpuForm::ModRM || F == CpuForm::ModRMImm8 || F == CpuForm::ModRMImm16 || F == CpuForm::Group1Byte ||
+    F == CpuForm::Group1Word || F == CpuForm::Group1Signed || F == CpuForm::Shift1 || F == CpuForm::ShiftCl ||
+    F == CpuForm::GroupF6 || F == CpuForm::GroupF7 || F == CpuForm::GroupFE || F == CpuForm::GroupFF;
+
+// Takes what follows the opcode (and its ModRM byte, if it has one) from the
+// instruction stream into the latches (the opcode latch is already set).
+template <CpuForm F>
+inline void cpu_decode_after_modrm()
 {
     if constexpr (F == CpuForm::Register || F == CpuForm::RegisterImm8 || F == CpuForm::RegisterImm16) {
         cpu.opcode_reg = cpu.opcode & 7;
     }
     if constexpr (F == CpuForm::SegmentReg) {
         cpu.push_pop_segment = (cpu.opcode >> 3) & 3;
-    }
-    if constexpr (F == CpuForm::ModRM || F == CpuForm::ModRMImm8 || F == CpuForm::ModRMImm16 ||
-                  F == CpuForm::Group1Byte || F == CpuForm::Group1Word || F == CpuForm::Group1Signed ||
-                  F == CpuForm::Shift1 || F == CpuForm::ShiftCl || F == CpuForm::GroupF6 ||
-                  F == CpuForm::GroupF7 || F == CpuForm::GroupFE || F == CpuForm::GroupFF) {
-        cpu_decode_modrm();
     }
     if constexpr (F == CpuForm::Imm8 || F == CpuForm::RegisterImm8 || F == CpuForm::ModRMImm8 ||
                   F == CpuForm::Group1Byte) {
@@ -157,10 +188,32 @@ inline void cpu_decode_operands()
     }
 }
 
+// Decodes the operands of an instruction of form F, then runs Execute. A register
+// operand and a memory operand take separate copies of Execute, so that each copy
+// knows which kind it has.
+template <CpuForm F, void (*Execute)()>
+inline void cpu_decode_and_execute()
+{
+    const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
+    if constexpr (cpu_form_has_modrm<F>) {
+        const uint8_t modrm = cpu_fetch_byte();
+        if (modrm >= 0xC0) {
+            cpu_decode_register_modrm(modrm);
+            cpu_decode_after_modrm<F>();
+            cpu_fetch_commit(operands);
+            Execute();
+            return;
+        }
+        cpu_decode_memory_modrm(modrm);
+    }
+    cpu_decode_after_modrm<F>();
+    cpu_fetch_commit(operands);
+    Execute();
+}
+
 // The handler of an opcode table entry: decode, then execute.
 template <CpuForm F, void (*Execute)()>
-void cpu_instruction()
+[[gnu::flatten]] void cpu_instruction()
 {
-    cpu_decode_operands<F>();
-    Execute();
+    cpu_decode_and_execute<F, Execute>();
 }

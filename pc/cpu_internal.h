@@ -24,18 +24,23 @@ constexpr uint8_t CPU_PREFIX_REP = 0xF3;
 constexpr uint16_t CPU_FLAGS_ARITH =
     CPU_FLAG_CF | CPU_FLAG_PF | CPU_FLAG_AF | CPU_FLAG_ZF | CPU_FLAG_SF | CPU_FLAG_OF;
 
+// What the next step does.
+enum class CpuStep : uint8_t {
+    Start,      // starts a new instruction
+    Repeat,     // the next iteration of a repeated string instruction
+    PrefixRun,  // continues a long run of prefixes (no interrupt in between)
+    Halted,     // HLT: waits for an interrupt
+};
+
 struct CpuState {
     CpuRegisters regs;
     uint16_t zero_word = 0;        // reads as 0 where an address form has no index register
     uint8_t opcode = 0;           // after the alias map
-    CpuHandler handler = nullptr;  // the opcode's handler; a repetition runs it again
     uint16_t start_ip = 0;        // first byte of the instruction (its first prefix)
     uint8_t mod = 0;
     uint8_t reg = 0;
     uint8_t rm = 0;
-    uint16_t displacement = 0;
     uint16_t ea = 0;              // offset of the ModRM memory operand
-    uint32_t ea_clocks = 0;
     uint8_t repeat = 0;           // 0, or the REP/REPNE prefix of a string instruction in progress
     uint8_t imm8 = 0;
     uint16_t imm16 = 0;
@@ -47,7 +52,6 @@ struct CpuState {
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
     uint8_t flush = 0;            // control moved: the queue empties at the end of the step
-    uint8_t halted = 0;
     uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
     uint16_t fixed_flags = CPU_FLAGS_FIXED;
     uint8_t shift_count = 0;
@@ -58,12 +62,20 @@ struct CpuState {
     uint32_t queue_length = 0;     // 0 to 4
     uint32_t queue_bytes = 0;
     uint8_t queue_copied = 0;
+    // The host byte of the next instruction byte while instruction bytes are read
+    // straight from memory (see cpu_queue.h), else null. During decoding IP still points
+    // at the instruction's first byte; between instructions it points at CS:IP, and
+    // the next instruction may start there while it stays at or below code_limit (its
+    // longest form then lies in the same directly mapped page and code segment).
+    const uint8_t* code = nullptr;
+    const uint8_t* code_limit = nullptr;
+    uint16_t run_end_cs = 0;  // CS:IP when the last run ended (and cpu.code pointed there)
+    uint16_t run_end_ip = 0;
 
     int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
-    uint16_t base_clocks = 0;          // of the decoded instruction, charged per iteration
     uint8_t interrupt_shadow = 0;      // MOV SS, POP SS, STI: no interrupt at this step's end
     uint8_t trap_armed = 0;            // TF was set when the step began
-    uint8_t prefix_run = 0;            // a bounded prefix run continues at the next step
+    CpuStep next_step = CpuStep::Start;
     uint32_t idle_limit = 1;           // longest halted step
 };
 
@@ -102,8 +114,11 @@ inline uint16_t& cpu_sreg(int32_t index)
 // queued from the old code segment stay queued.
 inline void cpu_write_sreg(int32_t index, uint16_t value)
 {
-    if ((index & 3) == CPU_SEG_CS && cpu.queue_length != 0 && !cpu.queue_copied) {
-        cpu_queue_materialize_slow();
+    if ((index & 3) == CPU_SEG_CS) {
+        if (cpu.queue_length != 0 && !cpu.queue_copied) {
+            cpu_queue_materialize_slow();
+        }
+        cpu.code = nullptr;  // CS:IP is elsewhere in memory now
     }
     cpu_sreg(index) = value;
 }
@@ -166,11 +181,27 @@ inline uint8_t cpu_mem_read8(int32_t segment, uint16_t offset)
     return bus_mem_read(cpu_linear(cpu_sreg(segment), offset));
 }
 
+// Whether a word at this offset and linear address has both bytes in one 4 KB page
+// (not at offset 0xFFFF, whose high byte wraps to offset 0 of the segment).
+inline bool cpu_word_in_page(uint16_t offset, uint32_t linear)
+{
+    return offset != 0xFFFF && (linear & 0xFFF) != 0xFFF;
+}
+
 inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
 {
     const uint16_t base = cpu_sreg(segment);
+    const uint32_t linear = cpu_linear(base, offset);
     cpu.bus_clocks += 4;
-    const uint8_t low = bus_mem_read(cpu_linear(base, offset));
+    if (cpu_word_in_page(offset, linear)) {
+        const uint32_t address = linear & BUS_ADDRESS_MASK;
+        const uint8_t* page = bus_page_read[address >> 12];
+        if (page != nullptr) {
+            const uint8_t* bytes = page + (address & 0xFFF);
+            return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        }
+    }
+    const uint8_t low = bus_mem_read(linear);
     const uint8_t high = bus_mem_read(cpu_linear(base, static_cast<uint16_t>(offset + 1)));
     return static_cast<uint16_t>(low | (high << 8));
 }
@@ -207,37 +238,63 @@ inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
 {
     const uint16_t base = cpu_sreg(segment);
     const uint32_t low = cpu_linear(base, offset);
-    const uint32_t high = cpu_linear(base, static_cast<uint16_t>(offset + 1));
     cpu.bus_clocks += 4;
+    if (cpu_word_in_page(offset, low)) {
+        const uint32_t address = low & BUS_ADDRESS_MASK;
+        uint8_t* page = bus_page_write[address >> 12];
+        if (page != nullptr) {
+            // The two bytes touch the queued bytes when the high one lands on the first
+            // of them, or the low one on any.
+            if (cpu.queue_length != 0 && !cpu.queue_copied &&
+                ((low + 1 - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 5) {
+                cpu_queue_materialize_slow();
+            }
+            uint8_t* bytes = page + (address & 0xFFF);
+            bytes[0] = static_cast<uint8_t>(value);
+            bytes[1] = static_cast<uint8_t>(value >> 8);
+            return;
+        }
+    }
+    const uint32_t high = cpu_linear(base, static_cast<uint16_t>(offset + 1));
     cpu_queue_note_write(low);
     cpu_queue_note_write(high);
     bus_mem_write(low, static_cast<uint8_t>(value));
     bus_mem_write(high, static_cast<uint8_t>(value >> 8));
 }
 
-// Next instruction byte: the oldest byte of the prefetch queue when it holds one, else
-// the byte at CS:IP from memory. IP moves past it (the decoder's bytes are counted on
-// IP directly, so IP points at the next instruction once decoding ends).
+// Longest instruction after its prefixes: opcode, ModRM, 16-bit displacement and
+// 16-bit immediate.
+constexpr uint32_t CPU_MAX_INSTRUCTION_BYTES = 6;
+
+// Next instruction byte, one at a time: the oldest byte of the prefetch queue when it
+// holds one, else the byte at CS:IP from memory (2 bus clocks); IP moves past it.
+uint8_t cpu_fetch_byte_queued();
+
+// Next instruction byte. While an instruction's bytes are read straight from memory
+// (cpu.code is set) this is a plain load, and IP and the queue catch up once decoding
+// ends (cpu_fetch_commit); otherwise the byte goes through the queue at once.
 inline uint8_t cpu_fetch_byte()
 {
-    uint8_t value;
-    if (cpu.queue_copied) {
-        value = static_cast<uint8_t>(cpu.queue_bytes);
-        cpu.queue_bytes >>= 8;
-        if (--cpu.queue_length == 0) {
-            cpu.queue_copied = 0;
-        }
-    } else {
-        // From the queue (no bus cycle) or from memory (2 bus clocks): the same byte.
-        value = bus_mem_read(cpu_linear(cpu.regs.cs, cpu.regs.ip));
-        if (cpu.queue_length > 0) {
-            --cpu.queue_length;
-        } else {
-            cpu.bus_clocks += 2;
-        }
+    if (cpu.code != nullptr) {
+        return *cpu.code++;
     }
-    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + 1);
-    return value;
+    return cpu_fetch_byte_queued();
+}
+
+// Ends decoding from memory, given where cpu.code stood right after the instruction's
+// first byte: IP moves past the bytes read (cpu.code then points at CS:IP again), the
+// queue gives up as many of them as it held and each other byte costs 2 bus clocks,
+// exactly as if they had been fetched one at a time. Nothing to do when they were.
+inline void cpu_fetch_commit(const uint8_t* after_first_byte)
+{
+    if (after_first_byte == nullptr) {
+        return;
+    }
+    const uint32_t count = static_cast<uint32_t>(cpu.code - after_first_byte) + 1;
+    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
+    const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
+    cpu.queue_length -= queued;
+    cpu.bus_clocks += 2 * (count - queued);
 }
 
 inline uint16_t cpu_fetch_word()
@@ -320,6 +377,20 @@ inline void cpu_jump(uint16_t ip)
 
 void cpu_interrupt(uint8_t vector);
 void cpu_check_interrupts();
+
+// ---- Repetition of string instructions (cpu_string.cpp) ----
+
+bool cpu_is_string_opcode(uint8_t opcode);  // MOVS, CMPS, STOS, LODS, SCAS
+// One iteration of the repeated string instruction in progress (cpu.opcode), as the
+// body of a step.
+void cpu_repeat_iteration();
+// Whether iterations may run in a burst: no trap and no interrupt shadow can end them
+// (string instructions change neither TF nor IF).
+bool cpu_repeat_burst_possible();
+// Runs iterations, each exactly a step (interrupt check and queue refill included), at
+// least one, while their clocks stay below limit (the run loop's budget and the next
+// timer event); returns their clocks.
+uint32_t cpu_repeat_burst(uint32_t limit);
 
 // ---- Members of the F6, F7, FE and FF groups (the families' other handlers are
 // private to their files and reach the decoder through their opcode lists) ----

@@ -1,8 +1,10 @@
-// String instructions. Each handler moves one element; the step repeats it under a
-// REP or REPNE prefix, one element per step. The source is data segment:SI (a segment
-// prefix applies), the destination always ES:DI.
+// String instructions and their repetition. Each handler moves one element; under a
+// REP or REPNE prefix the instruction repeats one element per step, and the run loop
+// may run such steps in a burst. The source is data segment:SI (a segment prefix
+// applies), the destination always ES:DI.
 #include "pc/cpu_alu.h"
 #include "pc/cpu_decode.h"
+#include "pc/cpu_queue.h"
 
 namespace {
 
@@ -81,7 +83,82 @@ void cpu_op_scasw()
     cpu.regs.di = advance(cpu.regs.di, 2);
 }
 
-// No operands: a repetition re-runs the handler as it is.
+constexpr bool is_compare_string(uint8_t opcode)
+{
+    return opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
+}
+
+void end_repeat()
+{
+    cpu.repeat = 0;
+    cpu.next_step = CpuStep::Start;
+}
+
+// One element of the repetition: CX = 0 ends it in 1 clock; otherwise the element runs
+// with the opcode's base clocks, CX counts it, and CMPS and SCAS end the repetition on
+// their ZF condition.
+template <uint8_t Opcode, void (*Element)()>
+void iteration()
+{
+    if (cpu.regs.cx == 0) {
+        cpu.clocks = 1;
+        end_repeat();
+        return;
+    }
+    Element();
+    cpu.clocks += cpu_base_clocks[Opcode];
+    --cpu.regs.cx;
+    if constexpr (is_compare_string(Opcode)) {
+        const bool zf = cpu_flag(CPU_FLAG_ZF);
+        if ((cpu.repeat == CPU_PREFIX_REP && !zf) || (cpu.repeat == CPU_PREFIX_REPNE && zf)) {
+            end_repeat();
+        }
+    }
+}
+
+// Iterations as steps, at least one, while their clocks stay below limit. Without TF
+// and an interrupt shadow (string instructions set neither) a step's interrupt check
+// only looks at INTR.
+template <uint8_t Opcode, void (*Element)()>
+[[gnu::flatten]] uint32_t burst(uint32_t limit)
+{
+    uint32_t total = 0;
+    do {
+        cpu.clocks = 0;
+        cpu.bus_clocks = 0;
+        iteration<Opcode, Element>();
+        if (cpu.regs.flags & (static_cast<uint32_t>(bus_intr_line) << 9)) {
+            cpu.trap_armed = 0;
+            cpu_check_interrupts();
+        }
+        total += cpu_finish_step();
+    } while (cpu.next_step == CpuStep::Repeat && total < limit);
+    return total;
+}
+
+struct Repetition {
+    void (*iteration)() = nullptr;
+    uint32_t (*burst)(uint32_t limit) = nullptr;
+};
+
+template <uint8_t Opcode, void (*Element)()>
+constexpr Repetition kRepetition = {iteration<Opcode, Element>, burst<Opcode, Element>};
+
+// By opcode from A4 to AF (A8 and A9 are TEST, not string instructions).
+constexpr uint8_t kFirstStringOpcode = 0xA4;
+constexpr Repetition kRepetitions[] = {
+    kRepetition<0xA4, cpu_op_movsb>, kRepetition<0xA5, cpu_op_movsw>, kRepetition<0xA6, cpu_op_cmpsb>,
+    kRepetition<0xA7, cpu_op_cmpsw>, Repetition{},                    Repetition{},
+    kRepetition<0xAA, cpu_op_stosb>, kRepetition<0xAB, cpu_op_stosw>, kRepetition<0xAC, cpu_op_lodsb>,
+    kRepetition<0xAD, cpu_op_lodsw>, kRepetition<0xAE, cpu_op_scasb>, kRepetition<0xAF, cpu_op_scasw>,
+};
+
+const Repetition& current_repetition()
+{
+    return kRepetitions[cpu.opcode - kFirstStringOpcode];
+}
+
+// No operands: the decoder only picks the element.
 constexpr CpuOpcodeRange kOpcodes[] = {
     {0xA4, 0xA4, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_movsb>},
     {0xA5, 0xA5, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_movsw>},
@@ -100,4 +177,25 @@ constexpr CpuOpcodeRange kOpcodes[] = {
 std::span<const CpuOpcodeRange> cpu_string_opcodes()
 {
     return kOpcodes;
+}
+
+bool cpu_is_string_opcode(uint8_t opcode)
+{
+    return opcode >= kFirstStringOpcode && opcode < kFirstStringOpcode + std::size(kRepetitions) &&
+           kRepetitions[opcode - kFirstStringOpcode].iteration != nullptr;
+}
+
+void cpu_repeat_iteration()
+{
+    current_repetition().iteration();
+}
+
+bool cpu_repeat_burst_possible()
+{
+    return cpu.next_step == CpuStep::Repeat && !cpu_flag(CPU_FLAG_TF) && !cpu.interrupt_shadow;
+}
+
+uint32_t cpu_repeat_burst(uint32_t limit)
+{
+    return current_repetition().burst(limit);
 }

@@ -121,23 +121,28 @@ void cpu_op_xchg_ax_r16()
 
 void cpu_op_lea()
 {
+    cpu_memory_only_operand();
     *cpu_reg16_ptr(cpu.reg) = cpu.ea;
+}
+
+// LDS and LES: a far pointer into a segment register and the reg register.
+void load_far_pointer(int32_t segment_index)
+{
+    uint16_t offset;
+    uint16_t segment;
+    cpu_read_far_pointer(offset, segment);
+    cpu_write_sreg(segment_index, segment);
+    *cpu_reg16_ptr(cpu.reg) = offset;
 }
 
 void cpu_op_lds()
 {
-    const uint16_t offset = cpu_mem_read16(cpu.ea_segment, cpu.ea);
-    const uint16_t segment = cpu_mem_read16(cpu.ea_segment, static_cast<uint16_t>(cpu.ea + 2));
-    cpu_write_sreg(CPU_SEG_DS, segment);
-    *cpu_reg16_ptr(cpu.reg) = offset;
+    load_far_pointer(CPU_SEG_DS);
 }
 
 void cpu_op_les()
 {
-    const uint16_t offset = cpu_mem_read16(cpu.ea_segment, cpu.ea);
-    const uint16_t segment = cpu_mem_read16(cpu.ea_segment, static_cast<uint16_t>(cpu.ea + 2));
-    cpu_write_sreg(CPU_SEG_ES, segment);
-    *cpu_reg16_ptr(cpu.reg) = offset;
+    load_far_pointer(CPU_SEG_ES);
 }
 
 void cpu_op_xlat()
