@@ -4,8 +4,12 @@
 #include "tests/pc/cpu_machine.h"
 
 #include "pc/cpu_decode.h"
+#include "pc/memory.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -143,6 +147,115 @@ TEST_P(QueuedBytes, PopCsKeepsTheBytesQueuedFromTheOldCodeSegment)
 
 INSTANTIATE_TEST_SUITE_P(Cpu, QueuedBytes, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "InOneRun" : "StepByStep"; });
+
+// Instruction bytes come straight from host memory only within one page and one
+// segment: an instruction that reaches past either must take its next byte from where
+// the bus puts it, however it was reached (here by a run of NOPs).
+struct CrossingCase {
+    const char* name;
+    uint16_t cs;
+    uint16_t mov_ip;         // MOV AX, 1234h (B8 34 12) starts here; HLT follows
+    uint32_t foreign_page;   // linear page mapped apart from RAM (0 = none)
+};
+
+void PrintTo(const CrossingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CrossingInstruction : public CpuTest,
+                            public ::testing::WithParamInterface<std::tuple<CrossingCase, bool>> {};
+
+TEST_P(CrossingInstruction, TakesItsLastBytesFromTheNextPageOrTheSegmentStart)
+{
+    const auto& [c, one_run] = GetParam();
+    static uint8_t foreign[4096];
+    std::fill(std::begin(foreign), std::end(foreign), uint8_t{0x90});
+    RamDevice* ram = static_cast<RamDevice*>(bus_device_at(0));
+    r.cs = c.cs;
+    r.ip = static_cast<uint16_t>(c.mov_ip - 8);
+    const std::vector<uint8_t> program = {0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xB8, 0x34, 0x12, 0xF4};
+    for (size_t i = 0; i < program.size(); ++i) {
+        const uint16_t offset = static_cast<uint16_t>(r.ip + i);
+        const uint32_t linear = ((static_cast<uint32_t>(c.cs) << 4) + offset) & BUS_ADDRESS_MASK;
+        ram->memory[linear] = program[i];
+        if (c.foreign_page != 0 && (linear & ~0xFFFu) == c.foreign_page) {
+            foreign[linear & 0xFFF] = program[i];
+            ram->memory[linear] = 0x99;  // hidden behind the foreign page
+        }
+    }
+    // What lies right after the segment's last byte in linear memory is no code.
+    const uint32_t past_segment = ((static_cast<uint32_t>(c.cs) << 4) + 0x10000) & BUS_ADDRESS_MASK;
+    std::fill(ram->memory + past_segment, ram->memory + past_segment + 4, uint8_t{0x99});
+    if (c.foreign_page != 0) {
+        auto* other = bus_new<Device>();
+        bus_register(other, "foreign page");
+        bus_map_mem_direct(other, c.foreign_page, c.foreign_page + 0xFFF, foreign, foreign);
+    }
+    if (one_run) {
+        pc_run(500);
+    } else {
+        for (int i = 0; i < 20 && !cpu_halted(); ++i) {
+            step();
+        }
+    }
+    ASSERT_TRUE(cpu_halted());
+    EXPECT_EQ(r.ax, 0x1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cpu, CrossingInstruction,
+    ::testing::Combine(::testing::Values(CrossingCase{"PageEnd", 0x1FF0, 0x00FE, 0x20000},
+                                         CrossingCase{"SegmentEndMidPage", 0x1008, 0xFFFE, 0}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "InOneRun" : "StepByStep");
+    });
+
+// The machine layer runs the processor in short runs; between them the host may
+// change memory and registers.
+TEST_F(CpuTest, QueuedBytesKeepTheirValuesAcrossRuns)
+{
+    r.bx = 0x0300;
+    r.si = 0;
+    set_mem16(kDataSegment, 0x0310, 0x0040);
+    code({0x8B, 0x40, 0x10,  // mov ax, [bx+si+10h]   ; 23 clocks, queues the next four bytes
+          0x48,              // dec ax
+          0xF4});
+    pc_run(1);
+    ASSERT_EQ(r.ip, kCodeOffset + 3);
+    set_mem8(r.cs, kCodeOffset + 3, 0x40);  // INC AX over the queued DEC
+    pc_run(100);
+    ASSERT_TRUE(cpu_halted());
+    EXPECT_EQ(r.ax, 0x003F);
+}
+
+TEST_F(CpuTest, ARunStartsWhereTheHostMovedCsOrIp)
+{
+    struct Move {
+        const char* name;
+        uint16_t cs;
+        uint16_t ip;
+    };
+    for (const Move& move : {Move{"ip", kCodeSegment, 0x0200}, Move{"cs", 0x1010, kCodeOffset}}) {
+        SCOPED_TRACE(move.name);
+        cpu_reset();
+        r.cs = kCodeSegment;
+        r.ip = kCodeOffset;
+        r.ax = 0;
+        code(std::vector<uint8_t>(16, 0x90));
+        code_at(kCodeSegment, kCodeOffset + 16, {0xB8, 0x78, 0x56, 0xF4});  // mov ax, 5678h; hlt
+        code_at(move.cs, move.ip, {0xB8, 0x34, 0x12, 0xF4});                // mov ax, 1234h; hlt
+        pc_run(10);  // a few NOPs
+        ASSERT_FALSE(cpu_halted());
+        r.cs = move.cs;
+        r.ip = move.ip;
+        flush_queue();
+        pc_run(200);
+        ASSERT_TRUE(cpu_halted());
+        EXPECT_EQ(r.ax, 0x1234);
+    }
+}
 
 TEST_F(CpuTest, MovToCsDoesNotFlushTheQueue)
 {
@@ -287,6 +400,62 @@ TEST_F(CpuTest, InterruptBetweenIterationsRestartsAtTheFirstPrefix)
     for (uint16_t i = 0; i < 5; ++i) {
         EXPECT_EQ(mem8(kExtraSegment, static_cast<uint16_t>(0x0100 + i)), i + 1) << i;
     }
+}
+
+// Records CX whenever its timer fires, and has every second firing request an
+// interrupt.
+struct RepetitionProbe : Device {
+    std::vector<uint16_t>* cx_seen = nullptr;
+    FakePic* pic = nullptr;
+    int fired = 0;
+};
+
+// The run loop may run the iterations of a repeated string instruction together, but
+// device timers and the interrupts they raise must fall between the same iterations
+// as when each step is followed by its timer tick.
+TEST_F(CpuTest, TimersAndInterruptsSplitARepetitionAsStepByStep)
+{
+    auto run_scenario = [this](bool one_run, std::vector<uint16_t>& cx_seen) {
+        TearDown();
+        SetUp();
+        auto* probe = bus_new<RepetitionProbe>();
+        probe->cx_seen = &cx_seen;
+        probe->pic = pic;
+        probe->timer = [](Device* device, int32_t, uint32_t) {
+            auto* self = static_cast<RepetitionProbe*>(device);
+            if (!cpu_halted()) {
+                self->cx_seen->push_back(cpu_registers()->cx);
+            }
+            if (++self->fired % 2 == 0) {
+                self->pic->pending = 0x20;
+            }
+        };
+        bus_register(probe, "probe");
+        bus_set_timer_clocks(bus_add_timer(probe, 0), 97);
+        install_handler(0x20, 0x0200);
+        r.flags |= CPU_FLAG_IF;
+        r.cx = 300;
+        r.di = 0x0000;
+        r.ax = 0x0055;
+        code({0xF3, 0xAA,    // rep stosb
+              0xFA, 0xF4});  // cli; hlt
+        if (one_run) {
+            pc_run(20000);
+        } else {
+            for (int i = 0; i < 2000 && !cpu_halted(); ++i) {
+                bus_tick_timers(step());
+            }
+        }
+        ASSERT_TRUE(cpu_halted());
+        EXPECT_EQ(r.cx, 0);
+        EXPECT_EQ(r.di, 300);
+        EXPECT_EQ(mem8(kExtraSegment, 299), 0x55);
+    };
+    std::vector<uint16_t> in_one_run, step_by_step;
+    run_scenario(true, in_one_run);
+    run_scenario(false, step_by_step);
+    EXPECT_GT(in_one_run.size(), 20u);
+    EXPECT_EQ(in_one_run, step_by_step);
 }
 
 TEST_F(CpuTest, RepBeforeOtherInstructionsOnlyNegatesAQuotient)
