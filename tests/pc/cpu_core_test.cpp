@@ -7,6 +7,7 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -457,6 +458,106 @@ TEST_F(CpuTest, TimersAndInterruptsSplitARepetitionAsStepByStep)
     EXPECT_GT(in_one_run.size(), 20u);
     EXPECT_EQ(in_one_run, step_by_step);
 }
+
+// Repeated string instructions in one long run (where alike iterations run together)
+// against step by step: the same registers, flags, memory and clocks.
+struct RepeatCase {
+    const char* name;
+    std::vector<uint8_t> code;  // ends in HLT with IF = 0
+    uint16_t cx, si, di, ax;
+    bool backward;              // DF set
+    uint16_t mismatch;          // offset into both buffers where they first differ (0: none)
+    bool into_code;             // ES:DI = 10 bytes past the instruction, in its own code
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RepeatedString : public CpuTest, public ::testing::WithParamInterface<RepeatCase> {
+protected:
+    static constexpr uint32_t kForeignPage = 0x41000;  // read-only page right after ES:0FF0..
+    static inline uint8_t foreign_[4096];
+
+    // The program and its data; a page of ES that ignores writes follows ES:0FFF.
+    void prepare()
+    {
+        const RepeatCase& c = GetParam();
+        r.cx = c.cx;
+        r.si = c.si;
+        r.di = c.into_code ? static_cast<uint16_t>(kCodeOffset + 2 + 10) : c.di;
+        r.ax = c.ax;
+        r.es = c.into_code ? kCodeSegment : kExtraSegment;
+        r.flags = static_cast<uint16_t>(c.backward ? r.flags | CPU_FLAG_DF : r.flags & ~CPU_FLAG_DF);
+        for (uint32_t i = 0; i < 0x10000; ++i) {
+            const uint8_t byte = static_cast<uint8_t>(i * 7 + 3);
+            set_mem8(kDataSegment, static_cast<uint16_t>(i), byte);
+            set_mem8(kExtraSegment, static_cast<uint16_t>(i), c.mismatch != 0 && (i & 0xFFF) >= c.mismatch ? 0 : byte);
+        }
+        std::fill(std::begin(foreign_), std::end(foreign_), uint8_t{0x5A});
+        auto* rom = bus_new<Device>();
+        bus_register(rom, "read-only page");
+        bus_map_mem_direct(rom, kForeignPage, kForeignPage + 0xFFF, foreign_, nullptr);
+        code(c.code);
+    }
+
+    struct Outcome {
+        CpuRegisters regs;
+        uint32_t clocks = 0;
+        std::vector<uint8_t> memory;  // ES:0000-FFFF and the code
+    };
+
+    Outcome outcome(uint32_t clocks)
+    {
+        Outcome o{r, clocks, {}};
+        for (uint32_t i = 0; i < 0x10000; ++i) {
+            o.memory.push_back(mem8(kExtraSegment, static_cast<uint16_t>(i)));
+        }
+        for (uint16_t i = 0; i < 16; ++i) {
+            o.memory.push_back(mem8(kCodeSegment, static_cast<uint16_t>(kCodeOffset + i)));
+        }
+        return o;
+    }
+};
+
+TEST_P(RepeatedString, RunsInOneRunAsStepByStep)
+{
+    prepare();
+    uint32_t clocks = 0;
+    for (int i = 0; i < 200000 && !cpu_halted(); ++i) {
+        clocks += step();
+    }
+    ASSERT_TRUE(cpu_halted());
+    const Outcome step_by_step = outcome(clocks);
+
+    TearDown();
+    SetUp();
+    prepare();
+    // Exactly the clocks up to the end of the HLT step: the run stops right there.
+    EXPECT_EQ(pc_run(clocks), clocks);
+    ASSERT_TRUE(cpu_halted());
+    const Outcome one_run = outcome(clocks);
+    EXPECT_EQ(std::memcmp(&one_run.regs, &step_by_step.regs, sizeof(CpuRegisters)), 0);
+    EXPECT_EQ(one_run.memory, step_by_step.memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cpu, RepeatedString,
+    ::testing::Values(
+        RepeatCase{"MovsbForward", {0xF3, 0xA4, 0xF4}, 300, 0x0010, 0x0020, 0, false, 0, false},
+        RepeatCase{"MovswBackward", {0xF3, 0xA5, 0xF4}, 200, 0x0800, 0x0900, 0, true, 0, false},
+        RepeatCase{"MovswFromOffsetFFFF", {0xF3, 0xA5, 0xF4}, 4, 0xFFFD, 0x0100, 0, false, 0, false},
+        RepeatCase{"MovsbIntoAPageThatIgnoresWrites", {0xF3, 0xA4, 0xF4}, 64, 0x0000, 0x0FE0, 0, false, 0, false},
+        RepeatCase{"RepeCmpsbStopsAtAMismatch", {0xF3, 0xA6, 0xF4}, 500, 0x0000, 0x0000, 0, false, 57, false},
+        RepeatCase{"RepneCmpswRunsToCxZero", {0xF2, 0xA7, 0xF4}, 100, 0x0002, 0x0004, 0, false, 0, false},
+        RepeatCase{"RepneScasbFindsAl", {0xF2, 0xAE, 0xF4}, 500, 0, 0x0000, 0x0003 + 7 * 40, false, 0, false},
+        // INC AX over the HLTs that follow, the queued ones last.
+        RepeatCase{"StoswBackwardOverTheQueuedCode",
+                   {0xF3, 0xAB, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4},
+                   6, 0, 0, 0x4040, true, 0, true},
+        RepeatCase{"LodsbLeavesTheLastByte", {0xF3, 0xAC, 0xF4}, 9, 0x0100, 0, 0, false, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CpuTest, RepBeforeOtherInstructionsOnlyNegatesAQuotient)
 {
