@@ -188,6 +188,17 @@ inline void cpu_decode_after_modrm()
     }
 }
 
+// The memory-operand copy of an instruction of form F (kept out of line, so that the
+// register-operand copy needs no registers saved).
+template <CpuForm F, void (*Execute)()>
+[[gnu::noinline]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
+{
+    cpu_decode_memory_modrm(modrm);
+    cpu_decode_after_modrm<F>();
+    cpu_fetch_commit(operands);
+    Execute();
+}
+
 // Decodes the operands of an instruction of form F, then runs Execute. A register
 // operand and a memory operand take separate copies of Execute, so that each copy
 // knows which kind it has.
@@ -197,14 +208,11 @@ inline void cpu_decode_and_execute()
     const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
     if constexpr (cpu_form_has_modrm<F>) {
         const uint8_t modrm = cpu_fetch_byte();
-        if (modrm >= 0xC0) {
-            cpu_decode_register_modrm(modrm);
-            cpu_decode_after_modrm<F>();
-            cpu_fetch_commit(operands);
-            Execute();
+        if (modrm < 0xC0) {
+            cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
             return;
         }
-        cpu_decode_memory_modrm(modrm);
+        cpu_decode_register_modrm(modrm);
     }
     cpu_decode_after_modrm<F>();
     cpu_fetch_commit(operands);

@@ -73,7 +73,7 @@ struct CpuState {
     uint16_t run_end_ip = 0;
 
     int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
-    uint8_t interrupt_shadow = 0;      // MOV SS, POP SS, STI: no interrupt at this step's end
+    uint32_t interrupt_shadow = 0;     // MOV SS, POP SS, STI: no interrupt at this step's end
     uint8_t trap_armed = 0;            // TF was set when the step began
     CpuStep next_step = CpuStep::Start;
     uint32_t idle_limit = 1;           // longest halted step

@@ -4,8 +4,13 @@
 #include "tests/pc/cpu_machine.h"
 
 #include "pc/cpu_decode.h"
+#include "pc/memory.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -143,6 +148,115 @@ TEST_P(QueuedBytes, PopCsKeepsTheBytesQueuedFromTheOldCodeSegment)
 
 INSTANTIATE_TEST_SUITE_P(Cpu, QueuedBytes, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "InOneRun" : "StepByStep"; });
+
+// Instruction bytes come straight from host memory only within one page and one
+// segment: an instruction that reaches past either must take its next byte from where
+// the bus puts it, however it was reached (here by a run of NOPs).
+struct CrossingCase {
+    const char* name;
+    uint16_t cs;
+    uint16_t mov_ip;         // MOV AX, 1234h (B8 34 12) starts here; HLT follows
+    uint32_t foreign_page;   // linear page mapped apart from RAM (0 = none)
+};
+
+void PrintTo(const CrossingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CrossingInstruction : public CpuTest,
+                            public ::testing::WithParamInterface<std::tuple<CrossingCase, bool>> {};
+
+TEST_P(CrossingInstruction, TakesItsLastBytesFromTheNextPageOrTheSegmentStart)
+{
+    const auto& [c, one_run] = GetParam();
+    static uint8_t foreign[4096];
+    std::fill(std::begin(foreign), std::end(foreign), uint8_t{0x90});
+    RamDevice* ram = static_cast<RamDevice*>(bus_device_at(0));
+    r.cs = c.cs;
+    r.ip = static_cast<uint16_t>(c.mov_ip - 8);
+    const std::vector<uint8_t> program = {0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xB8, 0x34, 0x12, 0xF4};
+    for (size_t i = 0; i < program.size(); ++i) {
+        const uint16_t offset = static_cast<uint16_t>(r.ip + i);
+        const uint32_t linear = ((static_cast<uint32_t>(c.cs) << 4) + offset) & BUS_ADDRESS_MASK;
+        ram->memory[linear] = program[i];
+        if (c.foreign_page != 0 && (linear & ~0xFFFu) == c.foreign_page) {
+            foreign[linear & 0xFFF] = program[i];
+            ram->memory[linear] = 0x99;  // hidden behind the foreign page
+        }
+    }
+    // What lies right after the segment's last byte in linear memory is no code.
+    const uint32_t past_segment = ((static_cast<uint32_t>(c.cs) << 4) + 0x10000) & BUS_ADDRESS_MASK;
+    std::fill(ram->memory + past_segment, ram->memory + past_segment + 4, uint8_t{0x99});
+    if (c.foreign_page != 0) {
+        auto* other = bus_new<Device>();
+        bus_register(other, "foreign page");
+        bus_map_mem_direct(other, c.foreign_page, c.foreign_page + 0xFFF, foreign, foreign);
+    }
+    if (one_run) {
+        pc_run(500);
+    } else {
+        for (int i = 0; i < 20 && !cpu_halted(); ++i) {
+            step();
+        }
+    }
+    ASSERT_TRUE(cpu_halted());
+    EXPECT_EQ(r.ax, 0x1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cpu, CrossingInstruction,
+    ::testing::Combine(::testing::Values(CrossingCase{"PageEnd", 0x1FF0, 0x00FE, 0x20000},
+                                         CrossingCase{"SegmentEndMidPage", 0x1008, 0xFFFE, 0}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "InOneRun" : "StepByStep");
+    });
+
+// The machine layer runs the processor in short runs; between them the host may
+// change memory and registers.
+TEST_F(CpuTest, QueuedBytesKeepTheirValuesAcrossRuns)
+{
+    r.bx = 0x0300;
+    r.si = 0;
+    set_mem16(kDataSegment, 0x0310, 0x0040);
+    code({0x8B, 0x40, 0x10,  // mov ax, [bx+si+10h]   ; 23 clocks, queues the next four bytes
+          0x48,              // dec ax
+          0xF4});
+    pc_run(1);
+    ASSERT_EQ(r.ip, kCodeOffset + 3);
+    set_mem8(r.cs, kCodeOffset + 3, 0x40);  // INC AX over the queued DEC
+    pc_run(100);
+    ASSERT_TRUE(cpu_halted());
+    EXPECT_EQ(r.ax, 0x003F);
+}
+
+TEST_F(CpuTest, ARunStartsWhereTheHostMovedCsOrIp)
+{
+    struct Move {
+        const char* name;
+        uint16_t cs;
+        uint16_t ip;
+    };
+    for (const Move& move : {Move{"ip", kCodeSegment, 0x0200}, Move{"cs", 0x1010, kCodeOffset}}) {
+        SCOPED_TRACE(move.name);
+        cpu_reset();
+        r.cs = kCodeSegment;
+        r.ip = kCodeOffset;
+        r.ax = 0;
+        code(std::vector<uint8_t>(16, 0x90));
+        code_at(kCodeSegment, kCodeOffset + 16, {0xB8, 0x78, 0x56, 0xF4});  // mov ax, 5678h; hlt
+        code_at(move.cs, move.ip, {0xB8, 0x34, 0x12, 0xF4});                // mov ax, 1234h; hlt
+        pc_run(10);  // a few NOPs
+        ASSERT_FALSE(cpu_halted());
+        r.cs = move.cs;
+        r.ip = move.ip;
+        flush_queue();
+        pc_run(200);
+        ASSERT_TRUE(cpu_halted());
+        EXPECT_EQ(r.ax, 0x1234);
+    }
+}
 
 TEST_F(CpuTest, MovToCsDoesNotFlushTheQueue)
 {
@@ -288,6 +402,162 @@ TEST_F(CpuTest, InterruptBetweenIterationsRestartsAtTheFirstPrefix)
         EXPECT_EQ(mem8(kExtraSegment, static_cast<uint16_t>(0x0100 + i)), i + 1) << i;
     }
 }
+
+// Records CX whenever its timer fires, and has every second firing request an
+// interrupt.
+struct RepetitionProbe : Device {
+    std::vector<uint16_t>* cx_seen = nullptr;
+    FakePic* pic = nullptr;
+    int fired = 0;
+};
+
+// The run loop may run the iterations of a repeated string instruction together, but
+// device timers and the interrupts they raise must fall between the same iterations
+// as when each step is followed by its timer tick.
+TEST_F(CpuTest, TimersAndInterruptsSplitARepetitionAsStepByStep)
+{
+    auto run_scenario = [this](bool one_run, std::vector<uint16_t>& cx_seen) {
+        TearDown();
+        SetUp();
+        auto* probe = bus_new<RepetitionProbe>();
+        probe->cx_seen = &cx_seen;
+        probe->pic = pic;
+        probe->timer = [](Device* device, int32_t, uint32_t) {
+            auto* self = static_cast<RepetitionProbe*>(device);
+            if (!cpu_halted()) {
+                self->cx_seen->push_back(cpu_registers()->cx);
+            }
+            if (++self->fired % 2 == 0) {
+                self->pic->pending = 0x20;
+            }
+        };
+        bus_register(probe, "probe");
+        bus_set_timer_clocks(bus_add_timer(probe, 0), 97);
+        install_handler(0x20, 0x0200);
+        r.flags |= CPU_FLAG_IF;
+        r.cx = 300;
+        r.di = 0x0000;
+        r.ax = 0x0055;
+        code({0xF3, 0xAA,    // rep stosb
+              0xFA, 0xF4});  // cli; hlt
+        if (one_run) {
+            pc_run(20000);
+        } else {
+            for (int i = 0; i < 2000 && !cpu_halted(); ++i) {
+                bus_tick_timers(step());
+            }
+        }
+        ASSERT_TRUE(cpu_halted());
+        EXPECT_EQ(r.cx, 0);
+        EXPECT_EQ(r.di, 300);
+        EXPECT_EQ(mem8(kExtraSegment, 299), 0x55);
+    };
+    std::vector<uint16_t> in_one_run, step_by_step;
+    run_scenario(true, in_one_run);
+    run_scenario(false, step_by_step);
+    EXPECT_GT(in_one_run.size(), 20u);
+    EXPECT_EQ(in_one_run, step_by_step);
+}
+
+// Repeated string instructions in one long run (where alike iterations run together)
+// against step by step: the same registers, flags, memory and clocks.
+struct RepeatCase {
+    const char* name;
+    std::vector<uint8_t> code;  // ends in HLT with IF = 0
+    uint16_t cx, si, di, ax;
+    bool backward;              // DF set
+    uint16_t mismatch;          // offset into both buffers where they first differ (0: none)
+    bool into_code;             // ES:DI = 10 bytes past the instruction, in its own code
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RepeatedString : public CpuTest, public ::testing::WithParamInterface<RepeatCase> {
+protected:
+    static constexpr uint32_t kForeignPage = 0x41000;  // read-only page right after ES:0FF0..
+    static inline uint8_t foreign_[4096];
+
+    // The program and its data; a page of ES that ignores writes follows ES:0FFF.
+    void prepare()
+    {
+        const RepeatCase& c = GetParam();
+        r.cx = c.cx;
+        r.si = c.si;
+        r.di = c.into_code ? static_cast<uint16_t>(kCodeOffset + 2 + 10) : c.di;
+        r.ax = c.ax;
+        r.es = c.into_code ? kCodeSegment : kExtraSegment;
+        r.flags = static_cast<uint16_t>(c.backward ? r.flags | CPU_FLAG_DF : r.flags & ~CPU_FLAG_DF);
+        for (uint32_t i = 0; i < 0x10000; ++i) {
+            const uint8_t byte = static_cast<uint8_t>(i * 7 + 3);
+            set_mem8(kDataSegment, static_cast<uint16_t>(i), byte);
+            set_mem8(kExtraSegment, static_cast<uint16_t>(i), c.mismatch != 0 && (i & 0xFFF) >= c.mismatch ? 0 : byte);
+        }
+        std::fill(std::begin(foreign_), std::end(foreign_), uint8_t{0x5A});
+        auto* rom = bus_new<Device>();
+        bus_register(rom, "read-only page");
+        bus_map_mem_direct(rom, kForeignPage, kForeignPage + 0xFFF, foreign_, nullptr);
+        code(c.code);
+    }
+
+    struct Outcome {
+        CpuRegisters regs;
+        uint32_t clocks = 0;
+        std::vector<uint8_t> memory;  // ES:0000-FFFF and the code
+    };
+
+    Outcome outcome(uint32_t clocks)
+    {
+        Outcome o{r, clocks, {}};
+        for (uint32_t i = 0; i < 0x10000; ++i) {
+            o.memory.push_back(mem8(kExtraSegment, static_cast<uint16_t>(i)));
+        }
+        for (uint16_t i = 0; i < 16; ++i) {
+            o.memory.push_back(mem8(kCodeSegment, static_cast<uint16_t>(kCodeOffset + i)));
+        }
+        return o;
+    }
+};
+
+TEST_P(RepeatedString, RunsInOneRunAsStepByStep)
+{
+    prepare();
+    uint32_t clocks = 0;
+    for (int i = 0; i < 200000 && !cpu_halted(); ++i) {
+        clocks += step();
+    }
+    ASSERT_TRUE(cpu_halted());
+    const Outcome step_by_step = outcome(clocks);
+
+    TearDown();
+    SetUp();
+    prepare();
+    // Exactly the clocks up to the end of the HLT step: the run stops right there.
+    EXPECT_EQ(pc_run(clocks), clocks);
+    ASSERT_TRUE(cpu_halted());
+    const Outcome one_run = outcome(clocks);
+    EXPECT_EQ(std::memcmp(&one_run.regs, &step_by_step.regs, sizeof(CpuRegisters)), 0);
+    EXPECT_EQ(one_run.memory, step_by_step.memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cpu, RepeatedString,
+    ::testing::Values(
+        RepeatCase{"MovsbForward", {0xF3, 0xA4, 0xF4}, 300, 0x0010, 0x0020, 0, false, 0, false},
+        RepeatCase{"MovswBackward", {0xF3, 0xA5, 0xF4}, 200, 0x0800, 0x0900, 0, true, 0, false},
+        RepeatCase{"MovswFromOffsetFFFF", {0xF3, 0xA5, 0xF4}, 4, 0xFFFD, 0x0100, 0, false, 0, false},
+        RepeatCase{"MovsbIntoAPageThatIgnoresWrites", {0xF3, 0xA4, 0xF4}, 64, 0x0000, 0x0FE0, 0, false, 0, false},
+        RepeatCase{"RepeCmpsbStopsAtAMismatch", {0xF3, 0xA6, 0xF4}, 500, 0x0000, 0x0000, 0, false, 57, false},
+        RepeatCase{"RepneCmpswRunsToCxZero", {0xF2, 0xA7, 0xF4}, 100, 0x0002, 0x0004, 0, false, 0, false},
+        RepeatCase{"RepneScasbFindsAl", {0xF2, 0xAE, 0xF4}, 500, 0, 0x0000, 0x0003 + 7 * 40, false, 0, false},
+        // INC AX over the HLTs that follow, the queued ones last.
+        RepeatCase{"StoswBackwardOverTheQueuedCode",
+                   {0xF3, 0xAB, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4},
+                   6, 0, 0, 0x4040, true, 0, true},
+        RepeatCase{"LodsbLeavesTheLastByte", {0xF3, 0xAC, 0xF4}, 9, 0x0100, 0, 0, false, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CpuTest, RepBeforeOtherInstructionsOnlyNegatesAQuotient)
 {
