@@ -13,20 +13,11 @@
 
 namespace fs = std::filesystem;
 using testdisk::TestDisk;
+using testdisk::thrown;
 using testsupport::TempDir;
 using testsupport::readFile;
 
 namespace {
-
-std::string thrown(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
 
 std::set<std::string> tree(const fs::path& root)
 {

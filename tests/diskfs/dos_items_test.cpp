@@ -9,18 +9,9 @@
 #include <stdexcept>
 
 using testdisk::TestDisk;
+using testdisk::thrown;
 
 namespace {
-
-std::string thrown(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
-}
 
 std::vector<std::string> names(const std::vector<DosDirEntry>& rows)
 {

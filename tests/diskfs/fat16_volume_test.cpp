@@ -11,22 +11,13 @@
 
 using testdisk::Layout;
 using testdisk::TestDisk;
+using testdisk::thrown;
 
 namespace {
 
 DosName dosName(const char* text)
 {
     return normalizeDosName(text);
-}
-
-std::string thrown(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
 }
 
 bool allZero(const uint8_t* p, uint64_t length)

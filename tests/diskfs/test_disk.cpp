@@ -214,4 +214,14 @@ uint64_t TestDisk::addFile(uint32_t parent, const std::string& name, const std::
     return addEntry(parent, name, 0x20, first, static_cast<uint32_t>(data.size()));
 }
 
+std::string thrown(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
+}
+
 }  // namespace testdisk

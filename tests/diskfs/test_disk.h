@@ -6,6 +6,7 @@
 #include "diskfs/disk_image.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,7 @@ std::string padName(const std::string& displayName);  // NAME.EXT -> 11 bytes
 std::vector<uint8_t> pattern(size_t length, uint8_t seed);
 // prefix followed by the number in decimal ("F" 12 -> "F12").
 std::string numbered(const std::string& prefix, int number);
+// The message of the std::runtime_error the action throws, or "" when it throws none.
+std::string thrown(const std::function<void()>& action);
 
 }  // namespace testdisk
