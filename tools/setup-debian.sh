@@ -3,7 +3,7 @@
 # Works as root (or through sudo) on a fresh machine, without prompts.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev wine64 fonts-liberation xvfb xauth
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev wine wine64 fonts-liberation xvfb xauth
   xdotool imagemagick nasm mtools dosfstools fdisk zip unzip)
 missing=()
 for p in "${packages[@]}"; do
