@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 MachineSession::MachineSession(std::wstring assetsDir, std::wstring dataDir, bool selfTest)
@@ -86,6 +87,8 @@ void MachineSession::stop()
 {
     stopRequested_.store(true);
     wake_.notify_all();
+    if (std::this_thread::get_id() == worker_.get_id())
+        throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
     if (worker_.joinable())
         worker_.join();
 }
