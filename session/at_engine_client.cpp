@@ -1,6 +1,6 @@
 #include "session/at_engine_client.h"
 
-#include "pc/utf8.h"
+#include "host/utf8.h"
 
 #include <utility>
 

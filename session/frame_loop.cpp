@@ -1,6 +1,6 @@
 #include "session/frame_loop.h"
 
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 #include "session/session_files.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "session/session_media_store.h"
 
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "session/session_files.h"
 
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 
 #include <stdexcept>
 #include <system_error>

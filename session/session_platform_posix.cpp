@@ -1,6 +1,6 @@
 #include "session/session_platform.h"
 
-#include "pc/utf8.h"
+#include "host/utf8.h"
 
 #include <cerrno>
 #include <cstdio>

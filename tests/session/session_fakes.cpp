@@ -1,6 +1,6 @@
 #include "tests/session/session_fakes.h"
 
-#include "pc/utf8.h"
+#include "host/utf8.h"
 #include "tests/support/test_paths.h"
 
 #include <cstring>

@@ -9,8 +9,8 @@
 #include "tools/session-run/process_times.h"
 #include "ui/typed_text.h"
 
-#include "diskfs/host_fs.h"
-#include "pc/utf8.h"
+#include "host/host_fs.h"
+#include "host/utf8.h"
 
 #include <chrono>
 #include <cstdio>
