@@ -41,8 +41,13 @@ std::string unescaped(const std::string& text)
             out += text[i];
             continue;
         }
-        char next = text[++i];
-        out += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        char next = text[i + 1];
+        if (next == 'r' || next == 'n' || next == 't' || next == '\\') {
+            out += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
+            ++i;
+        } else {
+            out += '\\';  // any other backslash is itself (C:\>)
+        }
     }
     return out;
 }
