@@ -1,7 +1,7 @@
 #include "media/guest_startup_settings.h"
 
 #include "diskfs/dos_items.h"
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 #include "media/autoexec_path.h"
 #include "media/guest_staging.h"
 #include "media/guest_text.h"

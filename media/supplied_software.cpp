@@ -1,12 +1,12 @@
 #include "media/supplied_software.h"
 
 #include "diskfs/dos_items.h"
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 #include "media/guest_staging.h"
 #include "media/guest_text.h"
 #include "media/sha256.h"
 #include "media/supplied_manifests.h"
-#include "pc/utf8.h"
+#include "host/utf8.h"
 
 #include <algorithm>
 #include <set>
