@@ -4,6 +4,7 @@
 #include "media/sha256.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -17,6 +18,12 @@ std::vector<uint8_t> bytes(const std::string& text)
 
 FixtureDisk::FixtureDisk()
 {
+    // The extended boot record formatters write, so fsck.fat finds a consistent label.
+    const uint64_t boot = disk_.bootOffset();
+    disk_.image[boot + 36] = 0x80;
+    disk_.image[boot + 38] = 0x29;
+    disk_.put32(boot + 39, 0x51505150);
+    std::memcpy(&disk_.image[boot + 43], "NO NAME    FAT16   ", 19);
     folders_["C:"] = 0;
 }
 
