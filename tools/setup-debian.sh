@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zlib1g-dev wine wine64 fonts-liberation xvfb xauth
-  xdotool imagemagick nasm mtools dosfstools fdisk zip unzip)
+  xdotool imagemagick nasm mtools dosfstools fdisk zip unzip python3)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
