@@ -6,6 +6,7 @@
 #include "tools/zipimport/zip_text.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -41,12 +42,17 @@ fs::path makeFolderInside(const fs::path& root, const fs::path& relative)
 
 void extractInto(ArchiveBytes archive, const ZipCatalog& catalog, const fs::path& root)
 {
+    // Folders made and checked so far, by their path below root.
+    std::map<fs::path, fs::path> folders;
     for (const ZipEntry& entry : catalog.entries) {
         fs::path relative;
         size_t folderParts = entry.folder ? entry.components.size() : entry.components.size() - 1;
         for (size_t i = 0; i < folderParts; ++i)
             relative /= hostPathFromUtf8(utf8FromCodePoints(entry.components[i]));
-        fs::path folder = makeFolderInside(root, relative);
+        auto made = folders.find(relative);
+        if (made == folders.end())
+            made = folders.emplace(relative, makeFolderInside(root, relative)).first;
+        const fs::path& folder = made->second;
         if (entry.folder)
             continue;
         fs::path target = folder / hostPathFromUtf8(utf8FromCodePoints(entry.components.back()));
