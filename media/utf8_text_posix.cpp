@@ -1,6 +1,6 @@
 #include "media/utf8_text.h"
 
-#include "pc/utf8.h"
+#include "host/utf8.h"
 
 std::wstring wideFromUtf8Text(std::string_view utf8)
 {

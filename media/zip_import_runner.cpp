@@ -1,6 +1,6 @@
 #include "media/zip_import_runner.h"
 
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 #include "media/utf8_text.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "tools/zipimport/zip_archive_file.h"
 
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 
 #include <algorithm>
 #include <stdexcept>

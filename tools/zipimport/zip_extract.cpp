@@ -1,6 +1,6 @@
 #include "tools/zipimport/zip_extract.h"
 
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 #include "tools/zipimport/zip_entry_data.h"
 #include "tools/zipimport/zip_entry_names.h"
 #include "tools/zipimport/zip_text.h"

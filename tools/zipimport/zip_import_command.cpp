@@ -1,6 +1,6 @@
 #include "tools/zipimport/zip_import_command.h"
 
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 #include "tools/zipimport/zip_archive_file.h"
 #include "tools/zipimport/zip_extract.h"
 #include "tools/zipimport/zip_listing.h"

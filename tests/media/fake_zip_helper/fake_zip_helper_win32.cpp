@@ -6,7 +6,7 @@
 //   fail2     copies "payload.bin" to the output path plus ".error.txt", exit 2
 //   fail3     writes nothing, exit 3
 //   hang      never ends
-#include "pc/utf8.h"
+#include "host/utf8.h"
 
 #include <windows.h>
 #include <shellapi.h>
