@@ -3,7 +3,7 @@
 // standard error only.
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { installVirtualClock } from './virtual_clock.mjs';
 import { installImageData } from './display.mjs';
 import { profileFor } from './profiles.mjs';
@@ -36,7 +36,7 @@ async function main() {
     }
     const clock = installVirtualClock(startDateMs());
     installImageData();
-    const { V86 } = await import(path.join(engineDir, 'v86', 'libv86.mjs'));
+    const { V86 } = await import(pathToFileURL(path.join(engineDir, 'v86', 'libv86.mjs')).href);
     const wasmModule = await WebAssembly.compile(fs.readFileSync(path.join(engineDir, 'v86', 'v86.wasm')));
     const readBytes = (name) => { const b = fs.readFileSync(path.join(engineDir, 'bios', name)); return b.buffer.slice(b.byteOffset, b.byteOffset + b.byteLength); };
     const { EngineSession } = await import('./engine_session.mjs');
