@@ -28,6 +28,7 @@ export class Display {
         this.width = 0;
         this.height = 0;
         this.pixels = new Uint32Array(0);
+        this.lastTextState = null;
     }
 
     // Renders the current picture into this.pixels; returns nothing.
@@ -46,6 +47,7 @@ export class Display {
     }
 
     renderGraphics(vga) {
+        this.lastTextState = null;
         const w = vga.screen_width;
         const h = vga.screen_height;
         if (!w || !h || !vga.image_data || !vga.image_data.data.byteLength) {
@@ -91,7 +93,24 @@ export class Display {
         }
     }
 
+    // Everything a text picture depends on; the picture is redrawn only when it changes.
+    textState(vga, blinkOn) {
+        const rowBytes = 2 * Math.max(vga.max_cols, 2 * vga.offset_register);
+        const start = (vga.start_address << 1) & 0x3FFFF;
+        const end = Math.min(0x40000, start + rowBytes * vga.max_rows);
+        const numbers = Buffer.from(new Int32Array([vga.max_cols, vga.max_rows, vga.max_scan_line, vga.start_address,
+            vga.offset_register, vga.attribute_mode, vga.dac_mask, vga.cursor_address, vga.cursor_scanline_start,
+            vga.cursor_scanline_end, blinkOn ? 1 : 0]).buffer);
+        return [numbers, Buffer.from(vga.vga_memory.subarray(start, end)), Buffer.from(vga.dac_map),
+            Buffer.from(vga.vga256_palette.buffer, vga.vga256_palette.byteOffset, 64 * 4),
+            Buffer.from(vga.plane2.subarray(0, 256 * 32))];
+    }
+
     renderText(vga, nowMs) {
+        const blinkPhase = Math.floor(nowMs / CURSOR_BLINK_MS) % 2 === 0;
+        const state = this.textState(vga, blinkPhase);
+        if (this.lastTextState && state.every((part, i) => part.equals(this.lastTextState[i]))) return;
+        this.lastTextState = state.map((part) => Buffer.from(part));
         const cols = Math.max(1, Math.min(vga.max_cols, MAX_WIDTH / 8));
         const rows = Math.max(1, vga.max_rows);
         const cellHeight = (vga.max_scan_line & 31) + 1;
