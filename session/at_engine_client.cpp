@@ -6,24 +6,18 @@
 
 namespace {
 
-void putU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 // Until the engine program is bundled, no engine process can run.
 class AbsentAtEngineClient final : public AtEngineClient {
 public:
     bool start(int32_t, const std::wstring&, std::string& lastError) override
     {
-        lastError = kAtEngineNotRunning;
+        lastError = kEngineNotRunningMessage;
         return false;
     }
     void stop(std::string&) override { forgetResponse(); }
     bool request(AtEngineOp, const uint8_t*, uint32_t, std::string& lastError) override
     {
-        lastError = kAtEngineNotRunning;
+        lastError = kEngineNotRunningMessage;
         return false;
     }
 };
@@ -45,11 +39,7 @@ bool AtEngineClient::mountDisk(const wchar_t* path, int drive, bool writable, st
     int index = atEngineDriveIndex(drive);
     if (!path || index < 0)
         return false;
-    std::vector<uint8_t> payload;
-    putU32(payload, static_cast<uint32_t>(index));
-    putU32(payload, writable ? 1u : 0u);
-    std::string utf8 = util_utf8_from_wide(path);
-    payload.insert(payload.end(), utf8.begin(), utf8.end());
+    std::vector<uint8_t> payload = encodeMountPayload(static_cast<uint32_t>(index), writable, util_utf8_from_wide(path));
     return request(AtEngineOp::Mount, payload.data(), static_cast<uint32_t>(payload.size()), lastError);
 }
 

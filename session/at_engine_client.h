@@ -4,41 +4,11 @@
 // Every failure leaves its reason in the error text the caller passes in.
 #pragma once
 
+#include "session/engine_protocol.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-enum class AtEngineOp : uint32_t {
-    Reset = 1,
-    Mount = 2,
-    Unmount = 3,
-    Flush = 4,
-    Key = 5,
-    Mouse = 6,
-    RunSlice = 7,
-    Quit = 8,
-    WebReply = 9,
-};
-
-struct AtEngineResponseHeader {
-    uint32_t magic = 0;
-    uint32_t ok = 0;
-    uint32_t screenWidth = 0;
-    uint32_t screenHeight = 0;
-    uint32_t mouseDriverPresent = 0;
-    uint32_t diskReads = 0;
-    uint32_t diskWrites = 0;
-    uint32_t hardDiskOperations = 0;
-    uint32_t driveOperations[3] = {};
-    uint32_t dirtyDrives = 0;  // bit 0 A:, bit 1 B:, bit 2 C:
-    uint32_t pixelBytes = 0;
-    uint32_t audioBytes = 0;
-    uint32_t textBytes = 0;
-    uint32_t webStatus = 0;
-    uint32_t webRequestBytes = 0;
-};
-
-inline constexpr char kAtEngineNotRunning[] = "The AT engine is not running.";
 
 class AtEngineClient {
 public:
