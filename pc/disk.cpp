@@ -368,6 +368,14 @@ void disk_io_write(Device* device, uint16_t port, uint8_t)
     disk->saved_cf = carry_of(registers) ? 1 : 0;
 }
 
+const DeviceOps kDiskOps = {
+    .init = disk_init,
+    .destroy = disk_destroy,
+    .reset = disk_reset,
+    .io_read = disk_io_read,
+    .io_write = disk_io_write,
+};
+
 }  // namespace
 
 DiskDevice* disk_create(const HostFileOps* file_ops)
@@ -377,11 +385,7 @@ DiskDevice* disk_create(const HostFileOps* file_ops)
     if (file_ops) {
         disk->file_ops = *file_ops;
     }
-    disk->init = disk_init;
-    disk->destroy = disk_destroy;
-    disk->reset = disk_reset;
-    disk->io_read = disk_io_read;
-    disk->io_write = disk_io_write;
+    disk->ops = &kDiskOps;
     return disk;
 }
 
