@@ -3,7 +3,8 @@
 // CHS addresses map onto the image with the image's own geometry; a multi-sector
 // transfer runs on linearly through the image (across heads and cylinders). The start
 // sector and head must lie inside the geometry, and every sector must lie wholly
-// inside the image, so a guest can never make an image file grow.
+// inside the image as mounted and, for a write, inside the file as it is now, so an
+// image file never grows.
 #include "pc/disk.h"
 
 #include "pc/cpu/cpu.h"
@@ -174,7 +175,17 @@ TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool writ
     }
     const int64_t first_sector =
         (static_cast<int64_t>(cylinder) * drive.heads + head) * drive.sectors_per_track + sector - 1;
-    const int64_t sectors_in_image = drive.size_bytes / DISK_SECTOR_BYTES;
+    int64_t size_bytes = drive.size_bytes;
+    if (write && count > 0) {
+        // Another program may have shortened the file since it was mounted; writing
+        // past its end now would make it grow.
+        const int64_t current = image_size(disk, drive.image);
+        if (current < 0) {
+            return {0, DISK_STATUS_CONTROLLER_FAILURE};
+        }
+        size_bytes = std::min(size_bytes, current);
+    }
+    const int64_t sectors_in_image = size_bytes / DISK_SECTOR_BYTES;
     if (count > 0 && first_sector >= sectors_in_image) {
         return {0, DISK_STATUS_SECTOR_NOT_FOUND};
     }

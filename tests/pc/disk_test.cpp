@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -724,6 +725,56 @@ TEST(DiskHostFile, FileOnDiskNeverGrowsAndReadOnlyFileIsNeverWritten)
     std::fill(expected.end() - 1024, expected.end(), 0xA5);
     EXPECT_EQ(testsupport::readFile(writable_path), expected);
     EXPECT_EQ(testsupport::readFile(read_only_path), original);
+}
+
+TEST(DiskHostFile, FileShortenedWhileMountedIsNotGrownByWrites)
+{
+    testsupport::TempDir dir;
+    const auto path = dir / "shortened.img";
+    testsupport::writeFile(path, std::vector<unsigned char>(kFloppy720K, 0x11));
+
+    bus_reset_registry();
+    bus_set_clock_hz(PC_CLOCK_HZ);
+    ASSERT_EQ(bus_register(ram_create(), nullptr), 0);
+    const HostFileOps ops = host_file_ops();
+    DiskDevice* disk = disk_create(&ops);
+    ASSERT_GE(bus_register(disk, "disk"), 0);
+    ASSERT_TRUE(bus_init_all() && bus_reset_all());
+    ASSERT_TRUE(disk_attach(disk, 0, util_file_open(testsupport::widePath(path).c_str(), true)));
+
+    // Another program cuts the image down to 100 sectors.
+    constexpr uint64_t kKeptBytes = 100 * 512;
+    std::filesystem::resize_file(path, kKeptBytes);
+    for (uint32_t i = 0; i < 3 * 512; ++i) {
+        bus_mem_write(kBuffer + i, 0xA5);
+    }
+    CpuRegisters& r = *pc_cpu_registers();
+    const struct {
+        const char* name;
+        uint16_t cx;
+        uint8_t head;
+        uint8_t moved;
+    } writes[] = {
+        {"wholly past the new end", chs_cx(11, 3), 0, 0},  // sector 200
+        {"across the new end", chs_cx(5, 1), 1, 1},       // sectors 99-101
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        r = CpuRegisters{};
+        r.ax = static_cast<uint16_t>(DISK_FN_WRITE << 8 | 3);
+        r.cx = w.cx;
+        r.dx = static_cast<uint16_t>(w.head << 8);
+        r.es = kBuffer >> 4;
+        bus_io_write(DISK_PORT_SERVICE, 0);
+        EXPECT_EQ(r.ax, DISK_STATUS_SECTOR_NOT_FOUND << 8 | w.moved);
+        EXPECT_TRUE(r.flags & CPU_FLAG_CF);
+        EXPECT_EQ(std::filesystem::file_size(path), kKeptBytes);
+    }
+    bus_destroy_all();
+
+    std::vector<unsigned char> expected(kKeptBytes, 0x11);
+    std::fill(expected.end() - 512, expected.end(), 0xA5);
+    EXPECT_EQ(testsupport::readFile(path), expected);
 }
 
 }  // namespace
