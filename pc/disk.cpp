@@ -30,6 +30,9 @@ constexpr DiskGeometry kFloppyGeometries[] = {
 // What the parameters service reports for every floppy drive.
 constexpr uint8_t kFloppyDriveType = 4;  // 1.44 MB
 constexpr uint8_t kFloppyDriveCount = 2;
+// Interrupt vector 0x1E: the diskette parameter table, which the parameters service
+// hands back in ES:DI for a floppy drive.
+constexpr uint32_t kDisketteParametersVector = 0x1E * 4;
 
 // Equipment word, low byte: bit 0 floppy drives present, bits 6-7 drive count - 1.
 constexpr uint8_t kEquipmentKeptBits = 0x3E;
@@ -235,12 +238,24 @@ void boot(DiskDevice* disk, CpuRegisters& registers)
     report_transfer(registers, transfer(disk, drive, false, DISK_BOOT_ADDRESS, 0, 1, 0, 1));
 }
 
+// A floppy drive without a diskette is not ready, as a real drive is; a hard disk
+// that is not there is an unknown command.
+void report_no_image(CpuRegisters& registers)
+{
+    if (low_byte(registers.dx) < DISK_FIRST_HARD_DISK) {
+        set_low_byte(registers.ax, 0);
+        set_high_byte(registers.ax, DISK_STATUS_NOT_READY);
+    } else {
+        set_high_byte(registers.ax, DISK_STATUS_BAD_COMMAND);
+    }
+    set_carry(registers, true);
+}
+
 void read_or_write(DiskDevice* disk, CpuRegisters& registers, bool write)
 {
     const DiskDriveEntry& drive = disk->drives[low_byte(registers.dx)];
     if (drive.image == nullptr) {
-        set_high_byte(registers.ax, DISK_STATUS_BAD_COMMAND);
-        set_carry(registers, true);
+        report_no_image(registers);
         return;
     }
     const uint8_t cl = low_byte(registers.cx);
@@ -272,6 +287,10 @@ void drive_parameters(const DiskDevice* disk, CpuRegisters& registers)
     if (drive_number < DISK_FIRST_HARD_DISK) {
         set_low_byte(registers.bx, kFloppyDriveType);
         set_low_byte(registers.dx, kFloppyDriveCount);
+        registers.di = static_cast<uint16_t>(bus_mem_read(kDisketteParametersVector) |
+                                             bus_mem_read(kDisketteParametersVector + 1) << 8);
+        registers.es = static_cast<uint16_t>(bus_mem_read(kDisketteParametersVector + 2) |
+                                             bus_mem_read(kDisketteParametersVector + 3) << 8);
     } else {
         set_low_byte(registers.dx, disk->hard_disk_count);
     }
@@ -288,10 +307,17 @@ void disk_service(DiskDevice* disk, CpuRegisters& registers)
         set_carry(registers, drive.last_carry != 0);
         return;
     case DISK_FN_RESET:
+        set_high_byte(registers.ax, DISK_STATUS_OK);
+        set_carry(registers, false);
+        break;
     case DISK_FN_VERIFY:
     case DISK_FN_FORMAT_TRACK:
     case DISK_FN_FORMAT_BAD_TRACK:
     case DISK_FN_FORMAT_DRIVE:
+        if (drive.image == nullptr && low_byte(registers.dx) < DISK_FIRST_HARD_DISK) {
+            report_no_image(registers);
+            break;
+        }
         set_high_byte(registers.ax, DISK_STATUS_OK);
         set_carry(registers, false);
         break;

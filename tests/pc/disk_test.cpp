@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -162,8 +163,13 @@ TEST_F(DiskTest, ParametersFollowTheImageSize)
         SCOPED_TRACE(c.name);
         build();
         attach(c.drive, c.size);
+        // The diskette parameter table's vector, which floppy drives hand back in ES:DI.
+        for (uint32_t i = 0; i < 4; ++i) {
+            bus_mem_write(0x1E * 4 + i, std::array<uint8_t, 4>{0xC7, 0xEF, 0x00, 0xF0}[i]);
+        }
         pc_cpu_registers()->flags = CPU_FLAG_CF;
-        const CpuRegisters r = service({.ah = DISK_FN_PARAMETERS, .al = 0x33, .dl = c.drive, .bx = 0x5577});
+        pc_cpu_registers()->di = 0x1111;
+        const CpuRegisters r = service({.ah = DISK_FN_PARAMETERS, .al = 0x33, .dl = c.drive, .es = 0x2222, .bx = 0x5577});
         EXPECT_EQ(r.ax, 0);
         EXPECT_FALSE(cf(r));
         EXPECT_EQ(r.cx >> 8, c.ch);
@@ -171,6 +177,9 @@ TEST_F(DiskTest, ParametersFollowTheImageSize)
         EXPECT_EQ(r.dx >> 8, c.dh);
         EXPECT_EQ(r.dx & 0xFF, c.dl);
         EXPECT_EQ(r.bx, 0x5500 | c.bl);
+        const bool floppy = c.drive < 0x80;
+        EXPECT_EQ(r.es, floppy ? 0xF000 : 0x2222);
+        EXPECT_EQ(r.di, floppy ? 0xEFC7 : 0x1111);
     }
 }
 
@@ -351,24 +360,38 @@ TEST_F(DiskTest, FailedReadStopsAtTheFirstBadSector)
 
 struct NoImageCase {
     uint8_t function;
-    uint8_t status;
+    uint8_t drive;
+    uint8_t status;  // 0: succeeds
+    uint8_t al;
 };
 
 TEST_F(DiskTest, DriveWithoutImageRefusesTransfersAndParameters)
 {
+    constexpr uint8_t kNotReady = DISK_STATUS_NOT_READY;
+    constexpr uint8_t kBadCommand = DISK_STATUS_BAD_COMMAND;
+    // An empty floppy drive is not ready for anything that needs a diskette.
     const NoImageCase cases[] = {
-        {DISK_FN_READ, DISK_STATUS_BAD_COMMAND},
-        {DISK_FN_WRITE, DISK_STATUS_BAD_COMMAND},
-        {DISK_FN_PARAMETERS, DISK_STATUS_UNDEFINED},
+        {DISK_FN_READ, 1, kNotReady, 0},
+        {DISK_FN_WRITE, 1, kNotReady, 0},
+        {DISK_FN_VERIFY, 1, kNotReady, 0},
+        {DISK_FN_FORMAT_TRACK, 1, kNotReady, 0},
+        {DISK_FN_READ, 0x7F, kNotReady, 0},
+        {DISK_FN_RESET, 1, DISK_STATUS_OK, 1},
+        {DISK_FN_PARAMETERS, 1, DISK_STATUS_UNDEFINED, 1},
+        {DISK_FN_READ, 0x80, kBadCommand, 1},
+        {DISK_FN_WRITE, 0xFF, kBadCommand, 1},
+        {DISK_FN_VERIFY, 0x80, DISK_STATUS_OK, 1},
+        {DISK_FN_PARAMETERS, 0x80, DISK_STATUS_UNDEFINED, 1},
     };
     attach(0, kFloppy1440K);
     for (const NoImageCase& c : cases) {
-        for (uint8_t drive : {uint8_t{1}, uint8_t{0x80}, uint8_t{0xFF}}) {
-            SCOPED_TRACE(int(drive));
-            const CpuRegisters r = service({.ah = c.function, .al = 1, .sector = 1, .dl = drive});
-            EXPECT_TRUE(cf(r));
-            EXPECT_EQ(ah(r), c.status);
-        }
+        SCOPED_TRACE(::testing::Message() << "function " << int(c.function) << " drive " << int(c.drive));
+        const CpuRegisters r = service({.ah = c.function, .al = 1, .sector = 1, .dl = c.drive});
+        EXPECT_EQ(cf(r), c.status != DISK_STATUS_OK);
+        EXPECT_EQ(ah(r), c.status);
+        EXPECT_EQ(al(r), c.al);
+        const CpuRegisters s = service({.ah = DISK_FN_STATUS, .dl = c.drive});
+        EXPECT_EQ(ah(s), c.status);
     }
 }
 
