@@ -1,8 +1,8 @@
 // The guest kit the build makes (<build>/guestkit/assets): every file the product reads is
-// there, its C: boots to the prompt in our machine and passes fsck.fat, the mouse driver
-// loads from C:, and the manifests name real packages with the files' digests (native
-// build: pcrun, mtools, fsck.fat and sha256sum through a POSIX shell).
-#ifndef _WIN32
+// there (also under Wine, where the Windows tree's kit is found by path); natively, its C:
+// boots to the prompt in our machine and passes fsck.fat, the mouse driver loads from C:,
+// and the manifests name real packages with the files' digests (pcrun, mtools, fsck.fat
+// and sha256sum through a POSIX shell).
 #include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
@@ -19,6 +19,24 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(GuestKit, HoldsEveryFileTheProductReads)
+{
+    OXB_REQUIRE_GUEST_KIT();
+    const fs::path kit = testsupport::guestKitDir();
+    for (const char* name : {"firmware/glabios.rom", "firmware/vxtx.bin", "dos/msdos400.img", "dos/system20.img",
+                             "mouse/CTMOUSE.EXE", "mouse/CTMOUSE.TXT", "mouse/COPYING.TXT", "bundled/PACKAGES.TXT",
+                             "bundled/RETIRED.TXT", "bundled/MOVED.TXT", "THIRD_PARTY_NOTICES.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(kit / name)) << name;
+    }
+    for (const char* rom : {"glabios.rom", "vxtx.bin"}) {
+        EXPECT_EQ(testsupport::readFile(kit / "firmware" / rom), testsupport::readFile(testsupport::firmwareDir() / rom))
+            << rom;
+    }
+    EXPECT_EQ(fs::file_size(kit / "dos/msdos400.img"), 1474560u);
+}
+
+#ifndef _WIN32
 using testsupport::runShell;
 using testsupport::shellQuote;
 
@@ -75,21 +93,6 @@ constexpr unsigned kPartitionSector = 63;   // cylinder 0, head 1
 unsigned le32(const std::vector<unsigned char>& bytes, size_t at)
 {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<unsigned>(bytes[at + 3]) << 24;
-}
-
-TEST_F(GuestKitTest, HoldsEveryFileTheProductReads)
-{
-    OXB_REQUIRE_GUEST_KIT();
-    for (const char* name : {"firmware/glabios.rom", "firmware/vxtx.bin", "dos/msdos400.img", "dos/system20.img",
-                             "mouse/CTMOUSE.EXE", "mouse/CTMOUSE.TXT", "mouse/COPYING.TXT", "bundled/PACKAGES.TXT",
-                             "bundled/RETIRED.TXT", "bundled/MOVED.TXT", "THIRD_PARTY_NOTICES.txt"}) {
-        EXPECT_TRUE(fs::is_regular_file(kit_ / name)) << name;
-    }
-    for (const char* rom : {"glabios.rom", "vxtx.bin"}) {
-        EXPECT_EQ(testsupport::readFile(kit_ / "firmware" / rom), testsupport::readFile(testsupport::firmwareDir() / rom))
-            << rom;
-    }
-    EXPECT_EQ(fs::file_size(kit_ / "dos/msdos400.img"), 1474560u);
 }
 
 TEST_F(GuestKitTest, HardDiskIsOneActiveFat16PartitionThatBootsToThePromptAndPassesFsck)
@@ -199,5 +202,6 @@ TEST_F(GuestKitTest, ManifestsNamePackagesInTheBundledTreeWithTheFilesDigests)
     }
 }
 
-}  // namespace
 #endif  // _WIN32
+
+}  // namespace
