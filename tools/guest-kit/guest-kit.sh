@@ -57,7 +57,7 @@ from_svarog() {  # DEST_DIR FILE...
   local dest=$1
   shift
   for name in "$@"; do
-    mcopy -n -m -i "$svarog" "::$name" "$dest/$name"
+    mcopy -n -i "$svarog" "::$name" "$dest/$name"
   done
 }
 
@@ -78,7 +78,7 @@ chmod u+w "$work/a.img"
 from_svarog "$work" COMMAND.COM
 dos_text "$here/files/AUTOEXEC.BAT" "$work/AUTOEXEC.BAT"
 dos_text "$here/files/CONFIG.SYS" "$work/CONFIG.SYS"
-mcopy -o -m -i "$work/c.img@@$partition_offset" "$work/COMMAND.COM" "$work/AUTOEXEC.BAT" "$work/CONFIG.SYS" ::/
+mcopy -o -i "$work/c.img@@$partition_offset" "$work/COMMAND.COM" "$work/AUTOEXEC.BAT" "$work/CONFIG.SYS" ::/
 mv "$work/c.img" "$kit/dos/system20.img"
 
 from_svarog "$kit/mouse" CTMOUSE.EXE
