@@ -21,18 +21,20 @@ if(WIN32)
 endif()
 
 # oxb_add_test_program(NAME LABELS <labels...> SOURCES <files...> [LIBS <libs...>])
-# One test program is one CTest test, so a Windows test program starts Wine once.
+# Natively every GoogleTest case is its own CTest test (ctest -R Suite.Case runs one);
+# a Windows test program stays one CTest test, so it starts Wine once.
+include(GoogleTest)
 function(oxb_add_test_program name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} oxb_test_support GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set(labels ${T_LABELS})
-  if(WIN32)
-    list(APPEND labels wine)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS};wine"
+      ENVIRONMENT "OXB_TESTDATA_DIR=${OXB_TESTDATA_DIR};OXB_SOURCE_DIR=${CMAKE_SOURCE_DIR};OXB_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}"
-    ENVIRONMENT "OXB_TESTDATA_DIR=${OXB_TESTDATA_DIR};OXB_SOURCE_DIR=${CMAKE_SOURCE_DIR};OXB_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
 if(WIN32 AND CMAKE_CROSSCOMPILING)

@@ -2,7 +2,7 @@
 #include "diskfs/dos_export.h"
 
 #include "diskfs/fat16_volume.h"
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 #include "diskfs/dos_import.h"
 
 #include "diskfs/fat16_volume.h"
-#include "diskfs/host_fs.h"
-#include "pc/utf8.h"
+#include "host/host_fs.h"
+#include "host/utf8.h"
 
 #include <algorithm>
 #include <array>

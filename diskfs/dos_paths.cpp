@@ -1,8 +1,8 @@
 // DOS names for imported Windows items, and DOS paths resolved to folders and entries.
 #include "diskfs/fat16_volume.h"
 
-#include "diskfs/host_fs.h"
-#include "pc/utf8.h"
+#include "host/host_fs.h"
+#include "host/utf8.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 // Validation, cluster chains, directory slots, allocation and removal on the C: volume.
 #include "diskfs/fat16_volume.h"
 
-#include "diskfs/local_clock.h"
+#include "diskfs/fat_timestamp.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "diskfs/media_classification.h"
 
 #include "diskfs/fat16_volume.h"
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 
 #include <algorithm>
 #include <array>

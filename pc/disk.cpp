@@ -6,7 +6,7 @@
 // inside the image, so a guest can never make an image file grow.
 #include "pc/disk.h"
 
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/pc.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "pc/chipset.h"
 #include "pc/cga.h"
 #include "pc/disk.h"
-#include "pc/host_file.h"
+#include "host/host_file.h"
 #include "pc/memory.h"
 #include "pc/mouse.h"
 #include "pc/pc.h"

@@ -3,7 +3,7 @@
 // machine interface's.
 #pragma once
 
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 //   tests/bench/dos_speed_bench [FIRMWARE_DIR] [FREEDOS_360K_IMAGE]
 // (defaults: assets/firmware and $OXB_TESTDATA_DIR/guest/freedos-boot-360k.img).
 #include "pc/machine.h"
-#include "pc/utf8.h"
+#include "host/utf8.h"
 #include "tests/firmware/guest_images.h"
 
 #include <chrono>

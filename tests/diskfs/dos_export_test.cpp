@@ -1,6 +1,6 @@
 // Export of DOS files and folders to new Windows paths.
 #include "diskfs/dos_export.h"
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 #include "tests/diskfs/test_disk.h"
 #include "tests/support/temp_dir.h"
 

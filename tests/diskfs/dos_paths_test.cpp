@@ -1,6 +1,6 @@
 // DOS paths resolved on a volume, and DOS names chosen for imported Windows items.
 #include "diskfs/fat16_volume.h"
-#include "diskfs/host_fs.h"
+#include "host/host_fs.h"
 #include "tests/diskfs/test_disk.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The volume's building blocks: chains, allocation, slots, entries, folders, removal.
 #include "diskfs/fat16_volume.h"
-#include "diskfs/local_clock.h"
+#include "diskfs/fat_timestamp.h"
 #include "tests/diskfs/test_disk.h"
 
 #include <gtest/gtest.h>

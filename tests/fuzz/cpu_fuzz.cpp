@@ -1,7 +1,7 @@
 // Processor fuzz target: arbitrary bytes as registers and code in a machine of Main
 // Memory alone; a bounded run must neither crash nor misbehave under the sanitizers.
 #include "pc/bus.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/pc.h"
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 // valid image fails only with sentences.
 #include "diskfs/dos_name.h"
 #include "diskfs/fat16_volume.h"
-#include "diskfs/host_fs.h"
-#include "pc/utf8.h"
+#include "host/host_fs.h"
+#include "host/utf8.h"
 #include "tests/fuzz/fuzz_disk.h"
 
 #include <cstdlib>

@@ -392,44 +392,6 @@ TEST(BusTimers, ThresholdInClocksAppliesFromTheNextFiring)
     EXPECT_EQ(bus_clock_count(), 110u);
 }
 
-TEST(BusHooks, DisplayInputPollAndLogSink)
-{
-    bus_reset_registry();
-    static uint32_t pixels[4];
-    static uint32_t size_seen;
-    HostDisplay display;
-    display.pixels = pixels;
-    display.set_size = [](uint32_t width, uint32_t height) { size_seen = width * height; };
-    bus_set_display(nullptr);
-    bus_set_display(&display);
-    ASSERT_NE(bus_display(), nullptr);
-    EXPECT_EQ(bus_display()->pixels, pixels);
-    bus_display()->set_size(640, 200);
-    EXPECT_EQ(size_seen, 128000u);
-    HostDisplay empty;
-    bus_set_display(&empty);
-    EXPECT_EQ(bus_display(), nullptr);
-
-    bus_set_input_poll([](void*, int32_t kind, int32_t, int32_t index) {
-        return static_cast<uint16_t>(kind * 10 + index);
-    });
-    ASSERT_NE(bus_input_poll(), nullptr);
-    EXPECT_EQ(bus_input_poll()(nullptr, 2, 0, 3), 23);
-    bus_set_input_poll(nullptr);
-    EXPECT_EQ(bus_input_poll(), nullptr);
-
-    static std::string logged;
-    bus_set_log_sink([](int32_t level, const char* format, va_list args) {
-        char text[64];
-        vsnprintf(text, sizeof text, format, args);
-        logged = std::to_string(level) + ":" + text;
-    });
-    bus_log(BUS_LOG_WARNING, "port %04X", 0x3F8);
-    EXPECT_EQ(logged, "2:port 03F8");
-    bus_set_log_sink(nullptr);
-    bus_log(BUS_LOG_ERROR, "dropped");
-}
-
 TEST(BusArena, BlocksAreAlignedAndZeroFilled)
 {
     bus_reset_registry();

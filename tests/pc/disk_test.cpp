@@ -2,7 +2,7 @@
 // image lifecycle. Images are sparse in-memory images whose sectors carry their own
 // numbers, plus real host files where the file's size on disk matters.
 #include "pc/disk.h"
-#include "pc/host_file.h"
+#include "host/host_file.h"
 #include "pc/memory.h"
 #include "pc/pc.h"
 #include "tests/pc/sector_image.h"

@@ -1,27 +1,29 @@
 #include "tests/support/test_paths.h"
 
-#include "pc/utf8.h"
+#include "host/utf8.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace testsupport {
 
-static std::filesystem::path fromEnv(const char* name)
+// The environment wins; the build's own folders are the fallback, so a test program
+// also runs on its own (and one test case at a time under CTest).
+static std::filesystem::path fromEnv(const char* name, const char* fallback)
 {
     const char* value = std::getenv(name);
-    return value && *value ? std::filesystem::path(value) : std::filesystem::path();
+    return std::filesystem::path(value && *value ? value : fallback);
 }
 
-std::filesystem::path sourceDir() { return fromEnv("OXB_SOURCE_DIR"); }
-std::filesystem::path binaryDir() { return fromEnv("OXB_BINARY_DIR"); }
+std::filesystem::path sourceDir() { return fromEnv("OXB_SOURCE_DIR", OXB_DEFAULT_SOURCE_DIR); }
+std::filesystem::path binaryDir() { return fromEnv("OXB_BINARY_DIR", OXB_DEFAULT_BINARY_DIR); }
 
 std::filesystem::path testAsm(const std::string& name) { return binaryDir() / "testasm" / (name + ".bin"); }
 std::filesystem::path firmwareDir() { return binaryDir() / "assets" / "firmware"; }
 
 std::filesystem::path testDataDir()
 {
-    std::filesystem::path dir = fromEnv("OXB_TESTDATA_DIR");
+    std::filesystem::path dir = fromEnv("OXB_TESTDATA_DIR", OXB_DEFAULT_TESTDATA_DIR);
     std::error_code ec;
     if (dir.empty() || !std::filesystem::is_directory(dir, ec))
         return {};

@@ -1,7 +1,7 @@
 #include "tools/cpu-sst/single_step.h"
 
 #include "pc/bus.h"
-#include "pc/cpu.h"
+#include "pc/cpu/cpu.h"
 #include "pc/pc.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "tools/diskfs/diskfs_tool.h"
 
-#include "pc/utf8.h"
+#include "host/utf8.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "tools/pcrun/pcrun_options.h"
 #include "tools/pcrun/pcrun_session.h"
 
-#include "pc/utf8.h"
+#include "host/utf8.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 #include "tools/pcrun/pcrun_session.h"
 
 #include "pc/machine.h"
-#include "pc/utf8.h"
+#include "host/utf8.h"
 #include "tools/imagefiles/png_file.h"
 #include "tools/imagefiles/wav_file.h"
 #include "ui/typed_text.h"

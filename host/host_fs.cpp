@@ -1,0 +1,69 @@
+#include "host/host_fs.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void failFileSystem(const char* operation, const fs::path& path, const std::error_code& error)
+{
+    throw fs::filesystem_error(operation, path, error);
+}
+
+}  // namespace
+
+HostReadFile openHostFileForReading(const fs::path& path)
+{
+    return HostReadFile(util_file_open(hostWideText(path).c_str(), false));
+}
+
+fs::file_status hostStatus(const fs::path& path)
+{
+    std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found)
+        return status;
+    if (error)
+        failFileSystem("status", path, error);
+    return status;
+}
+
+uint64_t hostFileSize(const fs::path& path)
+{
+    std::error_code error;
+    uintmax_t size = fs::file_size(path, error);
+    if (error)
+        failFileSystem("file_size", path, error);
+    return static_cast<uint64_t>(size);
+}
+
+bool hostExists(const fs::path& path)
+{
+    std::error_code error;
+    bool present = fs::exists(path, error);
+    if (error)
+        failFileSystem("exists", path, error);
+    return present;
+}
+
+bool hostCreateDirectory(const fs::path& path)
+{
+    std::error_code error;
+    bool created = fs::create_directory(path, error);
+    if (error)
+        failFileSystem("create_directory", path, error);
+    return created;
+}
+
+std::vector<fs::path> hostFolderChildren(const fs::path& path)
+{
+    std::error_code error;
+    std::vector<fs::path> children;
+    fs::directory_iterator it(path, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+        children.push_back(it->path());
+    if (error)
+        failFileSystem("directory_iterator", path, error);
+    return children;
+}

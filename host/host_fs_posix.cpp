@@ -1,0 +1,72 @@
+#include "host/host_fs.h"
+
+#include "host/utf8.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::wstring hostWideText(const std::filesystem::path& path)
+{
+    return util_wide_from_utf8(path.string());
+}
+
+std::filesystem::path hostPathFromWide(const std::wstring& text)
+{
+    return std::filesystem::path(util_utf8_from_wide(text));
+}
+
+std::filesystem::path hostPathFromUtf8(const std::string& text)
+{
+    return std::filesystem::path(text);
+}
+
+HostAttributes hostAttributes(const std::filesystem::path& path)
+{
+    struct stat info{};
+    HostAttributes attributes;
+    if (lstat(path.c_str(), &info) != 0)
+        return attributes;
+    attributes.readable = true;
+    attributes.reparsePoint = S_ISLNK(info.st_mode);
+    return attributes;
+}
+
+HostNewFile::HostNewFile(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        handle_ = fd;
+}
+
+HostNewFile::~HostNewFile()
+{
+    close();
+}
+
+bool HostNewFile::write(const uint8_t* data, size_t length)
+{
+    if (!isOpen())
+        return false;
+    int fd = static_cast<int>(handle_);
+    while (length > 0) {
+        ssize_t put = ::write(fd, data, length);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        length -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool HostNewFile::close()
+{
+    if (!isOpen())
+        return true;
+    int fd = static_cast<int>(handle_);
+    handle_ = kClosed;
+    return ::close(fd) == 0;
+}

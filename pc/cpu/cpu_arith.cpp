@@ -1,0 +1,260 @@
+// Arithmetic and logic instructions: the eight two-operand operations in all their
+// encodings, TEST, NOT, NEG, INC and DEC.
+#include "pc/cpu/cpu_alu.h"
+#include "pc/cpu/cpu_decode.h"
+
+#include <array>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t kOpCmp = 7;
+
+// 00-3D: the operation is opcode bits 3-5 (ADD OR ADC SBB AND SUB XOR CMP); one
+// instantiation per operation. CMP only sets the flags.
+template <uint32_t Op>
+void cpu_op_alu_rm_reg8()
+{
+    const uint8_t result = cpu_alu_op8(Op, cpu_read_rm8(), *cpu_reg8_ptr(cpu.reg));
+    if (Op != kOpCmp) {
+        cpu_write_rm8(result);
+    }
+    cpu_add_memory_extra(Op == kOpCmp ? 10 : 21);
+}
+
+template <uint32_t Op>
+void cpu_op_alu_rm_reg16()
+{
+    const uint16_t result = cpu_alu_op16(Op, cpu_read_rm16(), *cpu_reg16_ptr(cpu.reg));
+    if (Op != kOpCmp) {
+        cpu_write_rm16(result);
+    }
+    cpu_add_memory_extra(Op == kOpCmp ? 10 : 21);
+}
+
+template <uint32_t Op>
+void cpu_op_alu_reg_rm8()
+{
+    uint8_t* reg = cpu_reg8_ptr(cpu.reg);
+    const uint8_t result = cpu_alu_op8(Op, *reg, cpu_read_rm8());
+    if (Op != kOpCmp) {
+        *reg = result;
+    }
+    cpu_add_memory_extra(10);
+}
+
+template <uint32_t Op>
+void cpu_op_alu_reg_rm16()
+{
+    uint16_t* reg = cpu_reg16_ptr(cpu.reg);
+    const uint16_t result = cpu_alu_op16(Op, *reg, cpu_read_rm16());
+    if (Op != kOpCmp) {
+        *reg = result;
+    }
+    cpu_add_memory_extra(10);
+}
+
+template <uint32_t Op>
+void cpu_op_alu_al_imm8()
+{
+    uint8_t* al = cpu_reg8_ptr(0);
+    const uint8_t result = cpu_alu_op8(Op, *al, cpu.imm8);
+    if (Op != kOpCmp) {
+        *al = result;
+    }
+}
+
+template <uint32_t Op>
+void cpu_op_alu_ax_imm16()
+{
+    const uint16_t result = cpu_alu_op16(Op, cpu.regs.ax, cpu.imm16);
+    if (Op != kOpCmp) {
+        cpu.regs.ax = result;
+    }
+}
+
+// 80-83: the operation is the reg field.
+template <uint32_t Op>
+void group1_byte()
+{
+    const uint8_t result = cpu_alu_op8(Op, cpu_read_rm8(), cpu.imm8);
+    if (Op != kOpCmp) {
+        cpu_write_rm8(result);
+    }
+    cpu_add_memory_extra(Op == kOpCmp ? 10 : 19);
+}
+
+template <uint32_t Op>
+void group1_word()
+{
+    const uint16_t result = cpu_alu_op16(Op, cpu_read_rm16(), cpu.imm16);
+    if (Op != kOpCmp) {
+        cpu_write_rm16(result);
+    }
+    cpu_add_memory_extra(Op == kOpCmp ? 10 : 19);
+}
+
+void cpu_op_group1_byte()
+{
+    static constexpr CpuHandler handlers[8] = {group1_byte<0>, group1_byte<1>, group1_byte<2>, group1_byte<3>,
+                                        group1_byte<4>, group1_byte<5>, group1_byte<6>, group1_byte<7>};
+    handlers[cpu.reg]();
+}
+
+void cpu_op_group1_word()
+{
+    static constexpr CpuHandler handlers[8] = {group1_word<0>, group1_word<1>, group1_word<2>, group1_word<3>,
+                                        group1_word<4>, group1_word<5>, group1_word<6>, group1_word<7>};
+    handlers[cpu.reg]();
+}
+
+void cpu_op_test_rm_reg8()
+{
+    cpu_alu_and8(cpu_read_rm8(), *cpu_reg8_ptr(cpu.reg));
+    cpu_add_memory_extra(10);
+}
+
+void cpu_op_test_rm_reg16()
+{
+    cpu_alu_and16(cpu_read_rm16(), *cpu_reg16_ptr(cpu.reg));
+    cpu_add_memory_extra(10);
+}
+
+void cpu_op_test_al_imm8()
+{
+    cpu_alu_and8(*cpu_reg8_ptr(0), cpu.imm8);
+}
+
+void cpu_op_test_ax_imm16()
+{
+    cpu_alu_and16(cpu.regs.ax, cpu.imm16);
+}
+
+void cpu_op_inc_r16()
+{
+    uint16_t* reg = cpu_reg16_ptr(cpu.opcode_reg);
+    *reg = cpu_alu_inc16(*reg);
+}
+
+void cpu_op_dec_r16()
+{
+    uint16_t* reg = cpu_reg16_ptr(cpu.opcode_reg);
+    *reg = cpu_alu_dec16(*reg);
+}
+
+constexpr CpuOpcodeRange kOthers[] = {
+    {0x40, 0x47, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_inc_r16>},
+    {0x48, 0x4F, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_dec_r16>},
+    {0x80, 0x80, CpuForm::Group1Byte, cpu_instruction<CpuForm::Group1Byte, cpu_op_group1_byte>},
+    {0x81, 0x81, CpuForm::Group1Word, cpu_instruction<CpuForm::Group1Word, cpu_op_group1_word>},
+    {0x82, 0x82, CpuForm::Group1Byte, cpu_instruction<CpuForm::Group1Byte, cpu_op_group1_byte>},
+    {0x83, 0x83, CpuForm::Group1Signed, cpu_instruction<CpuForm::Group1Signed, cpu_op_group1_word>},
+    {0x84, 0x84, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_test_rm_reg8>},
+    {0x85, 0x85, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_test_rm_reg16>},
+    {0xA8, 0xA8, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_test_al_imm8>},
+    {0xA9, 0xA9, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_test_ax_imm16>},
+};
+
+// The six encodings of operation Op at opcodes Op * 8 to Op * 8 + 5.
+template <uint32_t Op>
+constexpr std::array<CpuOpcodeRange, 6> alu_encodings()
+{
+    constexpr uint8_t base = Op * 8;
+    return {{
+        {base + 0, base + 0, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_alu_rm_reg8<Op>>},
+        {base + 1, base + 1, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_alu_rm_reg16<Op>>},
+        {base + 2, base + 2, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_alu_reg_rm8<Op>>},
+        {base + 3, base + 3, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_alu_reg_rm16<Op>>},
+        {base + 4, base + 4, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_alu_al_imm8<Op>>},
+        {base + 5, base + 5, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_alu_ax_imm16<Op>>},
+    }};
+}
+
+constexpr auto kOpcodes = [] {
+    std::array<CpuOpcodeRange, 8 * 6 + std::size(kOthers)> table{};
+    size_t n = 0;
+    auto append = [&](const auto& ranges) {
+        for (const CpuOpcodeRange& range : ranges) {
+            table[n++] = range;
+        }
+    };
+    append(alu_encodings<0>());
+    append(alu_encodings<1>());
+    append(alu_encodings<2>());
+    append(alu_encodings<3>());
+    append(alu_encodings<4>());
+    append(alu_encodings<5>());
+    append(alu_encodings<6>());
+    append(alu_encodings<7>());
+    append(kOthers);
+    return table;
+}();
+
+}  // namespace
+
+std::span<const CpuOpcodeRange> cpu_arith_opcodes()
+{
+    return kOpcodes;
+}
+
+// Members of the F6, F7, FE and FF groups.
+
+void cpu_op_test_rm_imm8()
+{
+    cpu_alu_and8(cpu_read_rm8(), cpu.imm8);
+    cpu_add_memory_extra(6);
+}
+
+void cpu_op_test_rm_imm16()
+{
+    cpu_alu_and16(cpu_read_rm16(), cpu.imm16);
+    cpu_add_memory_extra(6);
+}
+
+void cpu_op_not8()
+{
+    cpu_write_rm8(static_cast<uint8_t>(~cpu_read_rm8()));
+    cpu_add_memory_extra(21);
+}
+
+void cpu_op_not16()
+{
+    cpu_write_rm16(static_cast<uint16_t>(~cpu_read_rm16()));
+    cpu_add_memory_extra(21);
+}
+
+void cpu_op_neg8()
+{
+    cpu_write_rm8(cpu_alu_sub8(0, cpu_read_rm8()));
+    cpu_add_memory_extra(21);
+}
+
+void cpu_op_neg16()
+{
+    cpu_write_rm16(cpu_alu_sub16(0, cpu_read_rm16()));
+    cpu_add_memory_extra(21);
+}
+
+void cpu_op_inc_rm8()
+{
+    cpu_write_rm8(cpu_alu_inc8(cpu_read_rm8()));
+    cpu_add_memory_extra(20);
+}
+
+void cpu_op_dec_rm8()
+{
+    cpu_write_rm8(cpu_alu_dec8(cpu_read_rm8()));
+    cpu_add_memory_extra(20);
+}
+
+void cpu_op_inc_rm16()
+{
+    cpu_write_rm16(cpu_alu_inc16(cpu_read_rm16()));
+    cpu_add_memory_extra(20);
+}
+
+void cpu_op_dec_rm16()
+{
+    cpu_write_rm16(cpu_alu_dec16(cpu_read_rm16()));
+    cpu_add_memory_extra(20);
+}

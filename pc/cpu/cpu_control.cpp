@@ -1,0 +1,283 @@
+// Control transfer (jumps, loops, calls, returns, INT, INTO, IRET) and processor
+// control (flag instructions, HLT, NOP, WAIT, ESC). Every transfer empties the
+// prefetch queue at the end of its step.
+#include "pc/cpu/cpu_decode.h"
+
+namespace {
+
+constexpr uint8_t kBreakpointVector = 3;
+constexpr uint8_t kOverflowVector = 4;
+constexpr uint32_t kTakenJumpClocks = 12;
+
+uint16_t relative_short()
+{
+    return static_cast<uint16_t>(cpu.regs.ip + static_cast<int8_t>(cpu.imm8));
+}
+
+// Condition of 70-7F by the opcode's low four bits; odd codes negate even ones.
+bool condition_holds(uint32_t code)
+{
+    const uint16_t f = cpu.regs.flags;
+    const bool sf_ne_of = ((f & CPU_FLAG_SF) != 0) != ((f & CPU_FLAG_OF) != 0);
+    bool result;
+    switch ((code >> 1) & 7) {
+    case 0: result = f & CPU_FLAG_OF; break;
+    case 1: result = f & CPU_FLAG_CF; break;
+    case 2: result = f & CPU_FLAG_ZF; break;
+    case 3: result = f & (CPU_FLAG_CF | CPU_FLAG_ZF); break;
+    case 4: result = f & CPU_FLAG_SF; break;
+    case 5: result = f & CPU_FLAG_PF; break;
+    case 6: result = sf_ne_of; break;
+    default: result = (f & CPU_FLAG_ZF) || sf_ne_of; break;
+    }
+    return (code & 1) ? !result : result;
+}
+
+void jump_short_if(bool taken, uint32_t extra_clocks)
+{
+    if (taken) {
+        cpu.clocks += extra_clocks;
+        cpu_jump(relative_short());
+    }
+}
+
+void far_return(uint16_t release)
+{
+    const uint16_t ip = cpu_pop16();
+    cpu.regs.cs = cpu_pop16();
+    cpu.regs.sp = static_cast<uint16_t>(cpu.regs.sp + release);
+    cpu_jump(ip);
+}
+
+void cpu_op_jcc()
+{
+    jump_short_if(condition_holds(cpu.opcode & 0x0F), kTakenJumpClocks);
+}
+
+void cpu_op_jcxz()
+{
+    jump_short_if(cpu.regs.cx == 0, kTakenJumpClocks);
+}
+
+void cpu_op_loop()
+{
+    --cpu.regs.cx;
+    jump_short_if(cpu.regs.cx != 0, kTakenJumpClocks);
+}
+
+void cpu_op_loopz()
+{
+    --cpu.regs.cx;
+    jump_short_if(cpu.regs.cx != 0 && cpu_flag(CPU_FLAG_ZF), kTakenJumpClocks);
+}
+
+void cpu_op_loopnz()
+{
+    --cpu.regs.cx;
+    jump_short_if(cpu.regs.cx != 0 && !cpu_flag(CPU_FLAG_ZF), 14);
+}
+
+void cpu_op_jmp_short()
+{
+    cpu_jump(relative_short());
+}
+
+void cpu_op_jmp_near()
+{
+    cpu_jump(static_cast<uint16_t>(cpu.regs.ip + cpu.imm16));
+}
+
+void cpu_op_jmp_far()
+{
+    cpu.regs.cs = cpu.far_segment;
+    cpu_jump(cpu.imm16);
+}
+
+
+
+void cpu_op_call_near()
+{
+    cpu_push16(cpu.regs.ip);
+    cpu_jump(static_cast<uint16_t>(cpu.regs.ip + cpu.imm16));
+}
+
+void cpu_op_call_far()
+{
+    cpu_push16(cpu.regs.cs);
+    cpu_push16(cpu.regs.ip);
+    cpu.regs.cs = cpu.far_segment;
+    cpu_jump(cpu.imm16);
+}
+
+
+
+void cpu_op_ret()
+{
+    cpu_jump(cpu_pop16());
+}
+
+void cpu_op_ret_imm()
+{
+    const uint16_t ip = cpu_pop16();
+    cpu.regs.sp = static_cast<uint16_t>(cpu.regs.sp + cpu.imm16);
+    cpu_jump(ip);
+}
+
+void cpu_op_retf()
+{
+    far_return(0);
+}
+
+void cpu_op_retf_imm()
+{
+    far_return(cpu.imm16);
+}
+
+void cpu_op_int3()
+{
+    cpu_interrupt(kBreakpointVector);
+}
+
+void cpu_op_int()
+{
+    cpu_interrupt(cpu.imm8);
+}
+
+void cpu_op_into()
+{
+    if (cpu_flag(CPU_FLAG_OF)) {
+        cpu.clocks += 69;
+        cpu_interrupt(kOverflowVector);
+    }
+}
+
+void cpu_op_iret()
+{
+    const uint16_t ip = cpu_pop16();
+    cpu.regs.cs = cpu_pop16();
+    cpu.regs.flags = cpu_normalize_flags(cpu_pop16());
+    cpu_jump(ip);
+}
+
+void cpu_op_clc()
+{
+    cpu_set_flag(CPU_FLAG_CF, false);
+}
+
+void cpu_op_stc()
+{
+    cpu_set_flag(CPU_FLAG_CF, true);
+}
+
+void cpu_op_cmc()
+{
+    cpu.regs.flags ^= CPU_FLAG_CF;
+}
+
+void cpu_op_cli()
+{
+    cpu_set_flag(CPU_FLAG_IF, false);
+}
+
+// STI holds off interrupts until the instruction after it has run.
+void cpu_op_sti()
+{
+    cpu_set_flag(CPU_FLAG_IF, true);
+    cpu.interrupt_shadow = 1;
+}
+
+void cpu_op_cld()
+{
+    cpu_set_flag(CPU_FLAG_DF, false);
+}
+
+void cpu_op_std()
+{
+    cpu_set_flag(CPU_FLAG_DF, true);
+}
+
+void cpu_op_hlt()
+{
+    cpu.next_step = CpuStep::Halted;
+}
+
+// NOP, WAIT and ESC (whose operand the decoder has already consumed).
+void cpu_op_nop() {}
+
+// 60-6F, C0, C1, C8 and C9 are aliases of 70-7F, C2, C3, CA and CB (cpu_decode.cpp).
+// ESC (D8-DF) decodes its ModRM operand and does nothing else.
+constexpr CpuOpcodeRange kOpcodes[] = {
+    {0x70, 0x7F, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jcc>},
+    {0xE3, 0xE3, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jcxz>},
+    {0xE2, 0xE2, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loop>},
+    {0xE1, 0xE1, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loopz>},
+    {0xE0, 0xE0, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loopnz>},
+    {0xEB, 0xEB, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jmp_short>},
+    {0xE9, 0xE9, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_jmp_near>},
+    {0xEA, 0xEA, CpuForm::FarPointer, cpu_instruction<CpuForm::FarPointer, cpu_op_jmp_far>},
+    {0xE8, 0xE8, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_call_near>},
+    {0x9A, 0x9A, CpuForm::FarPointer, cpu_instruction<CpuForm::FarPointer, cpu_op_call_far>},
+    {0xC3, 0xC3, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_ret>},
+    {0xC2, 0xC2, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_ret_imm>},
+    {0xCB, 0xCB, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_retf>},
+    {0xCA, 0xCA, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_retf_imm>},
+    {0xCC, 0xCC, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_int3>},
+    {0xCD, 0xCD, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_int>},
+    {0xCE, 0xCE, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_into>},
+    {0xCF, 0xCF, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_iret>},
+    {0xF8, 0xF8, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_clc>},
+    {0xF9, 0xF9, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_stc>},
+    {0xF5, 0xF5, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cmc>},
+    {0xFA, 0xFA, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cli>},
+    {0xFB, 0xFB, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_sti>},
+    {0xFC, 0xFC, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cld>},
+    {0xFD, 0xFD, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_std>},
+    {0xF4, 0xF4, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_hlt>},
+    {0x90, 0x90, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_nop>},
+    {0x9B, 0x9B, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_nop>},
+    {0xD8, 0xDF, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_nop>},
+};
+
+}  // namespace
+
+std::span<const CpuOpcodeRange> cpu_control_opcodes()
+{
+    return kOpcodes;
+}
+
+// Indirect jumps and calls: FF and FE with reg 2 to 5.
+void cpu_op_jmp_near_rm()
+{
+    const uint16_t target = cpu_read_rm16();
+    cpu_add_memory_extra(7);
+    cpu_jump(target);
+}
+
+void cpu_op_jmp_far_mem()
+{
+    uint16_t offset = 0;
+    uint16_t segment = 0;
+    cpu_read_far_pointer(offset, segment);
+    cpu.regs.cs = segment;
+    cpu_jump(offset);
+}
+
+// The target is read before the push, so CALL SP goes to SP's value before it.
+void cpu_op_call_near_rm()
+{
+    const uint16_t target = cpu_read_rm16();
+    cpu_push16(cpu.regs.ip);
+    cpu_add_memory_extra(13);
+    cpu_jump(target);
+}
+
+void cpu_op_call_far_mem()
+{
+    uint16_t offset = 0;
+    uint16_t segment = 0;
+    cpu_read_far_pointer(offset, segment);
+    cpu_push16(cpu.regs.cs);
+    cpu_push16(cpu.regs.ip);
+    cpu.regs.cs = segment;
+    cpu_jump(offset);
+}

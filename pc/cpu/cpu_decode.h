@@ -1,0 +1,227 @@
+// Instruction decoder: the opcode table (what follows each opcode in the instruction
+// stream, which handler runs it, its base clocks) and the ModRM byte with its
+// effective address.
+//
+// Each table entry's handler is an instantiation of cpu_instruction for the opcode's
+// operand form: it decodes the operands into the latches, then runs the family's
+// execute function, which the compiler inlines into it. A step so makes one indirect
+// call per instruction. Each instruction family lists its opcodes (CpuOpcodeRange) next
+// to its handlers; cpu_decode.cpp assembles the 256 entries from those lists.
+#pragma once
+
+#include "pc/cpu/cpu_internal.h"
+
+#include <array>
+#include <span>
+
+// What the decoder takes from the instruction stream after the opcode.
+enum class CpuForm : uint8_t {
+    None,
+    Register,       // opcode register = low three bits
+    RegisterImm8,   // B0-B7
+    RegisterImm16,  // B8-BF
+    ModRM,
+    Imm8,
+    Imm16,
+    ModRMImm8,      // C6
+    ModRMImm16,     // C7
+    FarPointer,     // 9A, EA: offset, then segment
+    SegmentReg,     // 06-1F, 0F: PUSH/POP of a segment register
+    Group1Byte,     // 80, 82: ModRM, imm8
+    Group1Word,     // 81: ModRM, imm16
+    Group1Signed,   // 83: ModRM, imm8 sign-extended into imm16
+    Shift1,         // D0, D1: ModRM, count 1
+    ShiftCl,        // D2, D3: ModRM, count CL
+    GroupF6,        // ModRM, imm8 for reg 0 and 1
+    GroupF7,        // ModRM, imm16 for reg 0 and 1
+    GroupFE,
+    GroupFF,
+};
+
+// One entry per opcode byte as fetched; aliases carry the opcode they stand for.
+struct CpuOpcode {
+    CpuHandler handler = nullptr;  // decodes the operands and executes
+    CpuForm form = CpuForm::None;
+    uint8_t opcode = 0;            // after the alias map
+    uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes)
+};
+
+// A family's opcodes first..last with the form and handler they share.
+struct CpuOpcodeRange {
+    uint8_t first = 0;
+    uint8_t last = 0;
+    CpuForm form = CpuForm::None;
+    CpuHandler handler = nullptr;
+};
+
+// The families' opcode lists.
+std::span<const CpuOpcodeRange> cpu_arith_opcodes();
+std::span<const CpuOpcodeRange> cpu_shift_opcodes();
+std::span<const CpuOpcodeRange> cpu_muldiv_opcodes();
+std::span<const CpuOpcodeRange> cpu_transfer_opcodes();
+std::span<const CpuOpcodeRange> cpu_string_opcodes();
+std::span<const CpuOpcodeRange> cpu_control_opcodes();
+std::span<const CpuOpcodeRange> cpu_group_opcodes();
+
+// What a ModRM byte implies for the effective address.
+struct CpuModrm {
+    uint8_t stack_based = 0;      // BP-based: the stack segment latch
+    uint8_t displacement_bytes = 0;
+    uint8_t ea_clocks = 0;
+    uint8_t base_offset = 0;      // register byte offsets of the base and index (or the zero word)
+    uint8_t index_offset = 0;
+};
+
+extern const std::array<CpuOpcode, 256> cpu_opcode_table;
+extern const std::array<CpuModrm, 256> cpu_modrm_table;
+
+inline uint16_t cpu_reg16_at(uint8_t offset)
+{
+    return *reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(&cpu.regs) + offset);
+}
+
+// The ModRM fields of a register operand (mod 3).
+inline void cpu_decode_register_modrm(uint8_t modrm)
+{
+    cpu.mod = 3;
+    cpu.reg = (modrm >> 3) & 7;
+    cpu.rm = modrm & 7;
+}
+
+// The ModRM fields of a memory operand (mod 0 to 2) with its displacement: the
+// effective address and its segment; adds the EA clocks.
+inline void cpu_decode_memory_modrm(uint8_t modrm)
+{
+    const CpuModrm& info = cpu_modrm_table[modrm];
+    cpu.mod = modrm >> 6;
+    cpu.reg = (modrm >> 3) & 7;
+    cpu.rm = modrm & 7;
+    cpu.ea_segment = info.stack_based ? cpu.stack_segment : cpu.data_segment;
+    uint16_t displacement = 0;
+    if (info.displacement_bytes == 1) {
+        displacement = static_cast<uint16_t>(static_cast<int8_t>(cpu_fetch_byte()));
+    } else if (info.displacement_bytes == 2) {
+        displacement = cpu_fetch_word();
+    }
+    cpu.ea = static_cast<uint16_t>(cpu_reg16_at(info.base_offset) + cpu_reg16_at(info.index_offset) + displacement);
+    cpu.clocks += info.ea_clocks;
+}
+
+// The operand of the instructions that only take a memory operand (LEA, LES, LDS, far
+// indirect CALL and JMP): a register form (mod 3) stands for offset 0 in the segment
+// that the rm field names.
+inline void cpu_memory_only_operand()
+{
+    if (cpu.mod == 3) {
+        cpu.ea = 0;
+        cpu.ea_segment = cpu_modrm_table[0xC0 | cpu.rm].stack_based ? cpu.stack_segment : cpu.data_segment;
+    }
+}
+
+// The far pointer at the memory operand: offset, then segment at offset + 2 in the same
+// segment (LES, LDS, far indirect CALL and JMP).
+inline void cpu_read_far_pointer(uint16_t& offset, uint16_t& segment)
+{
+    cpu_memory_only_operand();
+    offset = cpu_mem_read16(cpu.ea_segment, cpu.ea);
+    segment = cpu_mem_read16(cpu.ea_segment, static_cast<uint16_t>(cpu.ea + 2));
+}
+
+// Reads and decodes a ModRM byte with its displacement.
+inline void cpu_decode_modrm()
+{
+    const uint8_t modrm = cpu_fetch_byte();
+    if (modrm >= 0xC0) {
+        cpu_decode_register_modrm(modrm);
+    } else {
+        cpu_decode_memory_modrm(modrm);
+    }
+}
+
+template <CpuForm F>
+inline constexpr bool cpu_form_has_modrm =
+    F == CpuForm::ModRM || F == CpuForm::ModRMImm8 || F == CpuForm::ModRMImm16 || F == CpuForm::Group1Byte ||
+    F == CpuForm::Group1Word || F == CpuForm::Group1Signed || F == CpuForm::Shift1 || F == CpuForm::ShiftCl ||
+    F == CpuForm::GroupF6 || F == CpuForm::GroupF7 || F == CpuForm::GroupFE || F == CpuForm::GroupFF;
+
+// Takes what follows the opcode (and its ModRM byte, if it has one) from the
+// instruction stream into the latches (the opcode latch is already set).
+template <CpuForm F>
+inline void cpu_decode_after_modrm()
+{
+    if constexpr (F == CpuForm::Register || F == CpuForm::RegisterImm8 || F == CpuForm::RegisterImm16) {
+        cpu.opcode_reg = cpu.opcode & 7;
+    }
+    if constexpr (F == CpuForm::SegmentReg) {
+        cpu.push_pop_segment = (cpu.opcode >> 3) & 3;
+    }
+    if constexpr (F == CpuForm::Imm8 || F == CpuForm::RegisterImm8 || F == CpuForm::ModRMImm8 ||
+                  F == CpuForm::Group1Byte) {
+        cpu.imm8 = cpu_fetch_byte();
+    }
+    if constexpr (F == CpuForm::Imm16 || F == CpuForm::RegisterImm16 || F == CpuForm::ModRMImm16 ||
+                  F == CpuForm::Group1Word) {
+        cpu.imm16 = cpu_fetch_word();
+    }
+    if constexpr (F == CpuForm::Group1Signed) {
+        cpu.imm16 = static_cast<uint16_t>(static_cast<int8_t>(cpu_fetch_byte()));
+    }
+    if constexpr (F == CpuForm::FarPointer) {
+        cpu.imm16 = cpu_fetch_word();
+        cpu.far_segment = cpu_fetch_word();
+    }
+    if constexpr (F == CpuForm::Shift1) {
+        cpu.shift_count = 1;
+    }
+    if constexpr (F == CpuForm::ShiftCl) {
+        cpu.shift_count = static_cast<uint8_t>(cpu.regs.cx);
+    }
+    if constexpr (F == CpuForm::GroupF6) {
+        if (cpu.reg < 2) {
+            cpu.imm8 = cpu_fetch_byte();
+        }
+    }
+    if constexpr (F == CpuForm::GroupF7) {
+        if (cpu.reg < 2) {
+            cpu.imm16 = cpu_fetch_word();
+        }
+    }
+}
+
+// The memory-operand copy of an instruction of form F (kept out of line, so that the
+// register-operand copy needs no registers saved).
+template <CpuForm F, void (*Execute)()>
+[[gnu::noinline]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
+{
+    cpu_decode_memory_modrm(modrm);
+    cpu_decode_after_modrm<F>();
+    cpu_fetch_commit(operands);
+    Execute();
+}
+
+// Decodes the operands of an instruction of form F, then runs Execute. A register
+// operand and a memory operand take separate copies of Execute, so that each copy
+// knows which kind it has.
+template <CpuForm F, void (*Execute)()>
+inline void cpu_decode_and_execute()
+{
+    const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
+    if constexpr (cpu_form_has_modrm<F>) {
+        const uint8_t modrm = cpu_fetch_byte();
+        if (modrm < 0xC0) {
+            cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
+            return;
+        }
+        cpu_decode_register_modrm(modrm);
+    }
+    cpu_decode_after_modrm<F>();
+    cpu_fetch_commit(operands);
+    Execute();
+}
+
+// The handler of an opcode table entry: decode, then execute.
+template <CpuForm F, void (*Execute)()>
+[[gnu::flatten]] void cpu_instruction()
+{
+    cpu_decode_and_execute<F, Execute>();
+}

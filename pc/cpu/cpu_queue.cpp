@@ -1,0 +1,75 @@
+// The prefetch queue's memory side: code bytes read as one word, the byte-by-byte
+// fetch, and copying the queued bytes out of memory.
+#include "pc/cpu/cpu_queue.h"
+
+uint32_t cpu_read_code_bytes(uint32_t first, uint32_t count)
+{
+    const uint16_t offset = static_cast<uint16_t>(cpu.regs.ip + first);
+    const uint32_t linear = cpu_linear(cpu.regs.cs, offset) & BUS_ADDRESS_MASK;
+    const uint8_t* page = bus_page_read[linear >> 12];
+    const uint32_t in_page = linear & 0xFFF;
+    if (page != nullptr && in_page <= 0x1000 - 4 && offset <= 0x10000 - 4) {
+        const uint8_t* p = page + in_page;
+        const uint32_t word = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        return count >= 4 ? word : word & ((1u << (8 * count)) - 1);
+    }
+    uint32_t bytes = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t byte_offset = static_cast<uint16_t>(offset + i);
+        bytes |= static_cast<uint32_t>(bus_mem_read(cpu_linear(cpu.regs.cs, byte_offset))) << (8 * i);
+    }
+    return bytes;
+}
+
+uint8_t cpu_fetch_byte_queued()
+{
+    uint8_t value;
+    if (cpu.queue_copied) {
+        value = static_cast<uint8_t>(cpu.queue_bytes);
+        cpu.queue_bytes >>= 8;
+        if (--cpu.queue_length == 0) {
+            cpu.queue_copied = 0;
+        }
+    } else {
+        // From the queue (no bus cycle) or from memory (2 bus clocks): the same byte.
+        value = bus_mem_read(cpu_linear(cpu.regs.cs, cpu.regs.ip));
+        if (cpu.queue_length > 0) {
+            --cpu.queue_length;
+        } else {
+            cpu.bus_clocks += 2;
+        }
+    }
+    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + 1);
+    return value;
+}
+
+namespace {
+
+// The queued bytes as memory holds them now (oldest in the low 8 bits), through
+// cpu.code when it points at CS:IP with room for the whole queue in its page.
+uint32_t queued_bytes_in_memory()
+{
+    if (cpu.code == nullptr || cpu.code > cpu.code_limit) {
+        return cpu_read_code_bytes(0, cpu.queue_length);
+    }
+    const uint8_t* p = cpu.code;
+    const uint32_t word = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return cpu.queue_length >= 4 ? word : word & ((1u << (8 * cpu.queue_length)) - 1);
+}
+
+}  // namespace
+
+bool cpu_queue_uncopy()
+{
+    if (cpu.queue_bytes != queued_bytes_in_memory()) {
+        return false;
+    }
+    cpu.queue_copied = 0;
+    return true;
+}
+
+void cpu_queue_materialize_slow()
+{
+    cpu.queue_bytes = queued_bytes_in_memory();
+    cpu.queue_copied = 1;
+}

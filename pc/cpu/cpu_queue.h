@@ -1,0 +1,81 @@
+// The 8088's 4-byte prefetch queue at the end of a step (refilled from the idle clocks,
+// or emptied after a transfer of control), and reading an instruction's bytes straight
+// from memory while every queued byte equals memory. The queue's state and the
+// byte-by-byte fetch are in cpu_internal.h.
+#pragma once
+
+#include "pc/cpu/cpu_internal.h"
+
+#include <algorithm>
+
+// count (up to 4) code bytes from CS:(IP + first) on, as a little-endian word.
+uint32_t cpu_read_code_bytes(uint32_t first, uint32_t count);
+
+// Copied queue bytes that still equal memory are as good as bytes read from it: the
+// queue reads memory again. False (and the copies stay) when a byte differs.
+bool cpu_queue_uncopy();
+
+// Reads the instruction starting at CS:IP straight from memory when all its bytes can
+// be: every queued byte equals memory (none was copied, or the copies still match), and
+// the longest instruction fits in the directly mapped page and in the code segment.
+// After an instruction that did not transfer control, cpu.code already points there.
+inline void cpu_begin_direct_fetch()
+{
+    if (cpu.queue_copied && !cpu_queue_uncopy()) {
+        cpu.code = nullptr;
+        return;
+    }
+    if (cpu.code != nullptr && cpu.code <= cpu.code_limit) {
+        return;
+    }
+    const uint16_t ip = cpu.regs.ip;
+    const uint32_t linear = cpu_linear(cpu.regs.cs, ip) & BUS_ADDRESS_MASK;
+    const uint8_t* page = bus_page_read[linear >> 12];
+    const uint32_t in_page = linear & 0xFFF;
+    if (page == nullptr || in_page > 0x1000 - CPU_MAX_INSTRUCTION_BYTES ||
+        ip > 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
+        cpu.code = nullptr;
+        return;
+    }
+    cpu.code = page + in_page;
+    const uint32_t room = std::min(0x1000 - in_page, 0x10000 - static_cast<uint32_t>(ip));
+    cpu.code_limit = cpu.code + (room - CPU_MAX_INSTRUCTION_BYTES);
+}
+
+// Fills the queue from the step's idle clocks, 2 bus clocks a byte (so never making the
+// step longer): each byte from CS:(IP + queue length), up to 4 queued.
+inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
+{
+    const uint32_t length = cpu.queue_length;
+    if (clocks < bus_clocks + 2 || length == 4) {
+        return;
+    }
+    const uint32_t idle_bytes = (clocks - bus_clocks) / 2;
+    const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
+    if (cpu.regs.ip + filled > 0x10000) {
+        cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
+        cpu.queue_copied = 1;
+    }
+    if (cpu.queue_copied) {
+        cpu.queue_bytes |= cpu_read_code_bytes(length, filled - length) << (8 * length);
+    }
+    cpu.queue_length = filled;
+}
+
+// The end of a step: the queue empties after a transfer of control, or else refills.
+// The step lasts the larger of its execution and bus clocks.
+inline uint32_t cpu_finish_step()
+{
+    const uint32_t clocks = cpu.clocks;
+    const uint32_t bus_clocks = cpu.bus_clocks;
+    if (cpu.flush) {
+        cpu.flush = 0;
+        cpu.queue_bytes = 0;
+        cpu.queue_length = 0;
+        cpu.queue_copied = 0;
+        cpu.code = nullptr;  // CS:IP moved
+    } else {
+        cpu_refill_queue(clocks, bus_clocks);
+    }
+    return clocks > bus_clocks ? clocks : bus_clocks;
+}
