@@ -34,7 +34,7 @@ std::filesystem::path guestKitDir()
 {
     const std::filesystem::path dir = binaryDir() / "guestkit" / "assets";
     std::error_code ec;
-    if (binaryDir().empty() || !std::filesystem::is_directory(dir, ec))
+    if (!std::filesystem::is_directory(dir, ec))
         return {};
     return dir;
 }
