@@ -16,7 +16,7 @@ TEST(DiskfsInterop, RunsOnLinuxOnly)
 
 #include "diskfs/dos_items.h"
 #include "diskfs/media_classification.h"
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 
