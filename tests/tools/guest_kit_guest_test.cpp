@@ -1,8 +1,8 @@
 // The guest kit the build makes (<build>/guestkit/assets): every file the product reads is
 // there (also under Wine, where the Windows tree's kit is found by path); natively, its C:
-// boots to the prompt in our machine and passes fsck.fat, the mouse driver loads from C:,
-// and the manifests name real packages with the files' digests (pcrun, mtools, fsck.fat
-// and sha256sum through a POSIX shell).
+// boots to the prompt in our machine and passes fsck.fat, the start-up passes install the
+// mouse driver and the supplied programs from it, and the manifests name real packages
+// with the files' digests (pcrun, guest-setup, fsck.fat and sha256sum through a POSIX shell).
 #include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
@@ -127,16 +127,24 @@ TEST_F(GuestKitTest, HardDiskIsOneActiveFat16PartitionThatBootsToThePromptAndPas
     EXPECT_EQ(fsck.status, 0) << fsck.output;
 }
 
-TEST_F(GuestKitTest, MouseDriverLoadsFromCWithTheStartupLine)
+// The start-up passes over the kit's C: with the kit's assets, as the product runs them:
+// they change it once, the driver loads at boot from C:\OXBMOUSE (a second start of it
+// finds the mouse services) and the supplied editor is on C:.
+TEST_F(GuestKitTest, StartupPassesInstallTheKitsMouseDriverAndProgramsOnItsC)
 {
     OXB_REQUIRE_GUEST_KIT();
+    const auto setup = q(testsupport::binaryDir() / "tools/guest-setup/guest-setup");
     const auto image = copyOfC();
-    const std::string partition = q(image.string() + "@@" + std::to_string(kPartitionSector * 512));
-    const auto copy = runShell("export MTOOLS_SKIP_CHECK=1; mmd -i " + partition + " ::/OXBMOUSE && mcopy -i " +
-                               partition + " " + q(kit_ / "mouse/CTMOUSE.EXE") + " ::/OXBMOUSE/ 2>&1");
-    ASSERT_EQ(copy.status, 0) << copy.output;
-    const auto run = bootC(image, "--wait-text 'C:\\>' --type 'C:\\\\OXBMOUSE\\\\CTMOUSE.EXE /S14 /R1 /B\\r' "
-                                  "--wait-text 'Installed at COM1' --screen");
+    const auto prepared = dir_ / "prepared.img";
+    const auto first = runShell(setup + " " + q(image) + " " + q(kit_) + " " + q(prepared) + " 2>&1");
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_NE(first.output.find("changed"), std::string::npos) << first.output;
+    const auto again = runShell(setup + " " + q(prepared) + " " + q(kit_) + " " + q(dir_ / "again.img") + " 2>&1");
+    EXPECT_EQ(again.output, "no change\n");
+
+    const auto run = bootC(prepared, "--wait-text 'C:\\>' --type 'C:\\\\OXBMOUSE\\\\CTMOUSE.EXE /S14 /R1 /B\\r' "
+                                     "--wait-text 'Mouse services already present' "
+                                     "--type 'dir C:\\\\UTILS\\\\EDITOR\\r' --wait-text 'EDIT     EXE' --screen");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("CuteMouse"), std::string::npos) << run.output;
 }
