@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 mapfile -t packages < <(grep -v '^\s*\(#\|$\)' debian-packages.txt)
+# npm comes with some Node.js packages; Debian's own is a separate package.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
