@@ -3,8 +3,9 @@
 // Steps run in order: --run S (let the machine run S seconds), --type TEXT (typed as key
 // presses: a backslash is a backslash, "{Enter}", "{Ctrl+C}"... name keys), --wait TEXT
 // (until a line of the guest's screen starts with TEXT, at most --timeout seconds,
-// default 120). Then the session
-// stops and its status and session.log are printed.
+// default 120), --cpu MODEL (change the processor as the Machine menu does and wait
+// until the new one runs). Then the session stops and its status and session.log are
+// printed.
 // Exit 0; 1 when a wait failed or the session ended with a fatal error; 2 for usage.
 #include "session/machine_session.h"
 #include "tools/session-run/process_times.h"
@@ -26,12 +27,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
-    "usage: session-run ASSETS DATA [--timeout SECONDS] [--run SECONDS | --type TEXT | --wait TEXT]...\n";
+    "usage: session-run ASSETS DATA [--timeout SECONDS] [--run SECONDS | --type TEXT | --wait TEXT | --cpu MODEL]...\n";
 
 struct Step {
     std::string kind;
     std::string text;
     double seconds = 0;
+    int32_t model = 0;           // --cpu
     std::vector<uint8_t> codes;  // --type: the keys, typed as pcrun types them
 };
 
@@ -73,6 +75,26 @@ bool waitForText(MachineSession& session, const std::string& text, double timeou
     return false;
 }
 
+// Changes the processor and waits until the session runs the new one (its status then
+// also shows the new back end's screen) or ends with a fatal error.
+bool changeProcessor(MachineSession& session, int32_t model, double timeoutSeconds)
+{
+    auto start = Clock::now();
+    session.setProcessor(model);
+    auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
+    while (Clock::now() < deadline) {
+        MachineStatus status = session.status();
+        if (!status.fatalError.empty())
+            return false;
+        if (status.processor == model) {
+            std::printf("cpu: %d after %.3f s\n", model, std::chrono::duration<double>(Clock::now() - start).count());
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    return false;
+}
+
 void printStatus(const MachineStatus& status)
 {
     std::printf("running: %d\n", status.running ? 1 : 0);
@@ -106,11 +128,13 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
             if (name == "--timeout")
                 timeout = std::stod(value);
             else if (name == "--run")
-                steps.push_back({"run", "", std::stod(value), {}});
+                steps.push_back({"run", "", std::stod(value), 0, {}});
             else if (name == "--wait")
-                steps.push_back({"wait", value, 0, {}});
+                steps.push_back({"wait", value, 0, 0, {}});
+            else if (name == "--cpu")
+                steps.push_back({"cpu", value, 0, static_cast<int32_t>(std::stoi(value)), {}});
             else if (name == "--type") {
-                Step step{"type", value, 0, {}};
+                Step step{"type", value, 0, 0, {}};
                 std::string error;
                 if (!typedUtf8ToScanCodes(value, step.codes, error)) {
                     std::fprintf(stderr, "session-run: --type %s: %s\n", value.c_str(), error.c_str());
@@ -141,6 +165,12 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
                         elapsed, frames / elapsed);
         } else if (step.kind == "type") {
             typeCodes(session, step.codes);
+        } else if (step.kind == "cpu") {
+            if (!changeProcessor(session, step.model, timeout)) {
+                std::printf("cpu change failed: %d\n", step.model);
+                exitCode = 1;
+                break;
+            }
         } else if (!waitForText(session, step.text, timeout)) {
             std::printf("wait failed: %s\n", step.text.c_str());
             exitCode = 1;
