@@ -30,13 +30,12 @@ int atEngineDriveIndex(int drive)
 
 size_t atEngineMemoryLimitBytes(int32_t model)
 {
-    // Node.js and the v86 runtime with its JIT caches need about 100 MB whatever the
-    // profile; the guest's memory and 8 MB of video memory come on top. Four times that
-    // leaves room for the JIT and the garbage collector's peaks.
+    // The engine (Node.js, v86 and its JIT caches, the guest's memory) peaks at about
+    // 275 MiB committed at the DOS prompt; the limit leaves room for the collector and
+    // the compiler, and stops only a runaway engine.
     switch (model) {
-        case 80486: return 640 * kMiB;
-        case 80386: return 512 * kMiB;
-        default: return 512 * kMiB;
+        case 80486: return 1024 * kMiB;
+        default: return 768 * kMiB;
     }
 }
 
