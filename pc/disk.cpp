@@ -11,24 +11,32 @@
 #include "pc/pc.h"
 
 #include <algorithm>
+#ifdef OXB_DISK_TRACE
+#include <cstdio>
+#endif
 
 namespace {
+
+// Floppy drive types as the parameters service reports them in BL.
+constexpr uint8_t kDriveType360K = 1;
+constexpr uint8_t kDriveType1200K = 2;
+constexpr uint8_t kDriveType720K = 3;
+constexpr uint8_t kDriveType1440K = 4;
 
 struct DiskGeometry {
     int64_t size_bytes = 0;
     uint16_t cylinders = 0;
     uint16_t sectors_per_track = 0;
     uint16_t heads = 0;
+    uint8_t drive_type = kDriveType1440K;  // the drive that holds such a diskette
 };
 
 // Floppy images by exact size. A single sector boots as a one-sided 160 KB disk.
 constexpr DiskGeometry kFloppyGeometries[] = {
-    {512, 40, 8, 1},     {163840, 40, 8, 1},   {368640, 40, 9, 2},
-    {737280, 80, 9, 2},  {1228800, 80, 15, 2}, {1474560, 80, 18, 2},
+    {512, 40, 8, 1, kDriveType360K},    {163840, 40, 8, 1, kDriveType360K},    {368640, 40, 9, 2, kDriveType360K},
+    {737280, 80, 9, 2, kDriveType720K}, {1228800, 80, 15, 2, kDriveType1200K}, {1474560, 80, 18, 2, kDriveType1440K},
 };
 
-// What the parameters service reports for every floppy drive.
-constexpr uint8_t kFloppyDriveType = 4;  // 1.44 MB
 constexpr uint8_t kFloppyDriveCount = 2;
 // Interrupt vector 0x1E: the diskette parameter table, which the parameters service
 // hands back in ES:DI for a floppy drive.
@@ -137,6 +145,15 @@ DiskGeometry geometry_for_size(int64_t size_bytes, bool* hard_disk)
     *hard_disk = true;
     const int64_t cylinders = std::min<int64_t>(size_bytes / DISK_HARD_DISK_CYLINDER_BYTES, UINT16_MAX);
     return {size_bytes, static_cast<uint16_t>(cylinders), DISK_HARD_DISK_SECTORS, DISK_HARD_DISK_HEADS};
+}
+
+// The floppy drive type that holds the image: DOS and its FORMAT take their default
+// diskette format from it, so a 1.44 MB drive type over a 720 KB image would have
+// them lay an 18-sector format on a 9-sector disk. Other sizes report the largest.
+uint8_t drive_type_for_size(int64_t size_bytes)
+{
+    bool hard_disk = false;
+    return geometry_for_size(size_bytes, &hard_disk).drive_type;
 }
 
 // ---- Sector transfer ----
@@ -285,7 +302,7 @@ void drive_parameters(const DiskDevice* disk, CpuRegisters& registers)
     set_low_byte(registers.cx, static_cast<uint8_t>(((last_cylinder >> 2) & 0xC0) | (drive.sectors_per_track & 0x3F)));
     set_high_byte(registers.dx, static_cast<uint8_t>(drive.heads - 1));
     if (drive_number < DISK_FIRST_HARD_DISK) {
-        set_low_byte(registers.bx, kFloppyDriveType);
+        set_low_byte(registers.bx, drive_type_for_size(drive.size_bytes));
         set_low_byte(registers.dx, kFloppyDriveCount);
         registers.di = static_cast<uint16_t>(bus_mem_read(kDisketteParametersVector) |
                                              bus_mem_read(kDisketteParametersVector + 1) << 8);
@@ -296,10 +313,26 @@ void drive_parameters(const DiskDevice* disk, CpuRegisters& registers)
     }
 }
 
+#ifdef OXB_DISK_TRACE
+// Build with -DOXB_DISK_TRACE to log every disk service call and its result.
+void trace_service(const char* when, const CpuRegisters& registers)
+{
+    std::fprintf(stderr, "int13 %s AX=%04X BX=%04X CX=%04X DX=%04X ES=%04X CF=%d\n", when, registers.ax,
+                 registers.bx, registers.cx, registers.dx, registers.es, carry_of(registers) ? 1 : 0);
+}
+#endif
+
 void disk_service(DiskDevice* disk, CpuRegisters& registers)
 {
     const uint8_t function = high_byte(registers.ax);
     DiskDriveEntry& drive = disk->drives[low_byte(registers.dx)];
+#ifdef OXB_DISK_TRACE
+    trace_service("in ", registers);
+    struct TraceResult {
+        const CpuRegisters& registers;
+        ~TraceResult() { trace_service("out", registers); }
+    } trace_result{registers};
+#endif
     switch (function) {
     case DISK_FN_STATUS:
         // Reports the previous command's status and is not itself recorded.

@@ -6,9 +6,9 @@
 // 512-byte sectors between the mounted images and guest memory through the bus, and sets
 // AX, the other result registers and the carry. Images are raw sector dumps; the
 // geometry follows from the image size alone, and the parameters service reports it
-// for floppy drives too. Reset, verify and format succeed without touching the image
-// (on a floppy drive only with a diskette in it); other services beyond read, write
-// and parameters are refused.
+// for floppy drives too, with the type of drive that holds such a diskette. Reset,
+// verify and format succeed without touching the image (on a floppy drive only with a
+// diskette in it); other services beyond read, write and parameters are refused.
 // Errors are always reported (carry set with a status in AH), and an image is never
 // written outside its current size.
 #pragma once

@@ -138,17 +138,17 @@ struct ParametersCase {
     int64_t size;
     uint8_t drive;
     uint8_t ch, cl, dh, dl;
-    uint8_t bl;  // 0x77 = left alone (hard disks)
+    uint8_t bl;  // the drive type that holds the diskette; 0x77 = left alone (hard disks)
 };
 
 TEST_F(DiskTest, ParametersFollowTheImageSize)
 {
     const ParametersCase cases[] = {
-        {"single sector", 512, 0, 39, 8, 0, 2, 4},
-        {"160K", kFloppy160K, 0, 39, 8, 0, 2, 4},
-        {"360K", kFloppy360K, 1, 39, 9, 1, 2, 4},
-        {"720K", kFloppy720K, 0, 79, 9, 1, 2, 4},
-        {"1.2M", kFloppy1200K, 0, 79, 15, 1, 2, 4},
+        {"single sector", 512, 0, 39, 8, 0, 2, 1},
+        {"160K", kFloppy160K, 0, 39, 8, 0, 2, 1},
+        {"360K", kFloppy360K, 1, 39, 9, 1, 2, 1},
+        {"720K", kFloppy720K, 0, 79, 9, 1, 2, 3},
+        {"1.2M", kFloppy1200K, 0, 79, 15, 1, 2, 2},
         {"1.44M", kFloppy1440K, 0, 79, 18, 1, 2, 4},
         {"20M", kHardDisk20M, 0x80, 39, 63, 15, 1, 0x77},
         {"20M and a partial cylinder", kHardDisk20M + 1000, 0x80, 39, 63, 15, 1, 0x77},
