@@ -38,6 +38,13 @@ constexpr DiskGeometry kFloppyGeometries[] = {
 };
 
 constexpr uint8_t kFloppyDriveCount = 2;
+// A floppy drive answers the parameters service with or without a diskette in it, as a
+// real one does; empty, it is the 1.44 MB drive that the diskette parameter table
+// describes. DOS takes a drive's default format from this answer at boot, and keeps it
+// for a blank diskette inserted later: an error answer would give 360 KB defaults, and
+// a 1.44 MB diskette formatted in that drive would get its FAT and root directory
+// written to the wrong sectors.
+constexpr DiskGeometry kEmptyFloppyDrive = {1474560, 80, 18, 2, kDriveType1440K};
 // Interrupt vector 0x1E: the diskette parameter table, which the parameters service
 // hands back in ES:DI for a floppy drive.
 constexpr uint32_t kDisketteParametersVector = 0x1E * 4;
@@ -288,21 +295,27 @@ void drive_parameters(const DiskDevice* disk, CpuRegisters& registers)
 {
     const uint8_t drive_number = low_byte(registers.dx);
     const DiskDriveEntry& drive = disk->drives[drive_number];
+    DiskGeometry geometry = {drive.size_bytes, drive.cylinders, drive.sectors_per_track, drive.heads,
+                             drive_type_for_size(drive.size_bytes)};
     if (drive.image == nullptr) {
-        set_high_byte(registers.ax, DISK_STATUS_UNDEFINED);
-        set_carry(registers, true);
-        return;
+        if (drive_number >= kFloppyDriveCount) {
+            set_high_byte(registers.ax, DISK_STATUS_UNDEFINED);
+            set_carry(registers, true);
+            return;
+        }
+        geometry = kEmptyFloppyDrive;
     }
     // CH and CL bits 6-7 hold the highest cylinder in 10 bits: at most 1,024 cylinders.
-    const uint16_t cylinders = std::clamp<uint16_t>(drive.cylinders, 1, DISK_MAX_CYLINDERS);
+    const uint16_t cylinders = std::clamp<uint16_t>(geometry.cylinders, 1, DISK_MAX_CYLINDERS);
     const uint16_t last_cylinder = static_cast<uint16_t>(cylinders - 1);
     registers.ax = 0;
     set_carry(registers, false);
     set_high_byte(registers.cx, static_cast<uint8_t>(last_cylinder & 0xFF));
-    set_low_byte(registers.cx, static_cast<uint8_t>(((last_cylinder >> 2) & 0xC0) | (drive.sectors_per_track & 0x3F)));
-    set_high_byte(registers.dx, static_cast<uint8_t>(drive.heads - 1));
+    set_low_byte(registers.cx,
+                 static_cast<uint8_t>(((last_cylinder >> 2) & 0xC0) | (geometry.sectors_per_track & 0x3F)));
+    set_high_byte(registers.dx, static_cast<uint8_t>(geometry.heads - 1));
     if (drive_number < DISK_FIRST_HARD_DISK) {
-        set_low_byte(registers.bx, drive_type_for_size(drive.size_bytes));
+        set_low_byte(registers.bx, geometry.drive_type);
         set_low_byte(registers.dx, kFloppyDriveCount);
         registers.di = static_cast<uint16_t>(bus_mem_read(kDisketteParametersVector) |
                                              bus_mem_read(kDisketteParametersVector + 1) << 8);

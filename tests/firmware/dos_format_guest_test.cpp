@@ -29,23 +29,30 @@ struct FormatCase {
     const char* switches;
     std::size_t imageBytes;
     unsigned sectorsPerTrack;
+    bool mountedAfterBoot;
 };
 
 TEST_F(DosFormatTest, LaysAFileSystemThatFitsTheBlankImageInB)
 {
     OXB_REQUIRE_TESTDATA();
     const FormatCase cases[] = {
-        {"/Q /F:720", 737280, 9},
-        {"/Q /F:1440", 1474560, 18},
-        {"/Q", 737280, 9},  // the drive that holds a 720 KB diskette formats 720 KB by default
+        {"/Q /F:720", 737280, 9, false},
+        {"/Q /F:1440", 1474560, 18, false},
+        {"/Q", 737280, 9, false},  // the drive that holds a 720 KB diskette formats 720 KB by default
+        // DOS took its defaults for B: from the empty drive at boot.
+        {"/Q /F:1440", 1474560, 18, true},
     };
     for (const FormatCase& c : cases) {
-        SCOPED_TRACE(c.switches);
+        SCOPED_TRACE(::testing::Message() << c.switches << (c.mountedAfterBoot ? ", mounted after boot" : ""));
         const auto system = guestCopy("svarog86-720k.img");
         ASSERT_TRUE(create());
         ASSERT_TRUE(mount(system, MACHINE_DRIVE_A, true));
-        const auto blank = mountImage(Image(c.imageBytes, 0), "b.img", MACHINE_DRIVE_B, true);
+        std::filesystem::path blank;
+        if (!c.mountedAfterBoot)
+            blank = mountImage(Image(c.imageBytes, 0), "b.img", MACHINE_DRIVE_B, true);
         ASSERT_TRUE(runUntilText(kPrompt, kBootSeconds)) << screen();
+        if (c.mountedAfterBoot)
+            blank = mountImage(Image(c.imageBytes, 0), "b.img", MACHINE_DRIVE_B, true);
         // This kernel fills in a floppy drive's parameter block only when DOS first uses
         // the drive; before that its INT 26h takes the drive for FAT32 and refuses it, so
         // FORMAT stops at its first write ("unknown unit") on any PC. A user lists B: first.
