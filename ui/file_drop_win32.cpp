@@ -1,7 +1,5 @@
 #include "ui/file_drop_win32.h"
 
-#include <shellapi.h>
-
 namespace {
 
 FORMATETC fileDropFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
@@ -23,12 +21,12 @@ std::vector<std::wstring> readDroppedPaths(HDROP drop)
     return paths;
 }
 
-FileDrop* FileDrop::create(HWND target, Hover hover, Leave leave, Drop drop)
+FileDrop* FileDrop::create(HWND target, HoverHandler hover, LeaveHandler leave, DropHandler drop)
 {
     return new FileDrop(target, std::move(hover), std::move(leave), std::move(drop));
 }
 
-FileDrop::FileDrop(HWND target, Hover hover, Leave leave, Drop drop)
+FileDrop::FileDrop(HWND target, HoverHandler hover, LeaveHandler leave, DropHandler drop)
     : target_(target), hover_(std::move(hover)), leave_(std::move(leave)), drop_(std::move(drop))
 {
 }

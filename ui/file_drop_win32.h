@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <functional>
@@ -23,15 +24,15 @@ class FileDrop final : public IDropTarget {
 public:
     // The zone under a client point; called on every move of an accepted drag and on the
     // drop (the window stores it and repaints its overlay).
-    using Hover = std::function<DropZone(POINT client)>;
+    using HoverHandler = std::function<DropZone(POINT client)>;
     // The drag left the window or was dropped.
-    using Leave = std::function<void()>;
+    using LeaveHandler = std::function<void()>;
     // The dropped paths (possibly empty) and the zone they were dropped on.
-    using Drop = std::function<void(std::vector<std::wstring> paths, DropZone zone)>;
+    using DropHandler = std::function<void(std::vector<std::wstring> paths, DropZone zone)>;
 
     // A new target with a reference count of 1: register it with RegisterDragDrop, then
     // Release the creator's reference; RevokeDragDrop releases the last one.
-    static FileDrop* create(HWND target, Hover hover, Leave leave, Drop drop);
+    static FileDrop* create(HWND target, HoverHandler hover, LeaveHandler leave, DropHandler drop);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -42,7 +43,7 @@ public:
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
 
 private:
-    FileDrop(HWND target, Hover hover, Leave leave, Drop drop);
+    FileDrop(HWND target, HoverHandler hover, LeaveHandler leave, DropHandler drop);
     ~FileDrop() = default;
     POINT toClient(POINTL point) const;
     HRESULT hoverAt(POINTL point, DWORD* effect);
@@ -50,7 +51,7 @@ private:
     std::atomic<LONG> refCount_{1};
     HWND target_ = nullptr;
     bool accept_ = false;
-    Hover hover_;
-    Leave leave_;
-    Drop drop_;
+    HoverHandler hover_;
+    LeaveHandler leave_;
+    DropHandler drop_;
 };
