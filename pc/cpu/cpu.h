@@ -66,3 +66,6 @@ void cpu_set_idle_limit(uint32_t clocks);
 // State queries for tests and tools.
 bool cpu_halted();
 bool cpu_repeat_active();  // a repeated string instruction continues at the next step
+// Instructions begun since the process started (a repeated string instruction counts
+// once, however many iterations it runs): for benchmarks.
+uint64_t cpu_instruction_count();

@@ -177,6 +177,7 @@ inline uint32_t run_instruction_step()
     cpu.clocks = 0;
     cpu.bus_clocks = 0;
     const uint16_t flags_at_start = cpu.regs.flags;
+    ++cpu.instructions;
     run_instruction();
     return end_step(flags_at_start);
 }
@@ -303,4 +304,9 @@ bool cpu_halted()
 bool cpu_repeat_active()
 {
     return cpu.repeat != 0;
+}
+
+uint64_t cpu_instruction_count()
+{
+    return cpu.instructions;
 }

@@ -77,6 +77,7 @@ struct CpuState {
     uint8_t trap_armed = 0;            // TF was set when the step began
     CpuStep next_step = CpuStep::Start;
     uint32_t idle_limit = 1;           // longest halted step
+    uint64_t instructions = 0;         // instructions begun (cpu_instruction_count)
 };
 
 extern CpuState cpu;
