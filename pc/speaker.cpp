@@ -32,9 +32,24 @@ double sample_end(const Speaker* speaker, uint64_t n)
            static_cast<double>(scaled % speaker->rate_hz) / speaker->rate_hz;
 }
 
-double sample_start(const Speaker* speaker, uint64_t n)
+double built_end(const Speaker* speaker)
 {
-    return n == 0 ? 0.0 : sample_end(speaker, n - 1);
+    return static_cast<double>(speaker->built_end_whole) +
+           static_cast<double>(speaker->built_end_part) / speaker->rate_hz;
+}
+
+// Moves the sample being built on to the next one.
+void next_sample(Speaker* speaker, double end)
+{
+    ++speaker->samples_built;
+    speaker->built_start = end;
+    speaker->built_high_clocks = 0.0;
+    speaker->built_end_whole += speaker->clock_hz / speaker->rate_hz;
+    speaker->built_end_part += speaker->clock_hz % speaker->rate_hz;
+    if (speaker->built_end_part >= speaker->rate_hz) {
+        speaker->built_end_part -= speaker->rate_hz;
+        ++speaker->built_end_whole;
+    }
 }
 
 // High ticks of a periodic wave from phase 0 to theta.
@@ -84,7 +99,7 @@ void sum_up_to(Speaker* speaker, double t)
         return;
     }
     for (;;) {
-        const double end = sample_end(speaker, speaker->samples_built);
+        const double end = built_end(speaker);
         const double stop = std::min(t, end);
         if (stop > speaker->built_clocks) {
             speaker->built_high_clocks += high_clocks(speaker, speaker->built_clocks, stop);
@@ -93,10 +108,8 @@ void sum_up_to(Speaker* speaker, double t)
         if (t < end) {
             return;
         }
-        const double length = end - sample_start(speaker, speaker->samples_built);
-        push_sample(speaker, static_cast<float>(speaker->built_high_clocks / length));
-        ++speaker->samples_built;
-        speaker->built_high_clocks = 0.0;
+        push_sample(speaker, static_cast<float>(speaker->built_high_clocks / (end - speaker->built_start)));
+        next_sample(speaker, end);
     }
 }
 
@@ -157,6 +170,9 @@ void follow_input(Speaker* speaker, const PitDevice* timer)
 int16_t filtered(Speaker* speaker, double average)
 {
     const double input = 2.0 * SPEAKER_AMPLITUDE * average;
+    if (input == speaker->filter_input && speaker->filter_output == 0.0) {
+        return 0;  // at rest
+    }
     double output = input - speaker->filter_input + kFilterPole * speaker->filter_output;
     if (std::fabs(output) < kFilterFloor) {
         output = 0.0;
@@ -164,6 +180,27 @@ int16_t filtered(Speaker* speaker, double average)
     speaker->filter_input = input;
     speaker->filter_output = output;
     return static_cast<int16_t>(std::lround(std::clamp(output, -32768.0, 32767.0)));
+}
+
+// Whether every sample from the next one on is 0 until the input changes: no sample
+// waits, none is partly built, the input is constant and the filter rests at it.
+bool silent_from_here(const Speaker* speaker)
+{
+    return speaker->ring_count == 0 && speaker->wave == SpeakerWave::Constant &&
+           speaker->built_clocks == speaker->built_start && speaker->filter_output == 0.0 &&
+           speaker->filter_input == 2.0 * SPEAKER_AMPLITUDE * speaker->level;
+}
+
+// Takes count samples as built and taken, without summing them up.
+void skip_samples(Speaker* speaker, uint32_t count)
+{
+    speaker->samples_built += count;
+    const uint64_t scaled = (speaker->samples_built + 1) * speaker->clock_hz;
+    speaker->built_end_whole = scaled / speaker->rate_hz;
+    speaker->built_end_part = static_cast<uint32_t>(scaled % speaker->rate_hz);
+    speaker->built_start = sample_end(speaker, speaker->samples_built - 1);
+    speaker->built_clocks = speaker->built_start;
+    speaker->built_high_clocks = 0.0;
 }
 
 }  // namespace
@@ -176,6 +213,10 @@ void speaker_reset(Speaker* speaker, const PitDevice* timer, uint32_t rate_hz)
     speaker->rate_hz = rate_hz;
     speaker->clock_hz = bus_clock_hz();
     speaker->origin_clock = bus_clock_count();
+    if (rate_hz != 0) {
+        speaker->built_end_whole = speaker->clock_hz / rate_hz;
+        speaker->built_end_part = speaker->clock_hz % rate_hz;
+    }
     follow_input(speaker, timer);
 }
 
@@ -205,6 +246,14 @@ uint64_t speaker_clock_after(const Speaker* speaker, uint32_t count)
 void speaker_render(Speaker* speaker, int16_t* samples, uint32_t count)
 {
     if (speaker->rate_hz == 0 || speaker->clock_hz == 0 || count == 0) {
+        if (samples != nullptr) {
+            std::fill(samples, samples + count, int16_t{0});
+        }
+        return;
+    }
+    if (silent_from_here(speaker)) {
+        // Nothing changed since the last sample and the filter is at rest.
+        skip_samples(speaker, count);
         if (samples != nullptr) {
             std::fill(samples, samples + count, int16_t{0});
         }

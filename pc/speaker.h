@@ -40,8 +40,11 @@ struct Speaker {
     // Samples: sample n covers clocks [n, n + 1) x clock_hz / rate_hz after origin_clock.
     uint64_t origin_clock = 0;     // bus clock at which sample 0 begins
     uint64_t samples_built = 0;    // samples finished (in the ring or taken)
+    double built_start = 0.0;      // clocks from the origin to the sample being built
     double built_clocks = 0.0;     // the sample being built is summed up to here
     double built_high_clocks = 0.0;
+    uint64_t built_end_whole = 0;  // its end: whole clocks from the origin,
+    uint32_t built_end_part = 0;   // and the part of one in units of 1 / rate_hz
     float ring[SPEAKER_RING_SAMPLES] = {};  // finished averages, oldest at ring_head
     uint32_t ring_head = 0;
     uint32_t ring_count = 0;
