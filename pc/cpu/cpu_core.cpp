@@ -130,7 +130,7 @@ uint32_t halted_step(uint32_t idle_limit)
     if (cpu_flag(CPU_FLAG_IF) && bus_intr_asserted()) {
         const int32_t vector = bus_int_ack();
         if (vector >= 0) {
-            cpu.clocks = 1;
+            cpu.clocks = cpu_halt_wake_clocks;
             cpu_interrupt(static_cast<uint8_t>(vector));
             return cpu_finish_step();
         }
@@ -257,17 +257,12 @@ uint32_t cpu_run(uint32_t cycles)
     return total;
 }
 
-void cpu_set_model(int)
-{
-    cpu.fixed_flags = CPU_FLAGS_FIXED;
-}
-
 void cpu_reset()
 {
     cpu.regs = CpuRegisters{};
     cpu.regs.cs = 0xFFFF;
     cpu.regs.ip = 0;
-    cpu.regs.flags = cpu.fixed_flags;
+    cpu.regs.flags = CPU_FLAGS_FIXED;
     cpu.repeat = 0;
     cpu.negate_quotient = 0;
     cpu.flush = 0;
