@@ -17,6 +17,8 @@ endif()
 if(WIN32)
   # Static runtime: the program and its tests run without MinGW DLLs beside them.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # zlib too: libz.a, not the import library of zlib1.dll.
+  set(ZLIB_USE_STATIC_LIBS ON)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 endif()
 

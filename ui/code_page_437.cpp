@@ -22,3 +22,8 @@ std::optional<uint8_t> unicodeToCp437(char16_t ch)
     }
     return std::nullopt;
 }
+
+char16_t cp437ToUnicode(uint8_t byte)
+{
+    return byte < 0x80 ? static_cast<char16_t>(byte) : kUpperHalf[byte - 0x80];
+}

@@ -1,7 +1,7 @@
 // Export of DOS files and folders to new Windows paths.
 #include "diskfs/dos_export.h"
 #include "host/host_fs.h"
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // limits and the refusal of links.
 #include "diskfs/dos_import.h"
 #include "diskfs/dos_items.h"
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

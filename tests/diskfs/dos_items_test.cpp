@@ -1,7 +1,7 @@
 // Listing, reading, new folder, rename and delete through the public functions.
 #include "diskfs/dos_items.h"
 #include "diskfs/fat16_volume.h"
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 

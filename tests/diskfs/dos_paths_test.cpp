@@ -1,7 +1,7 @@
 // DOS paths resolved on a volume, and DOS names chosen for imported Windows items.
 #include "diskfs/fat16_volume.h"
 #include "host/host_fs.h"
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Validation of C: images: every check in its order, with its sentence.
 #include "diskfs/fat16_volume.h"
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The volume's building blocks: chains, allocation, slots, entries, folders, removal.
 #include "diskfs/fat16_volume.h"
 #include "diskfs/fat_timestamp.h"
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Classification of Windows paths offered as media, dialog filters, image loading.
 #include "diskfs/media_classification.h"
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/diskfs/test_disk.h"
+#include "tests/support/test_disk.h"
 
 #include <algorithm>
 #include <cstring>

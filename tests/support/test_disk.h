@@ -1,4 +1,4 @@
-// Small FAT16 hard-disk images built byte by byte for the diskfs tests, independent
+// Small FAT16 hard-disk images built byte by byte for the disk tests, independent
 // of the code under test: an MBR with one partition, a boot sector, two tables, a
 // root directory and whatever files and folders a test adds.
 #pragma once

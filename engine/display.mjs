@@ -1,0 +1,184 @@
+// The picture and the text screen of v86's VGA, headless. Graphics modes come from
+// the adapter's own renderer (its layers composed here); text modes are drawn here
+// from video memory with the font in plane 2, eight pixels per cell. Pictures larger
+// than 640 x 480 are scaled down to fit.
+
+export const MAX_WIDTH = 640;
+export const MAX_HEIGHT = 480;
+const TEXT_ROWS = 25;
+const TEXT_COLUMNS = 80;
+const CURSOR_BLINK_MS = 266;
+
+// ImageData for v86's graphics renderer in Node.
+export function installImageData() {
+    if (globalThis.ImageData) return;
+    globalThis.ImageData = class ImageData {
+        constructor(data, width, height) {
+            this.data = data;
+            this.width = width;
+            this.height = height;
+        }
+    };
+}
+
+function rgbaToPixel(v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF); }
+
+export class Display {
+    constructor() {
+        this.width = 0;
+        this.height = 0;
+        this.pixels = new Uint32Array(0);
+        this.lastTextState = null;
+    }
+
+    // Renders the current picture into this.pixels; returns nothing.
+    render(vga, nowMs) {
+        vga.screen_fill_buffer();   // also what moves the vertical-retrace bit
+        if (vga.graphical_mode) this.renderGraphics(vga);
+        else this.renderText(vga, nowMs);
+    }
+
+    resize(width, height) {
+        if (width !== this.width || height !== this.height) {
+            this.width = width;
+            this.height = height;
+            this.pixels = new Uint32Array(width * height);
+        }
+    }
+
+    renderGraphics(vga) {
+        this.lastTextState = null;
+        const w = vga.screen_width;
+        const h = vga.screen_height;
+        if (!w || !h || !vga.image_data || !vga.image_data.data.byteLength) {
+            this.resize(MAX_WIDTH, 400);
+            this.pixels.fill(0);
+            return;
+        }
+        const full = new Uint32Array(w * h);
+        const layers = vga.svga_enabled
+            ? [{ image_data: vga.image_data, screen_x: 0, screen_y: 0, buffer_x: 0, buffer_y: 0, buffer_width: w, buffer_height: h }]
+            : vga.layers;
+        for (const layer of layers) {
+            const img = layer.image_data;
+            const src = new Uint32Array(img.data.buffer, img.data.byteOffset, img.width * img.height);
+            for (let y = 0; y < layer.buffer_height; y++) {
+                const sy = layer.buffer_y + y;
+                const dy = layer.screen_y + y;
+                if (sy < 0 || sy >= img.height || dy < 0 || dy >= h) continue;
+                for (let x = 0; x < layer.buffer_width; x++) {
+                    const sx = layer.buffer_x + x;
+                    const dx = layer.screen_x + x;
+                    if (sx < 0 || sx >= img.width || dx < 0 || dx >= w) continue;
+                    full[dy * w + dx] = rgbaToPixel(src[sy * img.width + sx]);
+                }
+            }
+        }
+        this.fitInto(full, w, h);
+    }
+
+    // Copies a w x h picture, scaled down by nearest neighbour when it is too large.
+    fitInto(full, w, h) {
+        const scale = Math.max(1, w / MAX_WIDTH, h / MAX_HEIGHT);
+        const ow = Math.min(MAX_WIDTH, Math.floor(w / scale));
+        const oh = Math.min(MAX_HEIGHT, Math.floor(h / scale));
+        this.resize(ow, oh);
+        if (scale === 1) {
+            this.pixels.set(full);
+            return;
+        }
+        for (let y = 0; y < oh; y++) {
+            const sy = Math.floor(y * scale);
+            for (let x = 0; x < ow; x++) this.pixels[y * ow + x] = full[sy * w + Math.floor(x * scale)];
+        }
+    }
+
+    // Everything a text picture depends on; the picture is redrawn only when it changes.
+    textState(vga, blinkOn) {
+        const rowBytes = 2 * Math.max(vga.max_cols, 2 * vga.offset_register);
+        const start = (vga.start_address << 1) & 0x3FFFF;
+        const end = Math.min(0x40000, start + rowBytes * vga.max_rows);
+        const numbers = Buffer.from(new Int32Array([vga.max_cols, vga.max_rows, vga.max_scan_line, vga.start_address,
+            vga.offset_register, vga.attribute_mode, vga.dac_mask, vga.cursor_address, vga.cursor_scanline_start,
+            vga.cursor_scanline_end, blinkOn ? 1 : 0]).buffer);
+        return [numbers, Buffer.from(vga.vga_memory.subarray(start, end)), Buffer.from(vga.dac_map),
+            Buffer.from(vga.vga256_palette.buffer, vga.vga256_palette.byteOffset, 64 * 4),
+            Buffer.from(vga.plane2.subarray(0, 256 * 32))];
+    }
+
+    renderText(vga, nowMs) {
+        const blinkPhase = Math.floor(nowMs / CURSOR_BLINK_MS) % 2 === 0;
+        const state = this.textState(vga, blinkPhase);
+        if (this.lastTextState && state.every((part, i) => part.equals(this.lastTextState[i]))) return;
+        this.lastTextState = state.map((part) => Buffer.from(part));
+        const cols = Math.max(1, Math.min(vga.max_cols, MAX_WIDTH / 8));
+        const rows = Math.max(1, vga.max_rows);
+        const cellHeight = (vga.max_scan_line & 31) + 1;
+        const w = cols * 8;
+        const full = new Uint32Array(w * rows * cellHeight);
+        const mem = vga.vga_memory;
+        const font = vga.plane2;
+        const palette = vga.vga256_palette;
+        const blinkOn = Math.floor(nowMs / CURSOR_BLINK_MS) % 2 === 0;
+        const blinkEnabled = (vga.attribute_mode & 8) !== 0;
+        const bgMask = blinkEnabled ? 7 : 15;
+        const rowOffset = Math.max(0, 2 * (2 * vga.offset_register - vga.max_cols));
+        const colour = (index) => palette[vga.dac_mask & vga.dac_map[index]] & 0xFFFFFF;
+        let addr = vga.start_address << 1;
+        for (let row = 0; row < rows; row++) {
+            for (let col = 0; col < vga.max_cols; col++, addr += 2) {
+                if (col >= cols) continue;
+                const ch = mem[addr & 0x3FFFF];
+                const attr = mem[(addr | 1) & 0x3FFFF];
+                const fg = colour(attr & 15);
+                const bg = colour((attr >> 4) & bgMask);
+                const hidden = blinkEnabled && (attr & 0x80) !== 0 && !blinkOn;
+                for (let line = 0; line < cellHeight; line++) {
+                    const bits = hidden ? 0 : font[ch * 32 + line];
+                    let o = (row * cellHeight + line) * w + col * 8;
+                    for (let bit = 7; bit >= 0; bit--) full[o++] = (bits >> bit) & 1 ? fg : bg;
+                }
+            }
+            addr += rowOffset;
+        }
+        this.drawCursor(vga, full, w, cols, rows, cellHeight, blinkOn);
+        this.fitInto(full, w, rows * cellHeight);
+    }
+
+    drawCursor(vga, full, w, cols, rows, cellHeight, blinkOn) {
+        const start = vga.cursor_scanline_start;
+        if (!blinkOn || (start & 0x20) !== 0) return;
+        const stride = Math.max(vga.max_cols, 2 * vga.offset_register);
+        const offset = vga.cursor_address - vga.start_address;
+        if (offset < 0) return;
+        const row = Math.floor(offset / stride);
+        const col = offset % stride;
+        if (row >= rows || col >= cols) return;
+        const attr = vga.vga_memory[((vga.cursor_address << 1) | 1) & 0x3FFFF];
+        const fg = vga.vga256_palette[vga.dac_mask & vga.dac_map[attr & 15]] & 0xFFFFFF;
+        const last = Math.min(vga.cursor_scanline_end & 31, cellHeight - 1);
+        for (let line = start & 31; line <= last; line++) {
+            const o = (row * cellHeight + line) * w + col * 8;
+            full.fill(fg, o, o + 8);
+        }
+    }
+}
+
+// The 80 x 25 text screen: 25 lines of 80 characters, each ending in a line feed;
+// characters outside printable ASCII become blanks. Empty outside text modes.
+export function textScreen(vga) {
+    if (vga.graphical_mode) return null;
+    const out = Buffer.alloc(TEXT_ROWS * (TEXT_COLUMNS + 1), 0x20);
+    const rowOffset = Math.max(0, 2 * (2 * vga.offset_register - vga.max_cols));
+    let addr = vga.start_address << 1;
+    for (let row = 0; row < Math.min(TEXT_ROWS, vga.max_rows); row++) {
+        for (let col = 0; col < vga.max_cols; col++, addr += 2) {
+            if (col >= TEXT_COLUMNS) continue;
+            const ch = vga.vga_memory[addr & 0x3FFFF];
+            out[row * (TEXT_COLUMNS + 1) + col] = ch >= 0x20 && ch <= 0x7E ? ch : 0x20;
+        }
+        addr += rowOffset;
+    }
+    for (let row = 0; row < TEXT_ROWS; row++) out[row * (TEXT_COLUMNS + 1) + TEXT_COLUMNS] = 0x0A;
+    return out;
+}

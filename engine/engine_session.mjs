@@ -1,0 +1,231 @@
+// The engine's state between requests: the mounted images, the running machine, the
+// devices that live outside v86 and what was last sent. Each request becomes exactly
+// one response.
+import { DiskImage } from './disk_image.mjs';
+import { Display, textScreen } from './display.mjs';
+import { createMachine } from './machine.mjs';
+import { Op, MAX_PIXEL_BYTES } from './protocol.mjs';
+import { Speaker, SAMPLE_RATE_HZ } from './speaker.mjs';
+import { BridgeDevice, BridgeState } from './bridge_device.mjs';
+import { SerialMouse } from './serial_mouse.mjs';
+
+export const MAX_SLICE_SAMPLES = 4800;
+const DRIVE_COUNT = 3;
+const HARD_DISK = 2;
+const MS_PER_SAMPLE = 1000 / SAMPLE_RATE_HZ;
+
+function log(message) { process.stderr.write(`engine: ${message}\n`); }
+
+export class EngineSession {
+    constructor({ V86, wasmModule, bios, vgaBios, profile, clock }) {
+        this.runtime = { V86, wasmModule, bios, vgaBios, profile, clock };
+        this.clock = clock;
+        this.drives = [null, null, null];       // DiskImage per drive index
+        this.machine = null;                    // created at the first slice or reset
+        this.speaker = new Speaker();
+        this.bridge = new BridgeDevice();
+        this.mouse = new SerialMouse((b) => this.machine && this.machine.sendSerialByte(b));
+        this.display = new Display();
+        this.samplesDone = 0;
+        this.counters = { reads: 0, writes: 0, drive: [0, 0, 0] };
+        this.sent = { width: 0, height: 0, pixels: null, text: null };
+    }
+
+    // --- requests ---------------------------------------------------------------
+
+    async handle(op, payload) {
+        switch (op) {
+            case Op.Reset: return this.reset();
+            case Op.Mount: return this.mount(payload);
+            case Op.Unmount: return this.unmount(payload);
+            case Op.Flush: return this.flushRequest(payload);
+            case Op.Key: return this.key(payload);
+            case Op.Mouse: return this.mouseMove(payload);
+            case Op.RunSlice: return this.runSlice(payload);
+            case Op.WebReply: this.bridge.setResponse(payload); return { ok: true };
+            case Op.Quit: return { ok: this.flushAll() };
+            default:
+                log(`unknown operation ${op}`);
+                return { ok: false };
+        }
+    }
+
+    async reset() {
+        await this.createMachine();
+        return { ok: true };
+    }
+
+    mount(payload) {
+        if (payload.length < 9) return this.fail('mount: payload too short');
+        const index = payload.readUInt32LE(0);
+        const writable = payload.readUInt32LE(4) === 1;
+        const path = payload.subarray(8).toString('utf8');
+        if (index >= DRIVE_COUNT) return this.fail(`mount: no drive ${index}`);
+        let image;
+        try {
+            image = DiskImage.open(path, writable);
+        } catch (error) {
+            return this.fail(`mount: ${error.message}`);
+        }
+        const old = this.drives[index];
+        if (old) {
+            try {
+                old.flush();
+            } catch (error) {
+                return this.fail(`mount: could not save the replaced image: ${error.message}`);
+            }
+        }
+        if (index !== HARD_DISK && this.machine) {
+            if (!this.machine.insertFloppy(index, image)) {
+                if (old) this.machine.insertFloppy(index, old);
+                return this.fail(`mount: ${path} is not a floppy size the drive takes`);
+            }
+        }
+        if (old) old.release();
+        this.attach(index, image);
+        return { ok: true };
+    }
+
+    unmount(payload) {
+        if (payload.length < 4) return this.fail('unmount: payload too short');
+        const index = payload.readUInt32LE(0);
+        if (index >= DRIVE_COUNT) return this.fail(`unmount: no drive ${index}`);
+        const old = this.drives[index];
+        if (!old) return { ok: true };
+        try {
+            old.flush();
+        } catch (error) {
+            return this.fail(`unmount: ${error.message}`);
+        }
+        old.release();
+        this.drives[index] = null;
+        if (index !== HARD_DISK && this.machine) this.machine.ejectFloppy(index);
+        return { ok: true };
+    }
+
+    flushRequest(payload) {
+        if (payload.length < 4) return this.fail('flush: payload too short');
+        const index = payload.readUInt32LE(0);
+        if (index >= DRIVE_COUNT) return this.fail(`flush: no drive ${index}`);
+        try {
+            if (this.drives[index]) this.drives[index].flush();
+        } catch (error) {
+            return this.fail(`flush: ${error.message}`);
+        }
+        return { ok: true };
+    }
+
+    key(payload) {
+        if (payload.length < 1) return this.fail('key: payload too short');
+        if (this.machine) this.machine.sendKey(payload[0]);
+        return { ok: true };
+    }
+
+    mouseMove(payload) {
+        if (payload.length < 12) return this.fail('mouse: payload too short');
+        this.mouse.move(payload.readInt32LE(0), payload.readInt32LE(4), payload.readUInt32LE(8));
+        return { ok: true };
+    }
+
+    async runSlice(payload) {
+        if (payload.length < 4) return this.fail('run: payload too short');
+        const samples = payload.readUInt32LE(0);
+        if (samples > MAX_SLICE_SAMPLES) return this.fail(`run: ${samples} samples is more than one slice may hold`);
+        if (!this.machine) await this.createMachine();
+        const first = this.samplesDone;
+        this.samplesDone += samples;
+        const endMs = this.samplesDone * MS_PER_SAMPLE;
+        this.machine.runUntil(endMs);
+        const audio = new Int16Array(samples);
+        this.speaker.render(audio, first * MS_PER_SAMPLE);
+        this.machine.renderInto(this.display);
+        return { ok: true, audio, rendered: true };
+    }
+
+    // Flushes every image; false when one failed (the others are still written).
+    flushAll() {
+        let ok = true;
+        for (const image of this.drives) {
+            if (!image) continue;
+            try {
+                image.flush();
+            } catch (error) {
+                log(`flush: ${error.message}`);
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    // --- helpers ----------------------------------------------------------------
+
+    fail(message) {
+        log(message);
+        return { ok: false };
+    }
+
+    attach(index, image) {
+        image.onAccess = (isWrite) => {
+            if (isWrite) this.counters.writes++;
+            else this.counters.reads++;
+            this.counters.drive[index]++;
+        };
+        this.drives[index] = image;
+    }
+
+    async createMachine() {
+        if (this.machine) this.machine.destroy();
+        this.machine = null;
+        this.machine = await createMachine({
+            ...this.runtime,
+            speaker: this.speaker,
+            bridge: this.bridge,
+            mouse: this.mouse,
+            drives: this.drives.slice(),
+        });
+    }
+
+    // The response to a request: the header fields and the blocks that changed.
+    response(result) {
+        const blocks = {};
+        if (result.audio) blocks.audio = result.audio;
+        if (result.rendered) {
+            const d = this.display;
+            const sizeChanged = d.width !== this.sent.width || d.height !== this.sent.height;
+            const bytes = d.width * d.height * 4;
+            if (bytes > 0 && bytes <= MAX_PIXEL_BYTES && (sizeChanged || !this.sent.pixels || !samePixels(this.sent.pixels, d.pixels))) {
+                blocks.pixels = d.pixels;
+                this.sent.width = d.width;
+                this.sent.height = d.height;
+                this.sent.pixels = d.pixels.slice();
+            }
+            const text = textScreen(this.machine.vga);
+            if (text && (!this.sent.text || !text.equals(this.sent.text))) {
+                blocks.text = text;
+                this.sent.text = text;
+            }
+        }
+        if (this.bridge.state === BridgeState.Submitted) blocks.webRequest = this.bridge.requestText();
+        const c = this.counters;
+        let dirty = 0;
+        this.drives.forEach((image, i) => { if (image && image.isDirty()) dirty |= 1 << i; });
+        const fields = {
+            ok: result.ok,
+            screenWidth: this.sent.width,
+            screenHeight: this.sent.height,
+            mouseDriverPresent: this.machine ? this.machine.mouseDriverPresent() : false,
+            diskReads: c.reads,
+            diskWrites: c.writes,
+            hardDiskOperations: c.drive[HARD_DISK],
+            driveOperations: c.drive,
+            dirtyDrives: dirty,
+            webStatus: this.bridge.status(),
+        };
+        return { fields, blocks };
+    }
+}
+
+function samePixels(a, b) {
+    if (a.length !== b.length) return false;
+    return Buffer.from(a.buffer, a.byteOffset, a.byteLength).equals(Buffer.from(b.buffer, b.byteOffset, b.byteLength));
+}

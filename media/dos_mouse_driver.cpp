@@ -1,0 +1,75 @@
+#include "media/dos_mouse_driver.h"
+
+#include "diskfs/dos_items.h"
+#include "diskfs/media_classification.h"
+#include "media/guest_staging.h"
+#include "media/guest_text.h"
+#include "media/mouse_driver_line.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+const std::string_view kMouseDriverStartupLines =
+    "@REM Oxbrin DOS mouse - COM1 / IRQ4\r\n"
+    "@C:\\OXBMOUSE\\CTMOUSE.EXE /S14 /R1 /B\r\n";
+
+namespace {
+
+bool hasEntry(const std::vector<DosDirEntry>& listing, std::string_view name)
+{
+    for (const DosDirEntry& entry : listing) {
+        if (entry.name == name)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<DiskImage> installDosMouseDriver(DiskImage image, const fs::path& assetsFolder,
+                                               const fs::path& stagingFolder)
+{
+    const fs::path mouseAssets = assetsFolder / "mouse";
+    const std::vector<uint8_t> suppliedDriver = readImageFile(mouseAssets / "CTMOUSE.EXE");
+    const std::vector<DosDirEntry> root = listDosFolder(image, "C:\\");
+    createStagingFolder(stagingFolder);
+
+    std::string oldText;
+    if (hasEntry(root, "AUTOEXEC.BAT"))
+        oldText = bytesToText(readGuestFileThroughStaging(image, "C:\\AUTOEXEC.BAT", stagingFolder / "OLD.BAT"));
+
+    bool driverPresent = false;
+    if (hasEntry(root, "OXBMOUSE")) {
+        if (hasEntry(listDosFolder(image, "C:\\OXBMOUSE"), "CTMOUSE.EXE")) {
+            std::vector<uint8_t> guestDriver =
+                readGuestFileThroughStaging(image, "C:\\OXBMOUSE\\CTMOUSE.EXE", stagingFolder / "OLD.EXE");
+            if (guestDriver != suppliedDriver)
+                throw std::runtime_error(
+                    "C:\\OXBMOUSE\\CTMOUSE.EXE already contains a different driver; it was not replaced.");
+            driverPresent = true;
+        }
+    } else {
+        image = modifyDosItem(std::move(image), DosItemOperation::NewFolder, "C:\\", "OXBMOUSE");
+    }
+
+    const bool driverLineFound = loadsMouseDriver(oldText);
+    if (driverPresent && driverLineFound)
+        return std::nullopt;
+
+    // Files already there keep their content; missing ones come back.
+    image = importIntoFolder(std::move(image),
+                             {mouseAssets / "CTMOUSE.EXE", mouseAssets / "CTMOUSE.TXT", mouseAssets / "COPYING.TXT"},
+                             "C:\\OXBMOUSE", ConflictPolicy::Skip);
+
+    if (!driverLineFound) {
+        const fs::path newAutoexec = stagingFolder / "AUTOEXEC.BAT";
+        std::string text = std::string(kMouseDriverStartupLines) + oldText;
+        if (!writeStagingFile(newAutoexec, textToBytes(text)))
+            throw std::runtime_error("Could not prepare DOS mouse startup.");
+        image = importIntoFolder(std::move(image), {newAutoexec}, "C:\\", ConflictPolicy::Replace);
+    }
+    return image;
+}

@@ -1,0 +1,56 @@
+#include "media/guest_staging.h"
+
+#include "diskfs/dos_export.h"
+#include "diskfs/media_classification.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+void createStagingFolder(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw fs::filesystem_error("create_directories", folder, error);
+}
+
+std::vector<uint8_t> readGuestFileThroughStaging(DiskImageView image, std::string_view dosPath,
+                                                 const fs::path& stagingFile)
+{
+    exportDosItem(image, dosPath, stagingFile);
+    return readImageFile(stagingFile);
+}
+
+bool writeStagingFile(const fs::path& file, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+DiskImage importIntoFolder(DiskImage image, const std::vector<fs::path>& items, std::string_view dosFolder,
+                           ConflictPolicy policy)
+{
+    ImportRequest request;
+    request.destination = std::string(dosFolder);
+    request.folderName.clear();
+    request.policy = policy;
+    request.makeFolder = false;
+    return importIntoC(std::move(image), items, request).image;
+}
+
+std::optional<std::vector<uint8_t>> readHostFileIfReadable(const fs::path& file)
+{
+    try {
+        return readImageFile(file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,6 @@
+#include "media/helper_process.h"
+
+HelperProcessResult runHelperProcess(const HelperProcessRun&)
+{
+    return {};
+}

@@ -1,0 +1,170 @@
+// Conformance of the processor engine to its protocol, against the assembled engine
+// folder (OXB_ENGINE_DIR) under this Node. Guest tests boot FreeDOS from the shared
+// test data; without it they are skipped (and fail under CI=true).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { EngineClient, Op, u32, mountPayload, promptShown, countPrompts } from './engine_client.mjs';
+
+const engineDir = process.env.OXB_ENGINE_DIR;
+const binaryDir = process.env.OXB_BINARY_DIR || '';
+const testData = process.env.OXB_TESTDATA_DIR || '';
+const floppySource = path.join(testData, 'guest', 'freedos-boot-1440k.img');
+const haveGuest = fs.existsSync(floppySource);
+if (!haveGuest && process.env.CI === 'true') throw new Error(`shared test data not found at ${testData}; required in CI`);
+const guest = haveGuest ? {} : { skip: 'shared test data not found (set OXB_TESTDATA_DIR)' };
+const mtoolsEnv = { ...process.env, MTOOLS_SKIP_CHECK: '1' };
+
+assert.ok(engineDir && fs.existsSync(path.join(engineDir, 'engine.mjs')), 'OXB_ENGINE_DIR must name the built engine folder');
+
+function scratch(t) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'oxb-engine-'));
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+    return dir;
+}
+
+function floppyCopy(dir, name = 'a.img') {
+    const target = path.join(dir, name);
+    fs.copyFileSync(floppySource, target);
+    fs.chmodSync(target, 0o644);
+    return target;
+}
+
+async function started(t, model = 80386) {
+    const engine = new EngineClient(engineDir, model);
+    t.after(() => engine.kill());
+    const first = await engine.response();
+    assert.equal(first.ok, 1, 'first response ok');
+    return engine;
+}
+
+async function bootFloppy(engine, image) {
+    assert.equal((await engine.request(Op.Mount, mountPayload(0, true, image))).ok, 1);
+    await engine.runUntilText(promptShown('A:\\>'));
+}
+
+test('first response is ok and a slice of 800 samples carries 1,600 audio bytes and a whole picture', async (t) => {
+    const engine = await started(t);
+    const r = await engine.runSlice(800);
+    assert.equal(r.ok, 1);
+    assert.equal(r.audioBytes, 1600);
+    assert.ok(r.pixelBytes > 0 && r.width > 0 && r.height > 0);
+    const full = await engine.runSlice(4800);
+    assert.equal(full.audioBytes, 9600);
+    assert.equal((await engine.runSlice(4801)).ok, 0, 'more than 4,800 samples is refused');
+});
+
+test('an unknown operation answers ok 0 and later requests stay in step', async (t) => {
+    const engine = await started(t);
+    assert.equal((await engine.request(42, Buffer.from('junk payload'))).ok, 0);
+    assert.equal((await engine.request(0)).ok, 0);
+    const r = await engine.runSlice(800);
+    assert.equal(r.ok, 1);
+    assert.equal(r.audioBytes, 1600);
+    assert.equal((await engine.request(Op.WebReply, Buffer.from('nothing was asked'))).ok, 1, 'WebReply is always ok');
+});
+
+test('the text block is 25 lines of 80 characters', guest, async (t) => {
+    const dir = scratch(t);
+    const engine = await started(t);
+    await bootFloppy(engine, floppyCopy(dir));
+    const lines = engine.last.text.split('\n');
+    assert.equal(engine.last.text.length, 25 * 81);
+    assert.equal(lines.length, 26);
+    assert.ok(lines.slice(0, 25).every((l) => l.length === 80));
+    assert.equal(engine.last.width * engine.last.height * 4, engine.last.pixels.length);
+});
+
+test('a missing image is refused and the drive keeps its image; a non-ASCII path mounts', guest, async (t) => {
+    const dir = scratch(t);
+    const engine = await started(t);
+    const unicode = floppyCopy(dir, 'дискета é.img');
+    assert.equal((await engine.request(Op.Mount, mountPayload(0, true, unicode))).ok, 1);
+    assert.equal((await engine.request(Op.Mount, mountPayload(0, true, path.join(dir, 'missing.img')))).ok, 0);
+    await engine.runUntilText(promptShown('A:\\>'));
+});
+
+test('FreeDOS writes a file that is on the image after Flush', guest, async (t) => {
+    const dir = scratch(t);
+    const image = floppyCopy(dir);
+    const engine = await started(t);
+    await bootFloppy(engine, image);
+    await engine.type('echo X>T.TXT\r');
+    await engine.runUntilText((text) => countPrompts(text, 'A:\\>') >= 2 && promptShown('A:\\>')(text));
+    const before = await engine.runSlice();
+    assert.equal(before.dirtyDrives & 1, 1, 'A: is dirty before the flush');
+    assert.ok(before.diskWrites > 0 && before.driveOperations[0] > 0);
+    const flushed = await engine.request(Op.Flush, u32(0));
+    assert.equal(flushed.ok, 1);
+    assert.equal(flushed.dirtyDrives & 1, 0);
+    const listing = execFileSync('mtype', ['-i', image, '::T.TXT'], { env: mtoolsEnv }).toString();
+    assert.equal(listing.trim(), 'X');
+});
+
+test('Quit saves what the guest wrote and the engine exits within 3 s', guest, async (t) => {
+    const dir = scratch(t);
+    const image = floppyCopy(dir);
+    const engine = await started(t);
+    await bootFloppy(engine, image);
+    await engine.type('echo Q>Q.TXT\r');
+    await engine.runUntilText((text) => countPrompts(text, 'A:\\>') >= 2 && promptShown('A:\\>')(text));
+    assert.equal((await engine.quit()).ok, 1);
+    const quitAt = Date.now();
+    const code = await Promise.race([engine.exit, new Promise((resolve) => setTimeout(() => resolve('timeout'), 3000))]);
+    assert.equal(code, 0, `exit code (waited ${Date.now() - quitAt} ms)`);
+    assert.equal(execFileSync('mtype', ['-i', image, '::Q.TXT'], { env: mtoolsEnv }).toString().trim(), 'Q');
+});
+
+test('the end of input saves the images and ends the engine', guest, async (t) => {
+    const dir = scratch(t);
+    const image = floppyCopy(dir);
+    const engine = await started(t);
+    await bootFloppy(engine, image);
+    await engine.type('echo E>E.TXT\r');
+    await engine.runUntilText((text) => countPrompts(text, 'A:\\>') >= 2 && promptShown('A:\\>')(text));
+    engine.child.stdin.end();
+    const code = await Promise.race([engine.exit, new Promise((resolve) => setTimeout(() => resolve('timeout'), 3000))]);
+    assert.equal(code, 0);
+    assert.equal(execFileSync('mtype', ['-i', image, '::E.TXT'], { env: mtoolsEnv }).toString().trim(), 'E');
+});
+
+test('a 440 Hz tone program is heard at 440 Hz', guest, async (t) => {
+    const dir = scratch(t);
+    const image = floppyCopy(dir);
+    execFileSync('mcopy', ['-i', image, path.join(binaryDir, 'testasm', 'tone440.bin'), '::TONE.COM'], { env: mtoolsEnv });
+    const engine = await started(t);
+    await bootFloppy(engine, image);
+    await engine.type('TONE\r');
+    const samples = [];
+    for (let i = 0; i < 240 && samples.length < 48000; i++) {
+        const r = await engine.runSlice(800);
+        if (samples.length > 0 || r.audio.some((s) => s !== 0)) samples.push(...r.audio);
+    }
+    assert.ok(samples.length >= 48000, 'a second of tone');
+    // Rising zero crossings over 0.5 s, starting 0.1 s into the tone.
+    const window = samples.slice(4800, 4800 + 24000);
+    let rising = 0;
+    for (let i = 1; i < window.length; i++) if (window[i - 1] < 0 && window[i] >= 0) rising++;
+    const hz = rising / 0.5;
+    assert.ok(Math.abs(hz - 440) <= 5, `measured ${hz} Hz`);
+});
+
+test('two runs of the same session give the same bytes', guest, async (t) => {
+    const hashes = [];
+    for (let run = 0; run < 2; run++) {
+        const dir = scratch(t);
+        const engine = await started(t);
+        assert.equal((await engine.request(Op.Mount, mountPayload(0, true, floppyCopy(dir)))).ok, 1);
+        for (let i = 0; i < 150; i++) await engine.runSlice(800);
+        await engine.type('dir\r');
+        for (let i = 0; i < 30; i++) await engine.runSlice(800);
+        await engine.request(Op.Mouse, Buffer.concat([u32(5, -3 >>> 0, 1)]));
+        for (let i = 0; i < 10; i++) await engine.runSlice(800);
+        await engine.quit();
+        hashes.push(engine.hash.digest('hex'));
+    }
+    assert.equal(hashes[0], hashes[1]);
+});
