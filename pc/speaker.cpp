@@ -44,8 +44,8 @@ void next_sample(Speaker* speaker, double end)
     ++speaker->samples_built;
     speaker->built_start = end;
     speaker->built_high_clocks = 0.0;
-    speaker->built_end_whole += speaker->clock_hz / speaker->rate_hz;
-    speaker->built_end_part += speaker->clock_hz % speaker->rate_hz;
+    speaker->built_end_whole += speaker->step_whole;
+    speaker->built_end_part += speaker->step_part;
     if (speaker->built_end_part >= speaker->rate_hz) {
         speaker->built_end_part -= speaker->rate_hz;
         ++speaker->built_end_whole;
@@ -123,7 +123,6 @@ void set_constant(Speaker* speaker, double level)
 void follow_input(Speaker* speaker, const PitDevice* timer)
 {
     speaker->anchor_clocks = now_clocks(speaker);
-    speaker->clock_hz = bus_clock_hz();
     if (!speaker->data || timer == nullptr || speaker->clock_hz == 0) {
         set_constant(speaker, 0.0);
         return;
@@ -194,13 +193,10 @@ bool silent_from_here(const Speaker* speaker)
 // Takes count samples as built and taken, without summing them up.
 void skip_samples(Speaker* speaker, uint32_t count)
 {
-    speaker->samples_built += count;
-    const uint64_t scaled = (speaker->samples_built + 1) * speaker->clock_hz;
-    speaker->built_end_whole = scaled / speaker->rate_hz;
-    speaker->built_end_part = static_cast<uint32_t>(scaled % speaker->rate_hz);
-    speaker->built_start = sample_end(speaker, speaker->samples_built - 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        next_sample(speaker, built_end(speaker));
+    }
     speaker->built_clocks = speaker->built_start;
-    speaker->built_high_clocks = 0.0;
 }
 
 }  // namespace
@@ -214,8 +210,10 @@ void speaker_reset(Speaker* speaker, const PitDevice* timer, uint32_t rate_hz)
     speaker->clock_hz = bus_clock_hz();
     speaker->origin_clock = bus_clock_count();
     if (rate_hz != 0) {
-        speaker->built_end_whole = speaker->clock_hz / rate_hz;
-        speaker->built_end_part = speaker->clock_hz % rate_hz;
+        speaker->step_whole = speaker->clock_hz / rate_hz;
+        speaker->step_part = speaker->clock_hz % rate_hz;
+        speaker->built_end_whole = speaker->step_whole;
+        speaker->built_end_part = speaker->step_part;
     }
     follow_input(speaker, timer);
 }

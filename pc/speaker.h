@@ -25,7 +25,7 @@ enum class SpeakerWave : uint8_t { Constant, Periodic, OneEdge };
 
 struct Speaker {
     uint32_t rate_hz = 0;   // samples per second (0: silent)
-    uint32_t clock_hz = 0;  // processor clocks per second
+    uint32_t clock_hz = 0;  // processor clocks per second (as at the reset)
     bool data = false;      // port B bit 1
     // The input since anchor_clocks.
     SpeakerWave wave = SpeakerWave::Constant;
@@ -45,6 +45,8 @@ struct Speaker {
     double built_high_clocks = 0.0;
     uint64_t built_end_whole = 0;  // its end: whole clocks from the origin,
     uint32_t built_end_part = 0;   // and the part of one in units of 1 / rate_hz
+    uint32_t step_whole = 0;       // a sample's length in the same two parts
+    uint32_t step_part = 0;
     float ring[SPEAKER_RING_SAMPLES] = {};  // finished averages, oldest at ring_head
     uint32_t ring_head = 0;
     uint32_t ring_count = 0;
