@@ -177,7 +177,6 @@ inline uint32_t run_instruction_step()
     cpu.clocks = 0;
     cpu.bus_clocks = 0;
     const uint16_t flags_at_start = cpu.regs.flags;
-    ++cpu.instructions;
     run_instruction();
     return end_step(flags_at_start);
 }
@@ -219,7 +218,9 @@ void cpu_check_interrupts()
 
 uint32_t cpu_step()
 {
-    const uint32_t clocks = special_step() ? run_special_step(cpu.idle_limit) : run_instruction_step();
+    const bool starts_instruction = !special_step();
+    const uint32_t clocks = starts_instruction ? run_instruction_step() : run_special_step(cpu.idle_limit);
+    cpu.instructions += starts_instruction ? 1 : 0;
     cpu_queue_materialize();  // whatever runs before the next step may change memory
     cpu.code = nullptr;       // or the registers
     return clocks;
@@ -231,10 +232,12 @@ uint32_t cpu_run(uint32_t cycles)
         cpu.code = nullptr;  // CS:IP changed since the last run
     }
     uint32_t total = 0;
+    uint64_t instructions = 0;  // counted here, stored once
     while (total < cycles) {
         uint32_t clocks;
         if (!special_step()) {
             clocks = run_instruction_step();
+            ++instructions;
         } else if (cpu_repeat_burst_possible()) {
             const uint64_t pending = bus_timer_pending_clocks;
             const uint64_t deadline = bus_timer_deadline_clocks;
@@ -252,6 +255,7 @@ uint32_t cpu_run(uint32_t cycles)
         }
     }
     cpu_queue_materialize();
+    cpu.instructions += instructions;
     cpu.run_end_cs = cpu.regs.cs;
     cpu.run_end_ip = cpu.regs.ip;
     return total;
