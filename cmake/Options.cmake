@@ -9,6 +9,12 @@ if(OXB_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(OXB_TSAN)
+  # ThreadSanitizer for the tests of the threaded code (the session's tree only).
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(OXB_FUZZ)
   # Coverage for libFuzzer in every library the targets link.
   add_compile_options(-fsanitize=fuzzer-no-link)

@@ -12,6 +12,10 @@ state="$(cd "$state" && pwd)"
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# OXB_WINE_NO_AUDIO=1: the program sees no wave device (the audio drivers are disabled).
+if [ "${OXB_WINE_NO_AUDIO:-}" = "1" ]; then
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv=d"
+fi
 export HOME="$state/home"
 
 if [ "${1:-}" = "--stop" ]; then

@@ -1,24 +1,19 @@
 // pcrun from its command line, on our test ROM and boot floppy (native build: the
 // test starts the program through a POSIX shell).
 #ifndef _WIN32
+#include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
+using Result = testsupport::ShellResult;
 
 class PcrunTest : public ::testing::Test {
 protected:
@@ -35,19 +30,8 @@ protected:
 
     Result pcrun(const std::string& args)
     {
-        Result result;
-        std::string command = "'" + (testsupport::binaryDir() / "tools/pcrun/pcrun").string() + "' --rom-dir '" +
-                              dir_.path().string() + "' " + args + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.output.append(buffer, got);
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return testsupport::runShell("'" + (testsupport::binaryDir() / "tools/pcrun/pcrun").string() + "' --rom-dir '" +
+                                     dir_.path().string() + "' " + args + " 2>&1");
     }
 
     std::string path(const char* name) { return "'" + (dir_ / name).string() + "'"; }

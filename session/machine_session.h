@@ -1,0 +1,65 @@
+// One running machine for one data folder. The constructor starts the machine thread,
+// which does everything the machine does; other threads only post commands and copy
+// the published status.
+#pragma once
+
+#include "session/frame_loop.h"
+#include "session/machine_status.h"
+#include "session/session_command.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+inline constexpr char kUnexpectedInternalError[] = "Unexpected internal error.";
+
+class MachineSession {
+public:
+    MachineSession(std::wstring assetsDir, std::wstring dataDir, bool selfTest);
+    MachineSession(std::wstring assetsDir, std::wstring dataDir, bool selfTest, SessionServices services);
+    ~MachineSession();
+    MachineSession(const MachineSession&) = delete;
+    MachineSession& operator=(const MachineSession&) = delete;
+
+    void postKey(uint8_t scanCode);
+    void postMouse(int32_t dx, int32_t dy, uint32_t buttons);
+    void releaseMouseButtons();
+    void setPaused(bool paused);
+    void reset();
+    void setProcessor(int32_t model);
+    void setMuted(bool muted);
+    void setVolume(uint32_t percent);
+    void reopenAudio();
+    std::future<MediaResult> submitMediaRequest(MediaRequest request);
+
+    MachineStatus status() const;
+    // Stops the machine thread and waits for it; on the machine thread itself it throws
+    // the deadlock error.
+    void stop();
+
+private:
+    void post(SessionCommand command);
+    void post(SessionCommandType type, int32_t value);
+    void run();
+    void waitForWork(FrameLoop& loop);
+    void fail(const std::string& message);
+    void closeQueue();
+
+    std::wstring assetsDir_;
+    std::wstring dataDir_;
+    bool selfTest_;
+    std::atomic<bool> stopRequested_{false};
+    mutable std::mutex commandMutex_;
+    mutable std::mutex statusMutex_;
+    std::condition_variable wake_;
+    std::deque<SessionCommand> commands_;
+    bool acceptingCommands_ = true;  // under commandMutex_: false once the machine thread has ended
+    MachineStatus publishedStatus_;
+    SessionServices services_;
+    std::thread worker_;
+};

@@ -1,0 +1,154 @@
+#include "session/session_files.h"
+
+#include "host/host_fs.h"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+void createMachineFolders(const fs::path& dataDir)
+{
+    std::error_code error;
+    fs::create_directories(dataDir / "Firmware", error);
+    if (error)
+        throw fs::filesystem_error("create_directories", dataDir / "Firmware", error);
+}
+
+ExclusiveFile lockMachineFolder(const fs::path& dataDir)
+{
+    ExclusiveFile lock;
+    if (!lock.open(dataDir / "machine.lock"))
+        throw std::runtime_error(kMachineLockedMessage);
+    return lock;
+}
+
+namespace {
+
+fs::path temporaryCopyName(const fs::path& target)
+{
+    fs::path name = target;
+    name += ".initial-" + std::to_string(currentProcessId());
+    return name;
+}
+
+// Copies source to a temporary name beside target, then moves it over target
+// (replacing or not).
+void copyIntoPlace(const fs::path& source, const fs::path& target, bool replacing)
+{
+    fs::path temporary = temporaryCopyName(target);
+    if (!copyFileCreateNew(source, temporary))
+        throw std::runtime_error(kPrivateCopyFailed);
+    clearReadOnlyAttribute(temporary);
+    if (replacing) {
+        if (!moveFileReplacing(temporary, target)) {
+            removeFileQuietly(temporary);
+            throw std::runtime_error(kPrivateCopyUnfinished);
+        }
+        return;
+    }
+    MoveOutcome moved = moveFileNoReplace(temporary, target);
+    if (moved == MoveOutcome::Moved)
+        return;
+    removeFileQuietly(temporary);
+    if (moved == MoveOutcome::Failed)
+        throw std::runtime_error(kPrivateCopyUnfinished);
+}
+
+std::optional<std::vector<uint8_t>> readWholeFile(const fs::path& path)
+{
+    HostReadFile file = openHostFileForReading(path);
+    if (!file)
+        return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        int32_t got = util_file_read(file.get(), chunk, sizeof chunk);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void ensurePrivateCopy(const fs::path& source, const fs::path& target)
+{
+    if (hostExists(target))
+        return;
+    copyIntoPlace(source, target, false);
+}
+
+void refreshPrivateCopy(const fs::path& source, const fs::path& target)
+{
+    if (!hostExists(target)) {
+        copyIntoPlace(source, target, false);
+        return;
+    }
+    std::optional<std::vector<uint8_t>> wanted = readWholeFile(source);
+    if (!wanted || readWholeFile(target) == wanted)
+        return;
+    copyIntoPlace(source, target, true);
+}
+
+void makePrivateCopies(const fs::path& assetsDir, const fs::path& dataDir)
+{
+    ensurePrivateCopy(assetsDir / "dos" / "msdos400.img", dataDir / "DOS.img");
+    ensurePrivateCopy(assetsDir / "dos" / "system20.img", dataDir / "HardDisk.img");
+    refreshPrivateCopy(assetsDir / "firmware" / "glabios.rom", dataDir / "Firmware" / "glabios.rom");
+    refreshPrivateCopy(assetsDir / "firmware" / "vxtx.bin", dataDir / "Firmware" / "vxtx.bin");
+}
+
+std::vector<uint8_t> loadFirmwareFile(const fs::path& path)
+{
+    std::optional<std::vector<uint8_t>> bytes = readWholeFile(path);
+    if (!bytes)
+        throw std::runtime_error(kFirmwareUnreadable);
+    return std::move(*bytes);
+}
+
+int32_t processorModelFromText(const std::wstring& text)
+{
+    for (int32_t model : {8088, 80286, 80386, 80486})
+        if (text == std::to_wstring(model))
+            return model;
+    return 8088;
+}
+
+int32_t readProcessorPreference(const fs::path& dataDir)
+{
+    std::optional<std::wstring> text = readProfileString(dataDir / "machine.ini", L"Machine", L"CPU");
+    return text ? processorModelFromText(*text) : 8088;
+}
+
+bool writeProcessorPreference(const fs::path& dataDir, int32_t model)
+{
+    return writeProfileString(dataDir / "machine.ini", L"Machine", L"CPU", std::to_wstring(model));
+}
+
+std::string sessionStartLine(int32_t model, uint32_t processId)
+{
+    return "{\"event\":\"start\",\"app\":\"1.0.3\",\"cpu\":" + std::to_string(model) +
+           ",\"pid\":" + std::to_string(processId) + "}";
+}
+
+std::string sessionPauseLine(bool paused)
+{
+    return std::string("{\"event\":\"pause\",\"value\":") + (paused ? "1" : "0") + "}";
+}
+
+std::string sessionResetLine() { return "{\"event\":\"reset\"}"; }
+
+std::string sessionCpuLine(int32_t model) { return "{\"event\":\"cpu\",\"model\":" + std::to_string(model) + "}"; }
+
+std::string sessionAudioReopenLine() { return "{\"event\":\"audio-reopen\"}"; }
+
+std::string sessionStopLine(uint64_t frames, uint64_t audioBuffers, uint64_t audioDrops)
+{
+    return "{\"event\":\"stop\",\"frames\":" + std::to_string(frames) +
+           ",\"audioBuffers\":" + std::to_string(audioBuffers) + ",\"audioDrops\":" + std::to_string(audioDrops) +
+           "}";
+}

@@ -1,0 +1,48 @@
+// The files a machine session prepares in its data folder before the machine runs:
+// folders, the lock, private copies of the DOS disks and firmware, firmware loading,
+// the processor preference ("machine.ini") and the session log's lines.
+#pragma once
+
+#include "session/session_platform.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+inline constexpr char kMachineLockedMessage[] =
+    "This machine is already open in another window, or its data folder is unavailable.";
+inline constexpr char kPrivateCopyFailed[] =
+    "Cannot create the private machine files. Check available disk space and folder access.";
+inline constexpr char kPrivateCopyUnfinished[] = "Cannot finish creating the private machine files.";
+inline constexpr char kFirmwareUnreadable[] = "A required firmware file is missing or unreadable.";
+
+// Creates the data folder's "Firmware" folder with every missing parent; errors name
+// "create_directories".
+void createMachineFolders(const std::filesystem::path& dataDir);
+// Opens "machine.lock" exclusively, or throws the lock message.
+ExclusiveFile lockMachineFolder(const std::filesystem::path& dataDir);
+
+// Makes target a copy of source unless target exists; a copy that another process
+// finished first stands.
+void ensurePrivateCopy(const std::filesystem::path& source, const std::filesystem::path& target);
+// As ensurePrivateCopy, and an existing target whose content differs from a readable
+// source is replaced by a new copy (firmware corrections reach old data folders).
+void refreshPrivateCopy(const std::filesystem::path& source, const std::filesystem::path& target);
+// The private copies of the DOS disks (never refreshed) and the firmware images.
+void makePrivateCopies(const std::filesystem::path& assetsDir, const std::filesystem::path& dataDir);
+
+std::vector<uint8_t> loadFirmwareFile(const std::filesystem::path& path);
+
+// "machine.ini" [Machine] CPU: 8088, 80286, 80386 or 80486; anything else reads as 8088.
+int32_t processorModelFromText(const std::wstring& text);
+int32_t readProcessorPreference(const std::filesystem::path& dataDir);
+bool writeProcessorPreference(const std::filesystem::path& dataDir, int32_t model);
+
+// The lines of "session.log".
+std::string sessionStartLine(int32_t model, uint32_t processId);
+std::string sessionPauseLine(bool paused);
+std::string sessionResetLine();
+std::string sessionCpuLine(int32_t model);
+std::string sessionAudioReopenLine();
+std::string sessionStopLine(uint64_t frames, uint64_t audioBuffers, uint64_t audioDrops);

@@ -1,0 +1,77 @@
+// The Windows calls of a machine session behind thin functions: the lock file, file
+// copies and moves, the profile store, the environment, the session log's file and the
+// timer resolution. One implementation per platform (session_platform_win32.cpp for the
+// product, session_platform_posix.cpp for native tests).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A file opened exclusively (no sharing) for as long as the object lives.
+class ExclusiveFile {
+public:
+    ExclusiveFile() = default;
+    ~ExclusiveFile() { close(); }
+    ExclusiveFile(ExclusiveFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
+    ExclusiveFile& operator=(ExclusiveFile&& other) noexcept;
+    ExclusiveFile(const ExclusiveFile&) = delete;
+    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+
+    // Opens for reading and writing with no sharing, created when missing. False when
+    // another holder has it (or it cannot be opened).
+    bool open(const std::filesystem::path& path);
+    bool isOpen() const { return handle_ != kClosed; }
+    void close();
+
+private:
+    static constexpr intptr_t kClosed = -1;
+    intptr_t handle_ = kClosed;  // a file descriptor or a Win32 HANDLE
+};
+
+// A text file opened for appending, shared for reading and writing with other
+// processes; each line ends with the platform's line break (CR LF on Windows).
+class AppendTextFile {
+public:
+    AppendTextFile() = default;
+    ~AppendTextFile() { close(); }
+    AppendTextFile(const AppendTextFile&) = delete;
+    AppendTextFile& operator=(const AppendTextFile&) = delete;
+
+    bool open(const std::filesystem::path& path);
+    bool isOpen() const { return handle_ != kClosed; }
+    // Writes the line and its line break and pushes them to the file; failures are ignored.
+    void writeLine(std::string_view line);
+    void close();
+
+private:
+    static constexpr intptr_t kClosed = -1;
+    intptr_t handle_ = kClosed;
+};
+
+// Copies source to target, failing when target already exists.
+bool copyFileCreateNew(const std::filesystem::path& source, const std::filesystem::path& target);
+
+enum class MoveOutcome { Moved, TargetExists, Failed };
+// Moves with write-through, never replacing an existing target.
+MoveOutcome moveFileNoReplace(const std::filesystem::path& source, const std::filesystem::path& target);
+// Moves with write-through over an existing target.
+bool moveFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
+void removeFileQuietly(const std::filesystem::path& path);
+// Clears the read-only attribute (a copy of a read-only template stays writable).
+void clearReadOnlyAttribute(const std::filesystem::path& path);
+
+// The private-profile (INI) store: nothing when the file, section or key is missing.
+std::optional<std::wstring> readProfileString(const std::filesystem::path& file, const std::wstring& section,
+                                              const std::wstring& key);
+bool writeProfileString(const std::filesystem::path& file, const std::wstring& section, const std::wstring& key,
+                        const std::wstring& value);
+
+void setProcessEnvironment(const std::wstring& name, const std::wstring& value);
+uint32_t currentProcessId();
+
+// The 1 ms system timer resolution: whether it was granted, and giving it back.
+bool beginFineTimerResolution();
+void endFineTimerResolution();

@@ -1,0 +1,238 @@
+#include "session/frame_loop.h"
+#include "session/session_files.h"
+#include "tests/session/session_fakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace sessiontest;
+
+namespace {
+
+SessionCommand command(SessionCommandType type, int32_t value, int32_t dx = 0, int32_t dy = 0)
+{
+    SessionCommand c;
+    c.type = type;
+    c.value = value;
+    c.mouseDx = dx;
+    c.mouseDy = dy;
+    return c;
+}
+
+struct LoopRig {
+    SessionFolders folders;
+    FakeRig rig;
+    FakeClock clock;
+    std::unique_ptr<FrameLoop> loop;
+
+    void start(bool selfTest = false)
+    {
+        loop = std::make_unique<FrameLoop>(folders.assetsText(), folders.dataText(), selfTest, rig.services(&clock));
+        loop->startUp();
+        rig.machine.calls();
+    }
+    int64_t dueInNs() { return loop->waitDeadlineNs() - clock.nowNs(); }
+    // Passes while the next frame is due at once, as the machine thread runs them back to back.
+    int catchUpFrames()
+    {
+        uint64_t before = loop->status().framesRun;
+        for (int pass = 0; pass < 100 && dueInNs() <= 0; ++pass)
+            loop->pass();
+        return static_cast<int>(loop->status().framesRun - before);
+    }
+};
+
+struct Loop : ::testing::Test, LoopRig {};
+
+TEST(LoopTable, CommandTable)
+{
+    struct Case {
+        const char* name;
+        bool pausedBefore;
+        SessionCommandType type;
+        int32_t value;
+        std::vector<std::string> calls;
+        uint64_t keys;
+        bool pausedAfter;
+        bool silenced;  // the open device was reset
+        std::string logLine;  // appended to session.log, empty for none
+    };
+    const Case cases[] = {
+        {"key", false, SessionCommandType::Key, 0x1E, {"key 1e"}, 1, false, false, ""},
+        {"key while paused", true, SessionCommandType::Key, 0x9E, {"key 9e"}, 1, true, false, ""},
+        {"mouse", false, SessionCommandType::Mouse, 1, {"mouse 3 -2 1"}, 0, false, false, ""},
+        {"mouse while paused", true, SessionCommandType::Mouse, 1, {}, 0, true, false, ""},
+        {"release buttons", true, SessionCommandType::ReleaseMouseButtons, 0, {"release"}, 0, true, false, ""},
+        {"pause", false, SessionCommandType::Pause, 1, {}, 0, true, true, "{\"event\":\"pause\",\"value\":1}"},
+        {"resume", true, SessionCommandType::Pause, 0, {}, 0, false, true, "{\"event\":\"pause\",\"value\":0}"},
+        {"reset", true, SessionCommandType::Reset, 0, {"reset"}, 0, false, true, "{\"event\":\"reset\"}"},
+        {"same processor", true, SessionCommandType::SetProcessor, 8088, {}, 0, false, true,
+         "{\"event\":\"cpu\",\"model\":8088}"},
+        {"mute", false, SessionCommandType::Mute, 1, {}, 0, false, true, ""},
+        {"volume", false, SessionCommandType::SetVolume, 55, {}, 0, false, false, ""},
+        {"reopen audio", true, SessionCommandType::ReopenAudio, 0, {}, 0, true, true,
+         "{\"event\":\"audio-reopen\"}"},
+        {"media", true, SessionCommandType::Media, 0, {}, 0, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = std::make_unique<LoopRig>();
+        r->start();
+        if (c.pausedBefore) {
+            SessionCommand pause = command(SessionCommandType::Pause, 1);
+            r->loop->runCommand(pause);
+        }
+        std::string logBefore = r->folders.sessionLog();
+        int resetsBefore = r->rig.wave.resets;
+        int opensBefore = r->rig.wave.opens;
+        SessionCommand cmd = command(c.type, c.value, 3, -2);
+        std::future<MediaResult> future;
+        if (c.type == SessionCommandType::Media) {
+            cmd.media.kind = MediaRequestKind::FlushDrives;
+            cmd.result = std::make_shared<std::promise<MediaResult>>();
+            future = cmd.result->get_future();
+        }
+        r->loop->runCommand(cmd);
+
+        EXPECT_EQ(r->rig.machine.calls(), c.calls);
+        EXPECT_EQ(r->loop->status().keysDelivered, c.keys);
+        EXPECT_EQ(r->loop->status().paused, c.pausedAfter);
+        EXPECT_EQ(r->rig.wave.resets - resetsBefore, c.silenced ? 1 : 0);
+        std::string added = r->folders.sessionLog().substr(logBefore.size());
+        EXPECT_EQ(added, c.logLine.empty() ? "" : c.logLine + lineEnd());
+        switch (c.type) {
+            case SessionCommandType::Mute: EXPECT_TRUE(r->loop->status().muted); break;
+            case SessionCommandType::SetVolume: EXPECT_EQ(r->loop->status().volume, 55u); break;
+            case SessionCommandType::ReopenAudio: EXPECT_EQ(r->rig.wave.opens, opensBefore + 1); break;
+            case SessionCommandType::SetProcessor:
+                EXPECT_EQ(readProcessorPreference(r->folders.data), 8088);
+                EXPECT_TRUE(std::filesystem::exists(r->folders.data / "machine.ini"));
+                break;
+            case SessionCommandType::Media:
+                ASSERT_EQ(future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+                EXPECT_EQ(future.get().message, L"done");
+                break;
+            default: break;
+        }
+    }
+}
+
+TEST_F(Loop, ProcessorChangeToTheEngineIsSavedAndLogged)
+{
+    start();
+    SessionCommand change = command(SessionCommandType::SetProcessor, 80486);
+    loop->runCommand(change);
+    EXPECT_EQ(loop->status().processor, 80486);
+    EXPECT_EQ(readProcessorPreference(folders.data), 80486);
+    EXPECT_NE(folders.sessionLog().find("{\"event\":\"cpu\",\"model\":80486}"), std::string::npos);
+}
+
+TEST_F(Loop, FramesCarrySoundPixelsCountersAndTheTextScreen)
+{
+    rig.machine.sampleValue = 1000;
+    start(true);
+    loop->pass();
+    const MachineStatus& status = loop->status();
+    EXPECT_EQ(status.framesRun, 1u);
+    EXPECT_EQ(status.nonSilentSamples, 800u);
+    EXPECT_EQ(status.frameWidth, 4u);
+    EXPECT_EQ(status.framePixels, std::vector<uint32_t>(8, 0x00112233));
+    EXPECT_EQ(status.guestText, "C:\\>\n");
+    EXPECT_EQ(status.diskReads, 7u);
+    EXPECT_EQ(status.diskWrites, 3u);
+    EXPECT_EQ(status.hardDiskOperations, 5u);
+    EXPECT_TRUE(status.audioOpen);
+    EXPECT_EQ(status.audioBuffersWritten, 1u);
+    EXPECT_EQ(rig.wave.written.back()[0], 4) << "volume 70 ramps up from silence";
+}
+
+TEST_F(Loop, PausedLoopRunsNoFramesAndWakesEvery250ms)
+{
+    start();
+    SessionCommand pause = command(SessionCommandType::Pause, 1);
+    loop->runCommand(pause);
+    for (int i = 0; i < 5; ++i) {
+        loop->pass();
+        EXPECT_EQ(dueInNs(), kPausedWaitNs);
+        clock.advanceMs(300);
+    }
+    EXPECT_EQ(loop->status().framesRun, 0u);
+}
+
+TEST_F(Loop, FramesFollowTheClock)
+{
+    start();
+    EXPECT_EQ(catchUpFrames(), 1);
+    EXPECT_EQ(dueInNs(), kFrameIntervalNs);
+    for (int i = 0; i < 60; ++i) {
+        clock.now += kFrameIntervalNs;
+        catchUpFrames();
+    }
+    EXPECT_EQ(loop->status().framesRun, 61u);
+
+    clock.advanceMs(200);  // late, within the limit: caught up back to back
+    int caughtUp = catchUpFrames();
+    EXPECT_GE(caughtUp, 11);
+    EXPECT_LE(caughtUp, 12);
+
+    clock.advanceMs(1000);  // a stall: the schedule restarts instead of a burst
+    EXPECT_LE(catchUpFrames(), 15);
+    EXPECT_GT(dueInNs(), 0);
+    EXPECT_LE(dueInNs(), kFrameIntervalNs);
+}
+
+TEST(LoopTable, UnpauseResetAndRestartingMediaMakeTheNextFrameDueAtOnce)
+{
+    struct Case {
+        const char* name;
+        SessionCommandType type;
+        int32_t value;
+        int32_t restarted;
+        bool dueAtOnce;
+    };
+    const Case cases[] = {
+        {"unpause", SessionCommandType::Pause, 0, 0, true},
+        {"reset", SessionCommandType::Reset, 0, 0, true},
+        {"restarting media request", SessionCommandType::Media, 0, 1, true},
+        {"other media request", SessionCommandType::Media, 0, 0, false},
+        {"key", SessionCommandType::Key, 0x1E, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = std::make_unique<LoopRig>();
+        r->rig.mediaHook = [&](const MediaRequest&) {
+            MediaResult result;
+            result.restarted = c.restarted;
+            return result;
+        };
+        r->start();
+        r->loop->pass();
+        ASSERT_EQ(r->dueInNs(), kFrameIntervalNs);
+        r->clock.advanceMs(5);
+        SessionCommand cmd = command(c.type, c.value);
+        if (c.type == SessionCommandType::Media)
+            cmd.result = std::make_shared<std::promise<MediaResult>>();
+        r->loop->runCommand(cmd);
+        if (c.dueAtOnce)
+            EXPECT_EQ(r->dueInNs(), 0);
+        else
+            EXPECT_EQ(r->dueInNs(), kFrameIntervalNs - 5'000'000);
+    }
+}
+
+TEST_F(Loop, AudioIsRetriedEveryTwoSecondsWhileNoDeviceOpens)
+{
+    rig.wave.openResult = kWaveBadDeviceId;
+    start();
+    EXPECT_EQ(rig.wave.opens, 1);
+    for (int i = 0; i < 10; ++i) {
+        clock.advanceMs(500);
+        loop->pass();
+    }
+    EXPECT_EQ(rig.wave.opens, 3) << "at 2 s and 4 s";
+    EXPECT_FALSE(loop->status().audioOpen);
+    EXPECT_EQ(loop->status().audioBuffersWritten, 0u);
+    EXPECT_EQ(loop->status().audioDrops, 0u);
+    EXPECT_GT(loop->status().framesRun, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "session/machine_session.h"
+#include "session/session_files.h"
+#include "tests/session/session_fakes.h"
+#include "tests/support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace sessiontest;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+std::wstring fatalErrorOf(MachineSession& session)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    MachineStatus status = session.status();
+    while (status.fatalError.empty() && !status.running && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        status = session.status();
+    }
+    return status.fatalError;
+}
+
+TEST(SessionFiles, HeldLockFailsWithTheLockMessageAndTouchesNothing)
+{
+    SessionFolders folders;
+    FakeRig rig;
+    fs::create_directories(folders.data);
+    ExclusiveFile held;
+    ASSERT_TRUE(held.open(folders.data / "machine.lock"));
+    {
+        MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
+        EXPECT_EQ(fatalErrorOf(session), L"This machine is already open in another window, or its data folder is unavailable.");
+    }
+    EXPECT_FALSE(fs::exists(folders.data / "DOS.img"));
+    EXPECT_FALSE(fs::exists(folders.data / "session.log"));
+    EXPECT_TRUE(rig.machine.calls().empty());
+    held.close();
+
+    // A start that fails after taking the lock gives it back.
+    fs::remove(folders.assets / "firmware" / "glabios.rom");
+    {
+        MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
+        EXPECT_EQ(fatalErrorOf(session), L"Cannot create the private machine files. Check available disk space and folder access.");
+        ExclusiveFile again;
+        session.stop();
+        EXPECT_TRUE(again.open(folders.data / "machine.lock"));
+    }
+}
+
+TEST(SessionFiles, PrivateCopiesAreMadeOnceAndOnlyFirmwareIsRefreshed)
+{
+    SessionFolders folders;
+    createMachineFolders(folders.data);
+    makePrivateCopies(folders.assets, folders.data);
+    EXPECT_EQ(readFile(folders.data / "DOS.img"), Bytes(1024, 0xF6));
+    EXPECT_EQ(readFile(folders.data / "HardDisk.img"), Bytes(2048, 0xE5));
+    EXPECT_EQ(readFile(folders.data / "Firmware" / "vxtx.bin"), Bytes(2048, 0x55));
+
+    writeFile(folders.data / "HardDisk.img", Bytes(2048, 0x11));       // the user's changes
+    writeFile(folders.assets / "firmware" / "glabios.rom", Bytes(8192, 0xCB));  // a corrected firmware
+    fs::remove(folders.assets / "dos" / "system20.img");  // never read while the copy exists
+    makePrivateCopies(folders.assets, folders.data);
+    EXPECT_EQ(readFile(folders.data / "HardDisk.img"), Bytes(2048, 0x11));
+    EXPECT_EQ(readFile(folders.data / "Firmware" / "glabios.rom"), Bytes(8192, 0xCB));
+
+    fs::remove(folders.assets / "firmware" / "vxtx.bin");  // no source: the private copy stays
+    makePrivateCopies(folders.assets, folders.data);
+    EXPECT_EQ(readFile(folders.data / "Firmware" / "vxtx.bin"), Bytes(2048, 0x55));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folders.data))
+        EXPECT_EQ(entry.path().filename().string().find(".initial-"), std::string::npos) << entry.path();
+}
+
+TEST(SessionFiles, CopyOfAReadOnlyTemplateIsWritable)
+{
+    SessionFolders folders;
+    fs::permissions(folders.assets / "dos" / "msdos400.img", fs::perms::owner_write, fs::perm_options::remove);
+    createMachineFolders(folders.data);
+    ensurePrivateCopy(folders.assets / "dos" / "msdos400.img", folders.data / "DOS.img");
+    EXPECT_NE(fs::status(folders.data / "DOS.img").permissions() & fs::perms::owner_write, fs::perms::none);
+    fs::permissions(folders.assets / "dos" / "msdos400.img", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST(SessionFiles, CopiersThatMeetAnExistingTarget)
+{
+    SessionFolders folders;
+    createMachineFolders(folders.data);
+    fs::path source = folders.assets / "dos" / "system20.img";
+    fs::path target = folders.data / "HardDisk.img";
+
+    // Another process's copy landed between our check and our move: it stands.
+    writeFile(folders.data / "staged", Bytes(16, 0x77));
+    writeFile(target, Bytes(8, 0x42));
+    EXPECT_EQ(moveFileNoReplace(folders.data / "staged", target), MoveOutcome::TargetExists);
+    EXPECT_EQ(readFile(target), Bytes(8, 0x42));
+
+    // A temporary copy left by an earlier run with our process id stops the copy.
+    fs::remove(target);
+    fs::path leftover = target;
+    leftover += ".initial-" + std::to_string(currentProcessId());
+    writeFile(leftover, Bytes(1, 0));
+    try {
+        ensurePrivateCopy(source, target);
+        ADD_FAILURE() << "copied over a leftover";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Cannot create the private machine files. Check available disk space and folder access.");
+    }
+    fs::remove(leftover);
+
+    // Two copiers at once: both succeed and the target is a whole copy.
+    std::vector<std::thread> copiers;
+    std::atomic<int> failures{0};
+    fs::path otherSource = folders.assets / "dos" / "msdos400.img";
+    for (int i = 0; i < 2; ++i)
+        copiers.emplace_back([&, i] {
+            try {
+                ensurePrivateCopy(i == 0 ? source : otherSource, target);
+            } catch (const std::exception&) {
+                ++failures;  // the same temporary name within one process
+            }
+        });
+    for (std::thread& copier : copiers)
+        copier.join();
+    Bytes copied = readFile(target);
+    EXPECT_TRUE(copied == Bytes(2048, 0xE5) || copied == Bytes(1024, 0xF6));
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
+TEST(SessionFiles, ProcessorPreferenceTable)
+{
+    struct Case {
+        const char* content;  // null: no file
+        int32_t model;
+    };
+    const Case cases[] = {
+        {nullptr, 8088},
+        {"[Machine]\r\nCPU=80386\r\n", 80386},
+        {"[Machine]\r\nCPU=80286\r\n", 80286},
+        {"[Machine]\r\nCPU=80486\r\n", 80486},
+        {"[Machine]\r\nCPU=8088\r\n", 8088},
+        {"[machine]\r\ncpu = 80386 \r\n", 80386},
+        {"[Machine]\r\nCPU=garbage\r\n", 8088},
+        {"[Machine]\r\nCPU=0\r\n", 8088},
+        {"[Machine]\r\nCPU=\r\n", 8088},
+        {"[Machine]\r\nCPU=80386x\r\n", 8088},
+        {"[Machine]\r\nCPU=-8088\r\n", 8088},
+        {"[Other]\r\nCPU=80386\r\n", 8088},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "no file");
+        testsupport::TempDir dir;
+        if (c.content)
+            writeFile(dir / "machine.ini", Bytes(c.content, c.content + std::strlen(c.content)));
+        EXPECT_EQ(readProcessorPreference(dir.path()), c.model);
+    }
+    testsupport::TempDir dir;
+    writeFile(dir / "machine.ini", Bytes{'[', 'M', 'a', 'c', 'h', 'i', 'n', 'e', ']', '\r', '\n', 'X', '=', '1', '\r', '\n'});
+    ASSERT_TRUE(writeProcessorPreference(dir.path(), 80486));
+    EXPECT_EQ(readProcessorPreference(dir.path()), 80486);
+    ASSERT_TRUE(writeProcessorPreference(dir.path(), 8088));
+    EXPECT_EQ(readProcessorPreference(dir.path()), 8088);
+    EXPECT_EQ(readProfileString(dir / "machine.ini", L"Machine", L"X"), std::optional<std::wstring>(L"1"));
+}
+
+TEST(SessionFiles, SessionLogBytes)
+{
+    SessionFolders folders;
+    FakeRig rig;
+    {
+        MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
+        session.setPaused(true);
+        session.setPaused(false);
+        session.reset();
+        session.reopenAudio();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (session.status().framesRun < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        session.stop();
+    }
+    std::string log = folders.sessionLog();
+    std::string end = lineEnd();
+    std::string expectedStart =
+        "{\"event\":\"start\",\"app\":\"1.0.3\",\"cpu\":8088,\"pid\":" + std::to_string(currentProcessId()) + "}" + end +
+        "{\"event\":\"pause\",\"value\":1}" + end + "{\"event\":\"pause\",\"value\":0}" + end +
+        "{\"event\":\"reset\"}" + end + "{\"event\":\"audio-reopen\"}" + end + "{\"event\":\"stop\",\"frames\":";
+    ASSERT_EQ(log.substr(0, expectedStart.size()), expectedStart);
+    std::string tail = log.substr(expectedStart.size());
+    size_t comma = tail.find(',');
+    ASSERT_NE(comma, std::string::npos);
+    uint64_t frames = std::stoull(tail.substr(0, comma));
+    EXPECT_GE(frames, 3u);
+    EXPECT_EQ(tail.substr(comma), ",\"audioBuffers\":" + std::to_string(rig.wave.writes.size()) +
+                                      ",\"audioDrops\":" + std::to_string(frames - rig.wave.writes.size()) + "}" + end);
+}
+
+}  // namespace

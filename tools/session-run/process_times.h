@@ -1,0 +1,4 @@
+// Processor time this process has used, user and kernel together, in seconds.
+#pragma once
+
+double processCpuSeconds();

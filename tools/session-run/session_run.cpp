@@ -1,0 +1,187 @@
+// session-run: runs a machine session headless on an assets folder and a data folder.
+//   session-run ASSETS DATA [--timeout S] [STEP...]
+// Steps run in order: --run S (let the machine run S seconds), --type TEXT (typed as key
+// presses: a backslash is a backslash, "{Enter}", "{Ctrl+C}"... name keys), --wait TEXT
+// (until a line of the guest's screen starts with TEXT, at most --timeout seconds,
+// default 120). Then the session
+// stops and its status and session.log are printed.
+// Exit 0; 1 when a wait failed or the session ended with a fatal error; 2 for usage.
+#include "session/machine_session.h"
+#include "tools/session-run/process_times.h"
+#include "ui/typed_text.h"
+
+#include "host/host_fs.h"
+#include "host/utf8.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kUsage[] =
+    "usage: session-run ASSETS DATA [--timeout SECONDS] [--run SECONDS | --type TEXT | --wait TEXT]...\n";
+
+struct Step {
+    std::string kind;
+    std::string text;
+    double seconds = 0;
+    std::vector<uint8_t> codes;  // --type: the keys, typed as pcrun types them
+};
+
+bool lineStartsWith(const std::string& screen, const std::string& text)
+{
+    for (size_t at = 0; at < screen.size();) {
+        if (screen.compare(at, text.size(), text) == 0)
+            return true;
+        size_t end = screen.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Sends the keys as the front end's timer does: at most two scan codes per 16 ms.
+void typeCodes(MachineSession& session, const std::vector<uint8_t>& codes)
+{
+    for (size_t i = 0; i < codes.size(); i += 2) {
+        session.postKey(codes[i]);
+        if (i + 1 < codes.size())
+            session.postKey(codes[i + 1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+bool waitForText(MachineSession& session, const std::string& text, double timeoutSeconds)
+{
+    auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (Clock::now() < deadline) {
+        MachineStatus status = session.status();
+        if (!status.fatalError.empty())
+            return false;
+        if (lineStartsWith(status.guestText, text))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    return false;
+}
+
+void printStatus(const MachineStatus& status)
+{
+    std::printf("running: %d\n", status.running ? 1 : 0);
+    std::printf("frames: %llu\n", static_cast<unsigned long long>(status.framesRun));
+    std::printf("audioOpen: %d\n", status.audioOpen ? 1 : 0);
+    std::printf("audioBuffers: %llu\n", static_cast<unsigned long long>(status.audioBuffersWritten));
+    std::printf("audioDrops: %llu\n", static_cast<unsigned long long>(status.audioDrops));
+    std::printf("nonSilentSamples: %llu\n", static_cast<unsigned long long>(status.nonSilentSamples));
+    std::printf("keys: %llu\n", static_cast<unsigned long long>(status.keysDelivered));
+    std::printf("diskReads: %llu\n", static_cast<unsigned long long>(status.diskReads));
+    std::printf("diskWrites: %llu\n", static_cast<unsigned long long>(status.diskWrites));
+    std::printf("hardDiskOperations: %llu\n", static_cast<unsigned long long>(status.hardDiskOperations));
+    std::printf("processor: %d\n", status.processor);
+    std::printf("notice: %s\n", util_utf8_from_wide(status.notice).c_str());
+    std::printf("fatalError: %s\n", util_utf8_from_wide(status.fatalError).c_str());
+    std::printf("guestText:\n%s", status.guestText.c_str());
+}
+
+int runTool(const std::vector<std::string>& args, const std::wstring& assets, const std::wstring& data)
+{
+    double timeout = 120;
+    std::vector<Step> steps;
+    for (size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        const std::string& name = args[i];
+        const std::string& value = args[i + 1];
+        try {
+            if (name == "--timeout")
+                timeout = std::stod(value);
+            else if (name == "--run")
+                steps.push_back({"run", "", std::stod(value), {}});
+            else if (name == "--wait")
+                steps.push_back({"wait", value, 0, {}});
+            else if (name == "--type") {
+                Step step{"type", value, 0, {}};
+                std::string error;
+                if (!typedUtf8ToScanCodes(value, step.codes, error)) {
+                    std::fprintf(stderr, "session-run: --type %s: %s\n", value.c_str(), error.c_str());
+                    return 2;
+                }
+                steps.push_back(step);
+            }
+            else
+                throw std::invalid_argument(name);
+        } catch (const std::exception&) {
+            std::fprintf(stderr, "session-run: bad option %s %s\n%s", name.c_str(), value.c_str(), kUsage);
+            return 2;
+        }
+    }
+
+    int exitCode = 0;
+    double cpuStart = processCpuSeconds();
+    auto wallStart = Clock::now();
+    MachineSession session(assets, data, true);
+    for (const Step& step : steps) {
+        if (step.kind == "run") {
+            uint64_t framesBefore = session.status().framesRun;
+            auto start = Clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(step.seconds));
+            double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            uint64_t frames = session.status().framesRun - framesBefore;
+            std::printf("run: %llu frames in %.3f s (%.2f frames/s)\n", static_cast<unsigned long long>(frames),
+                        elapsed, frames / elapsed);
+        } else if (step.kind == "type") {
+            typeCodes(session, step.codes);
+        } else if (!waitForText(session, step.text, timeout)) {
+            std::printf("wait failed: %s\n", step.text.c_str());
+            exitCode = 1;
+            break;
+        }
+    }
+    session.stop();
+    double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    double cpu = processCpuSeconds() - cpuStart;
+    MachineStatus status = session.status();
+    printStatus(status);
+    std::printf("wallSeconds: %.3f\ncpuSeconds: %.3f\ncpuShare: %.2f%%\n", wall, cpu, 100.0 * cpu / wall);
+    std::ifstream log(hostPathFromWide(data) / "session.log", std::ios::binary);
+    std::printf("session.log:\n%s", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+    if (!status.fatalError.empty())
+        exitCode = 1;
+    return exitCode;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(util_utf8_from_wide(argv[i]));
+    if (argc < 3) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    return runTool(args, argv[1], argv[2]);
+}
+#else
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    return runTool(args, util_wide_from_utf8(args[0]), util_wide_from_utf8(args[1]));
+}
+#endif
