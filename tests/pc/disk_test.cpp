@@ -478,7 +478,6 @@ TEST_F(DiskTest, TransferTimeIsChargedToTheOutInstruction)
     const auto out_step_clocks = [&](uint8_t function, const TimingCase& c) {
         bus_mem_write(kCode, 0xE6);
         bus_mem_write(kCode + 1, DISK_PORT_SERVICE);
-        cpu_set_model(CPU_MODEL_8088);
         cpu_reset();
         CpuRegisters& r = *pc_cpu_registers();
         r.cs = 0;
@@ -546,7 +545,6 @@ TEST_F(DiskTest, FirmwareSequenceGetsResultAndCarryThroughTheProcessor)
         bus_mem_write(kCode + static_cast<uint32_t>(i), code[i]);
     }
     attach(0, kFloppy1440K);
-    cpu_set_model(CPU_MODEL_8088);
     cpu_reset();
     CpuRegisters& r = *pc_cpu_registers();
     r.cs = 0;
