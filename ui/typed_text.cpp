@@ -190,8 +190,10 @@ bool typedUtf8ToScanCodes(const std::string& utf8, std::vector<uint8_t>& codes, 
 {
     std::u16string text;
     for (wchar_t unit : util_wide_from_utf8(utf8)) {
-        if (static_cast<uint32_t>(unit) <= 0xFFFF)
-            text += static_cast<char16_t>(unit);
+        // A 32-bit wchar_t (POSIX) may hold a character beyond the basic plane.
+        const uint32_t code = static_cast<uint32_t>(unit);
+        if (code <= 0xFFFF)
+            text += static_cast<char16_t>(code);
     }
     return typedTextToScanCodes(text, codes, error);
 }
