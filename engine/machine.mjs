@@ -111,7 +111,8 @@ export class Machine {
         const read61 = port61.read8;
         port61.read8 = function () { return (read61.call(this) & ~0x0F) | (speaker.port61 & 0x0F); };
 
-        // v86's UART answers a word write to its data port by writing both bytes there.
+        // The UART is a byte-wide device: a word access reaches two registers (v86 would
+        // put both bytes of a word written to its data port into that one port).
         const byteWide = (port) => port >= UART_BASE && port <= UART_LAST;
         const read8 = io.port_read8.bind(io);
         const write8 = io.port_write8.bind(io);
