@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Starts a Windows build's Oxbrin5150.exe under Wine on the build tree's private Xvfb
+# with --preview-data on a fresh data folder, waits until the DOS prompt is the last
+# text on its emulated screen, saves a screenshot of the display, checks that the window
+# is lit and shows text, and closes the program the way a user does (WM_CLOSE).
+# Usage: window-preview.sh BUILD_DIR SHOT.png [TIMEOUT_SECONDS]
+# Exit 0 when all went well; 1 otherwise (the screenshot is still saved when possible).
+set -u
+build=$(cd "$1" && pwd)
+shot=$2
+timeout=${3:-240}
+here=$(cd "$(dirname "$0")" && pwd)
+wine_run="$here/../../cmake/wine-run.sh"
+state="$build/wine"
+mkdir -p "$(dirname "$shot")"
+data=$(mktemp -d "$build/preview-data.XXXXXX")
+log="$data.log"
+cleanup() {
+  [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
+  rm -rf "$data"
+}
+trap cleanup EXIT
+
+"$wine_run" "$state" "$build/Oxbrin5150.exe" --preview-data "Z:$data" >"$log" 2>&1 &
+program_pid=$!
+
+deadline=$((SECONDS + timeout))
+window=
+geometry=
+while [ $SECONDS -lt $deadline ]; do
+  if [ -s "$state/display" ]; then
+    export DISPLAY=":$(tr -d '[:space:]' <"$state/display")"
+    window=$(xdotool search --name '^Oxbrin Free' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+  fi
+  kill -0 "$program_pid" 2>/dev/null || { echo "window-preview: the program ended early"; cat "$log"; exit 1; }
+  sleep 0.5
+done
+[ -n "$window" ] || { echo "window-preview: no window within ${timeout} s"; exit 1; }
+geometry=$(xdotool getwindowgeometry --shell "$window")
+x=$(sed -n 's/^X=//p' <<<"$geometry"); y=$(sed -n 's/^Y=//p' <<<"$geometry")
+w=$(sed -n 's/^WIDTH=//p' <<<"$geometry"); h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+
+prompt=0
+while [ $SECONDS -lt $deadline ]; do
+  import -display "$DISPLAY" -window root "$shot" 2>/dev/null &&
+    python3 "$here/window_screen.py" "$shot" "$x" "$y" "$w" "$h" prompt && { prompt=1; break; }
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 1
+done
+status=0
+if [ $prompt -eq 1 ]; then
+  echo "window-preview: DOS prompt on the screen after ${SECONDS} s"
+  python3 "$here/window_screen.py" "$shot" "$x" "$y" "$w" "$h" check || status=1
+else
+  echo "window-preview: no DOS prompt within ${timeout} s"
+  status=1
+fi
+
+"$wine_run" "$state" taskkill /im Oxbrin5150.exe >/dev/null 2>&1
+code=
+for _ in $(seq 1 120); do
+  if ! kill -0 "$program_pid" 2>/dev/null; then
+    wait "$program_pid"
+    code=$?
+    break
+  fi
+  sleep 0.5
+done
+program_pid=
+if [ "$code" != "0" ]; then
+  echo "window-preview: the program did not close cleanly (exit ${code:-none})"
+  cat "$log"
+  status=1
+elif ! grep -q '"event":"stop"' "$data/session.log"; then
+  echo "window-preview: session.log has no stop line"
+  status=1
+fi
+echo "window-preview: screenshot $shot"
+exit $status
