@@ -1,5 +1,6 @@
 #include "ui/artwork_renderer_win32.h"
 
+#include "ui/dib_surface_win32.h"
 #include "ui/monitor_mask.h"
 #include "ui/workstation_elements.h"
 
@@ -125,6 +126,11 @@ void ArtworkRenderer::rebuildBackground(int32_t width, int32_t height)
         }
     }
     graphics.DrawImage(workstation_.get(), RectF(layout_.offsetX, layout_.offsetY, canvasWidth, canvasHeight));
+    // The plate never changes: it joins the cached background.
+    graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+    graphics.TranslateTransform(layout_.offsetX, layout_.offsetY);
+    graphics.ScaleTransform(layout_.scale, layout_.scale);
+    drawPlate(graphics);
     GdiFlush();
 }
 
@@ -141,12 +147,19 @@ void ArtworkRenderer::paint(HDC dc, int32_t width, int32_t height, const LiveArt
         DeleteDC(source);
     }
 
-    Graphics graphics(dc);
+    // On a DIB, GDI+ draws straight into its pixels, which is much faster than through
+    // the device context.
+    std::unique_ptr<Bitmap> canvas;
+    if (const std::optional<PixelSurface> surface = dibSurface(dc)) {
+        canvas = std::make_unique<Bitmap>(surface->width, surface->height, static_cast<INT>(surface->stride * 4),
+                                          PixelFormat32bppRGB, reinterpret_cast<BYTE*>(surface->pixels));
+    }
+    std::unique_ptr<Graphics> target(canvas ? new Graphics(canvas.get()) : new Graphics(dc));
+    Graphics& graphics = *target;
     graphics.SetSmoothingMode(SmoothingModeAntiAlias);
     graphics.TranslateTransform(layout_.offsetX, layout_.offsetY);
     graphics.ScaleTransform(layout_.scale, layout_.scale);
 
-    drawPlate(graphics);
     drawLed(graphics, kLightC.x, kLightC.y, live.lightC);
     drawLed(graphics, kLightA.x, kLightA.y, live.lightA);
     drawLed(graphics, kLightB.x, kLightB.y, live.lightB);

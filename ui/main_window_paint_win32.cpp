@@ -2,7 +2,8 @@
 // scanlines (or the start-up and failure texts), and the overlays over the screen.
 #include "ui/main_window_win32.h"
 
-#include "ui/screen_processing.h"
+#include "ui/dib_surface_win32.h"
+#include "ui/screen_layer.h"
 #include "ui/window_metrics.h"
 
 #include "ui/gdiplus_win32.h"
@@ -23,8 +24,6 @@ constexpr COLORREF kBannerTitleTextColour = RGB(255, 249, 230);
 constexpr COLORREF kBannerTextColour = RGB(31, 30, 26);
 constexpr COLORREF kErrorBoxColour = RGB(35, 25, 25);
 constexpr COLORREF kErrorTextColour = RGB(244, 192, 180);
-constexpr uint32_t kScanlineColour = 0x14000000;
-constexpr int32_t kScanlineSpacing = 3;
 
 RECT toRect(const PixelRect& rect)
 {
@@ -71,13 +70,26 @@ void MainWindow::paintWindow()
     GetClientRect(window_, &client);
     const int32_t width = std::max<int32_t>(client.right, 1);
     const int32_t height = std::max<int32_t>(client.bottom, 1);
+    if (paintBitmap_ == nullptr || paintWidth_ != width || paintHeight_ != height) {
+        if (paintBitmap_ != nullptr)
+            DeleteObject(paintBitmap_);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        paintBitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        paintWidth_ = width;
+        paintHeight_ = height;
+    }
     HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
+    HGDIOBJ previous = SelectObject(memory, paintBitmap_);
     this->paint(memory, client.right, client.bottom);
     BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     SelectObject(memory, previous);
-    DeleteObject(bitmap);
     DeleteDC(memory);
     EndPaint(window_, &paint);
 }
@@ -122,10 +134,18 @@ void MainWindow::paint(HDC dc, int32_t width, int32_t height)
 
 void MainWindow::paintScreen(HDC dc, const PixelRect& viewport)
 {
-    screenPixels_.assign(screen_.pixels().begin(), screen_.pixels().end());
-    processScreenPixels(screenPixels_.data(), screenPixels_.size(), {contrast_, brightness_, greenPhosphor_});
+    const ScreenTone tone{contrast_, brightness_, greenPhosphor_};
     const INT frameWidth = static_cast<INT>(screen_.width());
     const INT frameHeight = static_cast<INT>(screen_.height());
+    // A 32-bit DIB (as WM_PAINT uses) takes the screen in software; GDI+ scales far more
+    // slowly, so it only serves other device contexts.
+    if (const std::optional<PixelSurface> surface = dibSurface(dc)) {
+        screenLayer_.draw(*surface, viewport, screen_.pixels(), frameWidth, frameHeight, tone, scanlines_);
+        return;
+    }
+
+    screenPixels_.assign(screen_.pixels().begin(), screen_.pixels().end());
+    processScreenPixels(screenPixels_.data(), screenPixels_.size(), tone);
     Bitmap picture(frameWidth, frameHeight, frameWidth * 4, PixelFormat32bppARGB,
                    reinterpret_cast<BYTE*>(screenPixels_.data()));
     Graphics graphics(dc);
@@ -133,7 +153,7 @@ void MainWindow::paintScreen(HDC dc, const PixelRect& viewport)
     graphics.SetPixelOffsetMode(PixelOffsetModeHalf);
     graphics.DrawImage(&picture, Rect(viewport.left, viewport.top, viewport.width(), viewport.height()));
     if (scanlines_) {
-        Pen pen(Color(kScanlineColour), 1);
+        Pen pen(Color(kScanlineAlpha << 24), 1);
         for (int32_t y = viewport.top; y < viewport.bottom; y += kScanlineSpacing)
             graphics.DrawLine(&pen, viewport.left, y, viewport.right, y);
     }

@@ -36,6 +36,8 @@ MainWindow::~MainWindow()
 {
     machineSession_.reset();
     deleteFonts();
+    if (paintBitmap_ != nullptr)
+        DeleteObject(paintBitmap_);
     if (menu_ != nullptr)
         DestroyMenu(menu_);
     if (window_ != nullptr) {

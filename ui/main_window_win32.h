@@ -9,6 +9,7 @@
 #include "ui/display_settings.h"
 #include "ui/drop_zone.h"
 #include "ui/screen_frame.h"
+#include "ui/screen_layer.h"
 
 #include <windows.h>
 
@@ -121,7 +122,12 @@ private:
     std::unique_ptr<MachineSession> machineSession_;
     MachineStatus status_;
     ScreenFrame screen_;
-    std::vector<uint32_t> screenPixels_;  // the processed copy of the screen
+    ScreenLayer screenLayer_;
+    std::vector<uint32_t> screenPixels_;  // the processed copy of the screen (GDI+ road)
+    // The memory bitmap that WM_PAINT draws into, kept while the client size stays.
+    HBITMAP paintBitmap_ = nullptr;
+    int32_t paintWidth_ = 0;
+    int32_t paintHeight_ = 0;
     DropZone dropZone_ = DropZone::None;
     std::vector<std::wstring> droppedPaths_;
     DropZone droppedZone_ = DropZone::Screen;

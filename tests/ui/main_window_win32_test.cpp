@@ -108,6 +108,15 @@ TEST_F(MainWindowPaint, RunningFrameIsProcessedScaledAndScanlined)
     EXPECT_NEAR(grey.red, 0xAA, 3) << "no phosphor, no scanline";
     EXPECT_NEAR(grey.green, 0xAA, 3);
     EXPECT_NEAR(grey.blue, 0xAA, 3);
+
+    // A bottom-up bitmap gets the same picture.
+    PaintTarget bottomUp(kWidth, kHeight, true);
+    window->paint(bottomUp.dc(), kWidth, kHeight);
+    for (auto [x, y] : {std::pair{kScreenLeftX, kScanlineY}, std::pair{kScreenRightX, kScreenRowY},
+                        std::pair{1083, 877}, std::pair{320, 900}, std::pair{1205, 876}}) {
+        EXPECT_EQ(bottomUp.at(x, y).green, plain.at(x, y).green) << x << "," << y;
+        EXPECT_EQ(bottomUp.at(x, y).red, plain.at(x, y).red) << x << "," << y;
+    }
 }
 
 TEST_F(MainWindowPaint, LightsFollowTheOperationCountsAndPlateAndKnobsAreDrawn)

@@ -19,12 +19,13 @@ void ensureGdiplus()
     (void)token;
 }
 
-PaintTarget::PaintTarget(int32_t width, int32_t height) : width_(width), height_(height)
+PaintTarget::PaintTarget(int32_t width, int32_t height, bool bottomUp)
+    : width_(width), height_(height), bottomUp_(bottomUp)
 {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biHeight = bottomUp ? height : -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -45,7 +46,8 @@ PaintTarget::~PaintTarget()
 Rgb PaintTarget::at(int32_t x, int32_t y) const
 {
     GdiFlush();
-    const uint32_t pixel = bits_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+    const int32_t row = bottomUp_ ? height_ - 1 - y : y;
+    const uint32_t pixel = bits_[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
     return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
             static_cast<int>(pixel & 0xFF)};
 }

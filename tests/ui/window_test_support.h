@@ -25,7 +25,8 @@ struct Rgb {
 
 class PaintTarget {
 public:
-    PaintTarget(int32_t width, int32_t height);
+    // A top-down DIB unless bottomUp.
+    PaintTarget(int32_t width, int32_t height, bool bottomUp = false);
     ~PaintTarget();
     PaintTarget(const PaintTarget&) = delete;
     PaintTarget& operator=(const PaintTarget&) = delete;
@@ -38,6 +39,7 @@ public:
 private:
     int32_t width_;
     int32_t height_;
+    bool bottomUp_;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
