@@ -103,12 +103,13 @@ void MainWindow::paint(HDC dc, int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
         return;
+    painted_ = paintInputs();
     LiveArtwork live;
     live.running = status_.running;
     live.paused = status_.paused;
-    live.lightC = lightLit(ledUntilC_);
-    live.lightA = lightLit(ledUntilA_);
-    live.lightB = lightLit(ledUntilB_);
+    live.lightC = painted_.lightC;
+    live.lightA = painted_.lightA;
+    live.lightB = painted_.lightB;
     live.brightness = brightness_;
     live.contrast = contrast_;
     renderer_.paint(dc, width, height, live);

@@ -429,7 +429,8 @@ void MainWindow::finishClose()
 
 void MainWindow::tick()
 {
-    applyStatus(machineSession_->status());
+    machineSession_->copyStatus(status_);
+    takeStatus();
     pollControlKey();
     for (int sent = 0; sent < 2 && !status_.paused && !scanQueue_.empty(); ++sent) {
         machineSession_->postKey(scanQueue_.front());
@@ -437,13 +438,56 @@ void MainWindow::tick()
     }
     updateMenu();
     if (!IsIconic(window_))
+        invalidateChanges();
+}
+
+void MainWindow::invalidateChanges()
+{
+    // Repainting an unchanged picture would only cost time: the screen alone needs just
+    // its viewport, anything else the whole window.
+    PaintInputs now = paintInputs();
+    if (now == painted_)
+        return;
+    now.frameGeneration = painted_.frameGeneration;
+    if (now == painted_) {
+        const PixelRect viewport = viewportRect();
+        const RECT area{viewport.left, viewport.top, viewport.right, viewport.bottom};
+        InvalidateRect(window_, &area, FALSE);
+    } else {
         InvalidateRect(window_, nullptr, FALSE);
+    }
+}
+
+PaintInputs MainWindow::paintInputs() const
+{
+    PaintInputs inputs;
+    inputs.frameGeneration = frameGeneration_;
+    inputs.running = status_.running;
+    inputs.paused = status_.paused;
+    inputs.lightA = lightLit(ledUntilA_);
+    inputs.lightB = lightLit(ledUntilB_);
+    inputs.lightC = lightLit(ledUntilC_);
+    inputs.brightness = brightness_;
+    inputs.contrast = contrast_;
+    inputs.greenPhosphor = greenPhosphor_;
+    inputs.scanlines = scanlines_;
+    inputs.dropZone = dropZone_;
+    inputs.dpi = dpi_;
+    inputs.floppyLabels = status_.floppyLabels;
+    inputs.fatalError = status_.fatalError;
+    return inputs;
 }
 
 void MainWindow::applyStatus(const MachineStatus& status)
 {
     status_ = status;
-    screen_.take(status_);
+    takeStatus();
+}
+
+void MainWindow::takeStatus()
+{
+    if (screen_.take(status_))
+        ++frameGeneration_;
     const uint64_t now = GetTickCount64();
     auto follow = [now](uint64_t count, uint64_t& last, uint64_t& until) {
         if (count != last) {

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -34,6 +35,25 @@ inline constexpr char kWindowNotCreated[] = "Windows could not create the applic
 inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT kTickMs = 16;
 inline constexpr int kProgramIcon = 101;
+
+// Everything a paint shows besides the artwork itself; a tick repaints only when it changed.
+struct PaintInputs {
+    uint64_t frameGeneration = 0;
+    bool running = false;
+    bool paused = false;
+    bool lightA = false;
+    bool lightB = false;
+    bool lightC = false;
+    int32_t brightness = 100;
+    int32_t contrast = 100;
+    bool greenPhosphor = true;
+    bool scanlines = true;
+    DropZone dropZone = DropZone::None;
+    uint32_t dpi = 96;
+    std::array<std::wstring, 2> floppyLabels;
+    std::wstring fatalError;
+    bool operator==(const PaintInputs&) const = default;
+};
 
 class MainWindow {
 public:
@@ -78,6 +98,7 @@ public:
     void setDropZone(DropZone zone) { dropZone_ = zone; }
 
 private:
+    void takeStatus();
     void createTooltips();
     void setWindowIcons();
     void sendSavedAudio();
@@ -95,6 +116,8 @@ private:
     void drawText(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, PixelRect rect, UINT format);
     void deleteFonts();
     bool lightLit(uint64_t until) const;
+    PaintInputs paintInputs() const;
+    void invalidateChanges();
 
     // Seams for keyboard, mouse and menus (their translators live elsewhere).
     void onKey(UINT message, WPARAM wParam, LPARAM lParam);
@@ -122,6 +145,8 @@ private:
     std::unique_ptr<MachineSession> machineSession_;
     MachineStatus status_;
     ScreenFrame screen_;
+    uint64_t frameGeneration_ = 0;
+    PaintInputs painted_;  // what the last paint showed
     ScreenLayer screenLayer_;
     std::vector<uint32_t> screenPixels_;  // the processed copy of the screen (GDI+ road)
     // The memory bitmap that WM_PAINT draws into, kept while the client size stays.

@@ -9,7 +9,8 @@
 
 class ScreenFrame {
 public:
-    void take(const MachineStatus& status);
+    // True when what the frame shows changed.
+    bool take(const MachineStatus& status);
 
     bool empty() const { return pixels_.empty(); }
     const std::vector<uint32_t>& pixels() const { return pixels_; }

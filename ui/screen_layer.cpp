@@ -61,6 +61,18 @@ std::vector<Tap> taps(int32_t sourceSize, int32_t targetSize)
     return result;
 }
 
+void scaleRowAcross(const uint32_t* in, const std::vector<Tap>& columns, uint32_t* out)
+{
+    for (size_t x = 0; x < columns.size(); ++x)
+        out[x] = lerpPixel(in[columns[x].first], in[columns[x].second], columns[x].weight);
+}
+
+void blendRows(const uint32_t* upper, const uint32_t* lower, uint32_t weight, uint32_t* out, int32_t width)
+{
+    for (int32_t x = 0; x < width; ++x)
+        out[x] = lerpPixel(upper[x], lower[x], weight);
+}
+
 }  // namespace
 
 void scalePixelsBilinear(const uint32_t* source, int32_t sw, int32_t sh, uint32_t* target, int32_t dw, int32_t dh)
@@ -71,21 +83,62 @@ void scalePixelsBilinear(const uint32_t* source, int32_t sw, int32_t sh, uint32_
     const std::vector<Tap> rows = taps(sh, dh);
     // Each source row scaled across once, then target rows blend two of them.
     std::vector<uint32_t> across(static_cast<size_t>(sh) * static_cast<size_t>(dw));
-    for (int32_t y = 0; y < sh; ++y) {
-        const uint32_t* in = source + static_cast<size_t>(y) * static_cast<size_t>(sw);
-        uint32_t* out = across.data() + static_cast<size_t>(y) * static_cast<size_t>(dw);
-        for (int32_t x = 0; x < dw; ++x) {
-            const Tap& tap = columns[static_cast<size_t>(x)];
-            out[x] = lerpPixel(in[tap.first], in[tap.second], tap.weight);
-        }
-    }
+    for (int32_t y = 0; y < sh; ++y)
+        scaleRowAcross(source + static_cast<size_t>(y) * static_cast<size_t>(sw), columns,
+                       across.data() + static_cast<size_t>(y) * static_cast<size_t>(dw));
     for (int32_t y = 0; y < dh; ++y) {
         const Tap& tap = rows[static_cast<size_t>(y)];
-        const uint32_t* upper = across.data() + static_cast<size_t>(tap.first) * static_cast<size_t>(dw);
-        const uint32_t* lower = across.data() + static_cast<size_t>(tap.second) * static_cast<size_t>(dw);
-        uint32_t* out = target + static_cast<size_t>(y) * static_cast<size_t>(dw);
-        for (int32_t x = 0; x < dw; ++x)
-            out[x] = lerpPixel(upper[x], lower[x], tap.weight);
+        blendRows(across.data() + static_cast<size_t>(tap.first) * static_cast<size_t>(dw),
+                  across.data() + static_cast<size_t>(tap.second) * static_cast<size_t>(dw), tap.weight,
+                  target + static_cast<size_t>(y) * static_cast<size_t>(dw), dw);
+    }
+}
+
+void ScreenLayer::rescale(const std::vector<uint32_t>& frame, int32_t width, int32_t height, const ScreenTone& tone,
+                          int32_t scaledWidth, int32_t scaledHeight)
+{
+    const bool sameShape = scaledWidth == scaledWidth_ && scaledHeight == scaledHeight_ && width == frameWidth_ &&
+                           height == frameHeight_ && tone.contrast == tone_.contrast &&
+                           tone.brightness == tone_.brightness && tone.greenPhosphor == tone_.greenPhosphor;
+    if (sameShape && frame == frame_)
+        return;
+    const size_t lineLength = static_cast<size_t>(width);
+    const size_t scaledLength = static_cast<size_t>(scaledWidth);
+    std::vector<bool> changed(static_cast<size_t>(height), true);
+    if (sameShape) {
+        for (size_t y = 0; y < changed.size(); ++y)
+            changed[y] = !std::equal(frame.begin() + static_cast<ptrdiff_t>(y * lineLength),
+                                     frame.begin() + static_cast<ptrdiff_t>((y + 1) * lineLength),
+                                     frame_.begin() + static_cast<ptrdiff_t>(y * lineLength));
+    } else {
+        processed_.resize(frame.size());
+        across_.resize(static_cast<size_t>(height) * scaledLength);
+        scaled_.resize(static_cast<size_t>(scaledHeight) * scaledLength);
+    }
+    frame_ = frame;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    tone_ = tone;
+    scaledWidth_ = scaledWidth;
+    scaledHeight_ = scaledHeight;
+
+    const std::vector<Tap> columns = taps(width, scaledWidth);
+    for (size_t y = 0; y < changed.size(); ++y) {
+        if (!changed[y])
+            continue;
+        uint32_t* line = processed_.data() + y * lineLength;
+        std::copy_n(frame.begin() + static_cast<ptrdiff_t>(y * lineLength), lineLength, line);
+        processScreenPixels(line, lineLength, tone);
+        scaleRowAcross(line, columns, across_.data() + y * scaledLength);
+    }
+    const std::vector<Tap> rows = taps(height, scaledHeight);
+    for (size_t y = 0; y < rows.size(); ++y) {
+        const Tap& tap = rows[y];
+        if (!changed[static_cast<size_t>(tap.first)] && !changed[static_cast<size_t>(tap.second)])
+            continue;
+        blendRows(across_.data() + static_cast<size_t>(tap.first) * scaledLength,
+                  across_.data() + static_cast<size_t>(tap.second) * scaledLength, tap.weight,
+                  scaled_.data() + y * scaledLength, scaledWidth);
     }
 }
 
@@ -97,22 +150,7 @@ void ScreenLayer::draw(const PixelSurface& target, const PixelRect& viewport, co
     if (scaledWidth <= 0 || scaledHeight <= 0 || width <= 0 || height <= 0 ||
         frame.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         return;
-    const bool same = scaledWidth == scaledWidth_ && scaledHeight == scaledHeight_ && width == frameWidth_ &&
-                      height == frameHeight_ && tone.contrast == tone_.contrast &&
-                      tone.brightness == tone_.brightness && tone.greenPhosphor == tone_.greenPhosphor &&
-                      frame == frame_;
-    if (!same) {
-        frame_ = frame;
-        frameWidth_ = width;
-        frameHeight_ = height;
-        tone_ = tone;
-        scaledWidth_ = scaledWidth;
-        scaledHeight_ = scaledHeight;
-        processed_ = frame;
-        processScreenPixels(processed_.data(), processed_.size(), tone);
-        scaled_.resize(static_cast<size_t>(scaledWidth) * static_cast<size_t>(scaledHeight));
-        scalePixelsBilinear(processed_.data(), width, height, scaled_.data(), scaledWidth, scaledHeight);
-    }
+    rescale(frame, width, height, tone, scaledWidth, scaledHeight);
 
     const int32_t left = std::max(viewport.left, 0);
     const int32_t right = std::min(viewport.right, target.width);

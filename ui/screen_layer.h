@@ -1,8 +1,8 @@
 // The emulated screen laid over the workstation picture in software: the processed
 // frame scaled bilinearly into the viewport (pixel centres aligned, edges clamped),
 // composited over what lies there (black guest pixels are transparent), and every
-// third row from the viewport's top darkened as a scanline. The scaled frame is kept
-// while the frame, its tone and the viewport stay the same.
+// third row from the viewport's top darkened as a scanline. The scaled frame is kept,
+// and only the rows under changed frame lines are scaled again (a blinking cursor).
 #pragma once
 
 #include "ui/artwork_layout.h"
@@ -33,6 +33,9 @@ public:
               int32_t width, int32_t height, const ScreenTone& tone, bool scanlines);
 
 private:
+    void rescale(const std::vector<uint32_t>& frame, int32_t width, int32_t height, const ScreenTone& tone,
+                 int32_t scaledWidth, int32_t scaledHeight);
+
     std::vector<uint32_t> frame_;
     int32_t frameWidth_ = 0;
     int32_t frameHeight_ = 0;
@@ -40,6 +43,7 @@ private:
     int32_t scaledWidth_ = 0;
     int32_t scaledHeight_ = 0;
     std::vector<uint32_t> processed_;
+    std::vector<uint32_t> across_;  // every frame line scaled across
     std::vector<uint32_t> scaled_;
 };
 

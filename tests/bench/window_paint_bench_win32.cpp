@@ -1,7 +1,8 @@
 // Paint cost of the main window: the median milliseconds of one complete picture at
 // 1440 x 1080 into a 32-bit DIB, as WM_PAINT draws it, with a running 80 x 25 text
-// screen, scanlines and green phosphor: once with the same frame on every paint (the
-// DOS prompt between cursor blinks) and once with a changed frame on every paint.
+// screen, scanlines and green phosphor: the same frame on every paint (the DOS prompt
+// between cursor blinks), one changed character cell per paint (a blinking cursor), and
+// every line changed per paint (scrolling text).
 // Runs under Wine:
 //   window_paint_bench.exe BUILD_DIR [PAINTS]
 #include "ui/gdiplus_win32.h"
@@ -61,16 +62,19 @@ int wmain(int argc, wchar_t** argv)
         HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HDC memory = CreateCompatibleDC(nullptr);
         HGDIOBJ previous = SelectObject(memory, bitmap);
-        MachineStatus frames[2] = {textScreen(), textScreen()};
-        frames[1].framePixels[639] = 0xAAAAAA;  // a cursor cell
+        MachineStatus frames[3] = {textScreen(), textScreen(), textScreen()};
+        for (uint32_t x = 632; x < 640; ++x)
+            frames[1].framePixels[198 * 640 + x] = 0xAAAAAA;  // a cursor cell
+        std::rotate(frames[2].framePixels.begin(), frames[2].framePixels.begin() + 8, frames[2].framePixels.end());
         window.applyStatus(frames[0]);
         window.paint(memory, width, height);  // builds the cached background once
 
-        for (bool changing : {false, true}) {
+        const char* names[3] = {"same frame", "cursor cell changes every paint", "every line changes every paint"};
+        for (int mode = 0; mode < 3; ++mode) {
             std::vector<double> ms;
             for (int i = 0; i < paints; ++i) {
-                if (changing)
-                    window.applyStatus(frames[i % 2]);
+                if (mode > 0)
+                    window.applyStatus(frames[i % 2 == 0 ? 0 : mode]);
                 const auto start = std::chrono::steady_clock::now();
                 window.paint(memory, width, height);
                 GdiFlush();
@@ -79,7 +83,7 @@ int wmain(int argc, wchar_t** argv)
             }
             std::sort(ms.begin(), ms.end());
             std::printf("paint 1440x1080, %s: median %.2f ms, p10 %.2f ms, p90 %.2f ms over %d paints\n",
-                        changing ? "frame changes every paint" : "same frame", ms[ms.size() / 2],
+                        names[mode], ms[ms.size() / 2],
                         ms[ms.size() / 10], ms[ms.size() * 9 / 10], paints);
         }
         SelectObject(memory, previous);

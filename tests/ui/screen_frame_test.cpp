@@ -20,24 +20,26 @@ TEST(ScreenFrame, KeepsTheLastFrameWhosePixelCountMatchesItsSize)
 {
     ScreenFrame frame;
     EXPECT_TRUE(frame.empty());
-    frame.take(frameStatus(640, 200, 640 * 200, 0xAAAAAA));
+    EXPECT_TRUE(frame.take(frameStatus(640, 200, 640 * 200, 0xAAAAAA)));
+    EXPECT_FALSE(frame.take(frameStatus(640, 200, 640 * 200, 0xAAAAAA))) << "the same picture again";
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.width(), 640u);
 
     for (const MachineStatus& bad : {frameStatus(640, 200, 640 * 200 - 1, 0x111111),
                                      frameStatus(320, 200, 640 * 200, 0x111111),
                                      frameStatus(0x10000, 0x10000, 16, 0x111111)}) {
-        frame.take(bad);
+        EXPECT_FALSE(frame.take(bad));
         EXPECT_EQ(frame.width(), 640u);
         EXPECT_EQ(frame.height(), 200u);
         ASSERT_EQ(frame.pixels().size(), 640u * 200u);
         EXPECT_EQ(frame.pixels()[0], 0xAAAAAAu);
     }
 
-    frame.take(frameStatus(320, 200, 320 * 200, 0x555555));
+    EXPECT_TRUE(frame.take(frameStatus(320, 200, 320 * 200, 0x555555)));
     EXPECT_EQ(frame.width(), 320u);
     EXPECT_EQ(frame.pixels().back(), 0x555555u);
 
-    frame.take(MachineStatus{});
+    EXPECT_TRUE(frame.take(MachineStatus{}));
+    EXPECT_FALSE(frame.take(MachineStatus{}));
     EXPECT_TRUE(frame.empty()) << "a status without a frame shows the start-up text again";
 }

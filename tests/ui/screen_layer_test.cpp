@@ -88,3 +88,28 @@ TEST(ScreenLayer, FollowsFrameToneAndClipsToTheTarget)
     layer.draw(small.surface(), {0, 0, 8, 6}, std::vector<uint32_t>(3, 0xFFFFFF), 2, 2, kPlain, false);
     EXPECT_EQ(small.at(2, 2), 0xFF555555u) << "a frame of the wrong size draws nothing";
 }
+
+TEST(ScreenLayer, ChangedLinesGiveTheSamePictureAsAFreshScale)
+{
+    // 16 x 10 frame in 48 x 30; one line changes (a cursor), then the whole picture must
+    // equal what a layer that never saw the first frame draws.
+    std::vector<uint32_t> first(16 * 10);
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = (i * 37) % 5 == 0 ? 0xAAAAAA : 0;
+    std::vector<uint32_t> second = first;
+    for (size_t x = 0; x < 16; ++x)
+        second[6 * 16 + x] = 0xFFFFFF;
+    const PixelRect viewport{0, 0, 48, 30};
+
+    ScreenLayer updated;
+    Canvas a(48, 30, 0xFF202020u);
+    updated.draw(a.surface(), viewport, first, 16, 10, {}, true);
+    Canvas b(48, 30, 0xFF202020u);
+    updated.draw(b.surface(), viewport, second, 16, 10, {}, true);
+
+    ScreenLayer fresh;
+    Canvas c(48, 30, 0xFF202020u);
+    fresh.draw(c.surface(), viewport, second, 16, 10, {}, true);
+    EXPECT_EQ(b.pixels, c.pixels);
+    EXPECT_NE(a.pixels, b.pixels);
+}

@@ -3,12 +3,15 @@
 # with --preview-data on a fresh data folder, waits until the DOS prompt is the last
 # text on its emulated screen, saves a screenshot of the display, checks that the window
 # is lit and shows text, and closes the program the way a user does (WM_CLOSE).
-# Usage: window-preview.sh BUILD_DIR SHOT.png [TIMEOUT_SECONDS]
+# Usage: window-preview.sh BUILD_DIR SHOT.png [TIMEOUT_SECONDS [MEASURE_SECONDS]]
+# With MEASURE_SECONDS it also lets the program run that long at the prompt and prints
+# its processor time over that wall time (percent of one core).
 # Exit 0 when all went well; 1 otherwise (the screenshot is still saved when possible).
 set -u
 build=$(cd "$1" && pwd)
 shot=$2
 timeout=${3:-240}
+measure=${4:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../cmake/wine-run.sh"
 state="$build/wine"
@@ -52,6 +55,21 @@ status=0
 if [ $prompt -eq 1 ]; then
   echo "window-preview: DOS prompt on the screen after ${SECONDS} s"
   python3 "$here/window_screen.py" "$shot" "$x" "$y" "$w" "$h" check || status=1
+  if [ "$measure" -gt 0 ]; then
+    # The Windows process itself (Wine runs it as a Linux process of that name).
+    pid=
+    for candidate in $(pgrep -f "Oxbrin5150.exe --preview-data Z:$data"); do
+      [ "$(cat "/proc/$candidate/comm" 2>/dev/null)" = "Oxbrin5150.exe" ] && pid=$candidate
+    done
+    ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+    hz=$(getconf CLK_TCK)
+    before=$(ticks); start=$(date +%s.%N)
+    sleep "$measure"
+    after=$(ticks); end=$(date +%s.%N)
+    awk -v b="$before" -v a="$after" -v s="$start" -v e="$end" -v hz="$hz" 'BEGIN {
+      cpu = (a - b) / hz; wall = e - s
+      printf "window-preview: %.2f s processor time in %.2f s at the prompt: %.1f%% of one core\n", cpu, wall, 100 * cpu / wall }'
+  fi
 else
   echo "window-preview: no DOS prompt within ${timeout} s"
   status=1
