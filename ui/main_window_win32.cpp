@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kTooltipCount = 6;
 constexpr uint64_t kLightMs = 100;
-constexpr int32_t kKnobStep = 5;
 
 }  // namespace
 
@@ -596,26 +595,25 @@ void MainWindow::onWheel(WPARAM wParam, LPARAM lParam)
     POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ScreenToClient(window_, &point);
     viewportRect();
-    const Hotspot spot = renderer_.layout().hitTest(point.x, point.y);
-    const int32_t step = GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? kKnobStep : -kKnobStep;
-    if (spot == Hotspot::BrightnessKnob)
-        brightness_ = std::clamp(brightness_ + step, kBrightnessMin, kBrightnessMax);
-    else if (spot == Hotspot::ContrastKnob)
-        contrast_ = std::clamp(contrast_ + step, kContrastMin, kContrastMax);
-    else
+    const int32_t delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    switch (knobAt(renderer_.layout(), point.x, point.y)) {
+    case Knob::Brightness:
+        brightness_ = knobAfterWheel(brightness_, delta, kBrightnessMax);
+        break;
+    case Knob::Contrast:
+        contrast_ = knobAfterWheel(contrast_, delta, kContrastMax);
+        break;
+    case Knob::None:
         return;
+    }
     saveDisplaySettings();
 }
 
 void MainWindow::onLeftButtonDown(LPARAM lParam)
 {
     SetFocus(window_);
-    const int32_t x = GET_X_LPARAM(lParam);
-    const int32_t y = GET_Y_LPARAM(lParam);
-    if (viewportRect().contains(x, y))
-        return;
-    static constexpr uint32_t kHotspotCommands[] = {0, 101, 112, 114, 115, 119, 120};
-    const Hotspot spot = renderer_.layout().hitTest(x, y);
-    if (spot != Hotspot::None && machineSession_)
-        onCommand(kHotspotCommands[static_cast<int32_t>(spot)]);
+    viewportRect();
+    const int32_t command = clickCommand(renderer_.layout(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (command != 0 && machineSession_)
+        onCommand(static_cast<uint32_t>(command));
 }

@@ -7,7 +7,7 @@
 #include "session/machine_status.h"
 #include "ui/artwork_renderer_win32.h"
 #include "ui/display_settings.h"
-#include "ui/drop_zone.h"
+#include "ui/workstation_controls.h"
 #include "ui/screen_frame.h"
 #include "ui/screen_layer.h"
 
