@@ -315,29 +315,26 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: {
-        const bool altChord = (lParam & (1 << 29)) != 0;
-        if (wParam == VK_MENU) {
-            if (machineSession_)
-                onKey(message, wParam, lParam);
-            return DefWindowProcW(window_, message, wParam, lParam);
-        }
-        if (wParam != VK_RETURN && wParam != VK_F4 && altChord && wcschr(L"DFHIMSV", static_cast<wchar_t>(wParam)))
-            return DefWindowProcW(window_, message, wParam, lParam);
-        if (machineSession_)
+        // Alt chords reach the guest, except the menu mnemonics and Alt+Space.
+        const SystemKeyRoute route =
+            routeSystemKey(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+        if (route.toMachine && machineSession_)
             onKey(message, wParam, lParam);
-        return 0;
+        return route.toWindows ? DefWindowProcW(window_, message, wParam, lParam) : 0;
     }
     case WM_SYSCHAR:
-        return DefWindowProcW(window_, message, wParam, lParam);
+        if (systemCharGoesToWindows(static_cast<char16_t>(wParam)))
+            return DefWindowProcW(window_, message, wParam, lParam);
+        return 0;
     case WM_CHAR:
         if (machineSession_)
-            queueTypedCharacter(static_cast<wchar_t>(wParam));
+            keyboard_.onChar(static_cast<char16_t>(wParam));
         return 0;
     case WM_UNICHAR:
         if (wParam == UNICODE_NOCHAR)
             return TRUE;
         if (wParam <= 0xFFFF && machineSession_)
-            queueTypedCharacter(static_cast<wchar_t>(wParam));
+            keyboard_.onChar(static_cast<char16_t>(wParam));
         return 0;
     case WM_COMMAND:
         if (machineSession_)
@@ -372,8 +369,11 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             SetFocus(window_);
         return 0;
     case WM_CAPTURECHANGED:
-        if (!releasingCapture_ && reinterpret_cast<HWND>(lParam) != window_ && machineSession_)
-            machineSession_->releaseMouseButtons();
+        if (!releasingCapture_ && reinterpret_cast<HWND>(lParam) != window_) {
+            mouse_.reset();
+            if (machineSession_)
+                machineSession_->releaseMouseButtons();
+        }
         return 0;
     case WM_DEVICECHANGE:
         if (machineSession_)
@@ -431,10 +431,8 @@ void MainWindow::tick()
     machineSession_->copyStatus(status_);
     takeStatus();
     pollControlKey();
-    for (int sent = 0; sent < 2 && !status_.paused && !scanQueue_.empty(); ++sent) {
-        machineSession_->postKey(scanQueue_.front());
-        scanQueue_.pop_front();
-    }
+    for (uint8_t code : keyboard_.takeForTick(status_.paused))
+        machineSession_->postKey(code);
     updateMenu();
     if (!IsIconic(window_))
         invalidateChanges();
@@ -501,13 +499,13 @@ void MainWindow::takeStatus()
 
 void MainWindow::releaseInput()
 {
-    releaseHeldKeys();
-    ctrlPoll_ = 0;
+    keyboard_.releaseAll();
     releaseMouse();
 }
 
 void MainWindow::releaseMouse()
 {
+    mouse_.reset();
     if (machineSession_)
         machineSession_->releaseMouseButtons();
     if (window_ != nullptr && GetCapture() == window_) {

@@ -7,6 +7,8 @@
 #include "session/machine_status.h"
 #include "ui/artwork_renderer_win32.h"
 #include "ui/display_settings.h"
+#include "ui/keyboard_input.h"
+#include "ui/mouse_tracker.h"
 #include "ui/workstation_controls.h"
 #include "ui/screen_frame.h"
 #include "ui/screen_layer.h"
@@ -119,15 +121,13 @@ private:
     PaintInputs paintInputs() const;
     void invalidateChanges();
 
-    // Seams for keyboard, mouse and menus (their translators live elsewhere).
+    // Keyboard, mouse and menus.
     void onKey(UINT message, WPARAM wParam, LPARAM lParam);
     bool onMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void onCommand(uint32_t command);
     HMENU buildMenuBar();
     void updateMenu();
     void pollControlKey();
-    void queueTypedCharacter(wchar_t ch);
-    void releaseHeldKeys();
 
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
@@ -163,9 +163,8 @@ private:
     bool dosMouse_ = true;
     bool releasingCapture_ = false;
     bool inMenu_ = false;
-    uint8_t ctrlPoll_ = 0;
-    std::deque<uint8_t> scanQueue_;
-    std::vector<uint8_t> heldKeys_;
+    KeyboardInput keyboard_;
+    MouseTracker mouse_;
     ArtworkRenderer renderer_;
     int32_t brightness_ = 100;
     int32_t contrast_ = 100;

@@ -5,7 +5,9 @@
 # is lit and shows text, and closes the program the way a user does (WM_CLOSE).
 # Usage: window-preview.sh BUILD_DIR SHOT.png [TIMEOUT_SECONDS [MEASURE_SECONDS]]
 # With MEASURE_SECONDS it also lets the program run that long at the prompt and prints
-# its processor time over that wall time (percent of one core).
+# its processor time over that wall time (percent of one core). With OXB_PREVIEW_TYPE set
+# it types that command line at the prompt (xdotool) and waits for at least
+# OXB_PREVIEW_ROWS text rows (default 5) before the screenshot.
 # Exit 0 when all went well; 1 otherwise (the screenshot is still saved when possible).
 set -u
 build=$(cd "$1" && pwd)
@@ -52,8 +54,20 @@ while [ $SECONDS -lt $deadline ]; do
   sleep 1
 done
 status=0
+if [ $prompt -eq 1 ] && [ -n "${OXB_PREVIEW_TYPE:-}" ]; then
+  echo "window-preview: DOS prompt on the screen after ${SECONDS} s; typing '$OXB_PREVIEW_TYPE'"
+  xdotool type --delay 100 "$OXB_PREVIEW_TYPE"
+  xdotool key Return
+  prompt=0
+  while [ $SECONDS -lt $deadline ]; do
+    import -display "$DISPLAY" -window root "$shot" 2>/dev/null &&
+      python3 "$here/window_screen.py" "$shot" "$x" "$y" "$w" "$h" "rows:${OXB_PREVIEW_ROWS:-5}" && { prompt=1; break; }
+    sleep 1
+  done
+  [ $prompt -eq 1 ] || echo "window-preview: the typed command showed no answer"
+fi
 if [ $prompt -eq 1 ]; then
-  echo "window-preview: DOS prompt on the screen after ${SECONDS} s"
+  echo "window-preview: the screen is ready after ${SECONDS} s"
   python3 "$here/window_screen.py" "$shot" "$x" "$y" "$w" "$h" check || status=1
   if [ "$measure" -gt 0 ]; then
     # The Windows process itself (Wine runs it as a Linux process of that name).

@@ -3,6 +3,7 @@
 
     window_screen.py SHOT.png X Y WIDTH HEIGHT prompt   exit 0 when the DOS prompt is the last text
     window_screen.py SHOT.png X Y WIDTH HEIGHT check    exit 0 when the window is lit and shows text
+    window_screen.py SHOT.png X Y WIDTH HEIGHT rows:N   exit 0 when at least N text rows show
 
 X, Y, WIDTH and HEIGHT are the window's client area on the display. The viewport follows
 the window's layout: the 1504 x 1046 artwork scaled to fit and centred, the screen area
@@ -53,6 +54,9 @@ def main():
                     lit_cols.add((px - vl) * cols // vw)
         lit_rows.append(lit_cols)
     text_rows = [i for i, c in enumerate(lit_rows) if c]
+
+    if mode.startswith("rows:"):
+        return 0 if len(text_rows) >= int(mode[5:]) else 1
 
     if mode == "prompt":
         if not text_rows:
