@@ -45,6 +45,18 @@ bool exactDosName(const std::string& name, DosName& exact)
     }
 }
 
+// The item a path names, as Windows names it: "." and ".." are taken away by name
+// before anything is looked at, so "link/." and "link/sub/.." are the link itself.
+fs::path namedItem(const fs::path& path)
+{
+    std::error_code error;
+    fs::path whole = fs::absolute(path, error);
+    whole = (error ? path : whole).lexically_normal();
+    if (!whole.has_filename() && whole != whole.root_path())
+        whole = whole.parent_path();  // "dir/" is the folder "dir"
+    return whole;
+}
+
 }  // namespace
 
 // The policy for one conflicting item; the callback's Ask means KeepBoth.
@@ -63,10 +75,13 @@ ConflictPolicy Fat16Volume::policyFor(const std::string& name)
     return answer;
 }
 
-ImportResult Fat16Volume::importItems(const std::vector<fs::path>& paths, const ImportRequest& request)
+ImportResult Fat16Volume::importItems(const std::vector<fs::path>& selected, const ImportRequest& request)
 {
-    if (paths.empty())
+    if (selected.empty())
         fail("No files were selected.");
+    std::vector<fs::path> paths;
+    for (const fs::path& path : selected)
+        paths.push_back(namedItem(path));
     policy_ = request.policy;
     askConflict_ = request.askConflict;
 

@@ -272,20 +272,22 @@ uint32_t Fat16Volume::allocateChain(uint64_t byteCount)
 
 uint64_t Fat16Volume::takeFreeSlot(uint32_t folder)
 {
+    // Every slot after the end of the folder is marked as an end too, so that stale
+    // entries left there never come to life when the end moves on, and never carry a
+    // name that the folder already has again for software that reads past the end.
     uint64_t taken = 0;
+    bool pastEnd = false;
     walkSlots(folder, [&](uint64_t slot) {
-        if (taken != 0) {
-            // Taking the end-of-folder slot moves the end one slot on, so that stale
-            // entries written after the old end never come to life.
-            uint8_t* next = mutableBytesAt(slot, kEntryBytes);
-            if (next[0] != kEndOfFolder)
-                next[0] = kEndOfFolder;
-            return true;
-        }
         uint8_t first = entryAt(slot)[0];
-        if (first == kDeleted || first == kEndOfFolder)
+        if (pastEnd) {
+            if (first != kEndOfFolder)
+                mutableBytesAt(slot, kEntryBytes)[0] = kEndOfFolder;
+            return false;
+        }
+        if (taken == 0 && (first == kDeleted || first == kEndOfFolder))
             taken = slot;
-        return first == kDeleted;
+        pastEnd = first == kEndOfFolder;
+        return false;
     });
     if (taken != 0) {
         std::memset(mutableBytesAt(taken, kEntryBytes), 0, kEntryBytes);

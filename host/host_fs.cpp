@@ -13,11 +13,6 @@ namespace {
 
 }  // namespace
 
-HostReadFile openHostFileForReading(const fs::path& path)
-{
-    return HostReadFile(util_file_open(hostWideText(path).c_str(), false));
-}
-
 fs::file_status hostStatus(const fs::path& path)
 {
     std::error_code error;

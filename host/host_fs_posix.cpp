@@ -1,9 +1,12 @@
 #include "host/host_fs.h"
 
+#include "host/host_file_stream.h"
 #include "host/utf8.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,18 @@ HostAttributes hostAttributes(const std::filesystem::path& path)
     attributes.readable = true;
     attributes.reparsePoint = S_ISLNK(info.st_mode);
     return attributes;
+}
+
+// The path's own bytes, which need not be UTF-8.
+HostReadFile openHostFileForReading(const std::filesystem::path& path)
+{
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream)
+        return nullptr;
+    HostFile* file = new (std::nothrow) HostFile{stream, false};
+    if (!file)
+        std::fclose(stream);
+    return HostReadFile(file);
 }
 
 HostNewFile::HostNewFile(const std::filesystem::path& path)

@@ -30,6 +30,11 @@ HostAttributes hostAttributes(const std::filesystem::path& path)
     return attributes;
 }
 
+HostReadFile openHostFileForReading(const std::filesystem::path& path)
+{
+    return HostReadFile(util_file_open(path.c_str(), false));
+}
+
 HostNewFile::HostNewFile(const std::filesystem::path& path)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,

@@ -1,4 +1,4 @@
-// Device bus: registry, maps, timers, host hooks and the device arena.
+// Device bus: registry, maps, timers, log and the device arena.
 #include "pc/bus.h"
 
 #include <cstdio>
@@ -27,8 +27,7 @@ struct DeviceBus {
     int32_t timer_count = 0;
     uint64_t clock_count = 0;  // clocks folded into the timers so far
     uint32_t clock_hz = 0;
-    HostDisplay display = {};
-    BusInputPoll input_poll = nullptr;
+    uint8_t unclaimed_logged[BUS_PORTS / 8] = {};  // unclaimed ports already logged
     BusLogSink log_sink = nullptr;
     uint64_t arena_offset = 0;
 };
@@ -40,6 +39,7 @@ const uint8_t* direct_read[BUS_PARAGRAPHS];
 uint8_t* direct_write[BUS_PARAGRAPHS];
 
 constexpr uint32_t kParagraphsPerPage = 256;
+constexpr uint8_t kUnclaimed = 0xFF;  // port map entry of a port no device claims
 alignas(16) uint8_t arena[BUS_ARENA_BYTES];
 
 constexpr uint64_t kNoDeadline = std::numeric_limits<uint64_t>::max();
@@ -47,7 +47,7 @@ constexpr uint64_t kNoDeadline = std::numeric_limits<uint64_t>::max();
 void clear_maps()
 {
     std::memset(bus.mem_map, 0, sizeof bus.mem_map);
-    std::memset(bus.io_map, 0, sizeof bus.io_map);
+    std::memset(bus.io_map, kUnclaimed, sizeof bus.io_map);
     std::memset(direct_read, 0, sizeof direct_read);
     std::memset(direct_write, 0, sizeof direct_write);
     std::memset(bus_page_read, 0, sizeof bus_page_read);
@@ -67,6 +67,22 @@ void clear_registry()
     bus_timer_pending_clocks = 0;
     bus_timer_deadline_clocks = kNoDeadline;
     clear_maps();
+}
+
+// The device a map entry names, or null.
+Device* mapped_device(uint8_t index)
+{
+    return index < bus.count ? bus.devices[index] : nullptr;
+}
+
+void note_unclaimed_port(uint16_t port, const char* access)
+{
+    uint8_t& bits = bus.unclaimed_logged[port >> 3];
+    const uint8_t mask = static_cast<uint8_t>(1u << (port & 7));
+    if ((bits & mask) == 0) {
+        bits |= mask;
+        bus_log(BUS_LOG_DEBUG, "unclaimed port %04X %s\n", port, access);
+    }
 }
 
 uint32_t threshold_of(const DeviceTimer& timer)
@@ -142,6 +158,7 @@ uint64_t bus_timer_deadline_clocks = kNoDeadline;
 void bus_reset_registry()
 {
     clear_registry();
+    std::memset(bus.unclaimed_logged, 0, sizeof bus.unclaimed_logged);
     bus.clock_count = 0;
     bus.arena_offset = 0;
 }
@@ -163,7 +180,7 @@ bool bus_init_all()
         if (device->flags & DeviceClass::InterruptController) {
             bus.interrupt_controller = device;
         }
-        if (device->init && !device->init(device)) {
+        if (device->ops->init && !device->ops->init(device)) {
             return false;
         }
     }
@@ -174,7 +191,7 @@ bool bus_reset_all()
 {
     for (int32_t i = 0; i < bus.count; ++i) {
         Device* device = bus.devices[i];
-        if (device->reset && !device->reset(device)) {
+        if (device->ops->reset && !device->ops->reset(device)) {
             return false;
         }
     }
@@ -185,8 +202,8 @@ void bus_destroy_all()
 {
     for (int32_t i = 0; i < bus.count; ++i) {
         Device* device = bus.devices[i];
-        if (device->destroy) {
-            device->destroy(device);
+        if (device->ops->destroy) {
+            device->ops->destroy(device);
         }
     }
     clear_registry();
@@ -273,10 +290,9 @@ uint8_t bus_mem_read_slow(uint32_t address)
     if (const uint8_t* paragraph = direct_read[address >> 4]) {
         return paragraph[address & 0xF];
     }
-    const uint8_t index = bus.mem_map[address >> 4];
-    Device* device = index < bus.count ? bus.devices[index] : nullptr;
-    if (device && device->mem_read) {
-        return device->mem_read(device, address);
+    Device* device = mapped_device(bus.mem_map[address >> 4]);
+    if (device && device->ops->mem_read) {
+        return device->ops->mem_read(device, address);
     }
     return 0xFF;
 }
@@ -288,45 +304,47 @@ void bus_mem_write_slow(uint32_t address, uint8_t value)
         paragraph[address & 0xF] = value;
         return;
     }
-    const uint8_t index = bus.mem_map[address >> 4];
-    Device* device = index < bus.count ? bus.devices[index] : nullptr;
-    if (device && device->mem_write) {
-        device->mem_write(device, address, value);
+    Device* device = mapped_device(bus.mem_map[address >> 4]);
+    if (device && device->ops->mem_write) {
+        device->ops->mem_write(device, address, value);
     }
 }
 
 uint8_t bus_io_read(uint16_t port)
 {
-    const uint8_t index = bus.io_map[port];
-    Device* device = index < bus.count ? bus.devices[index] : nullptr;
-    if (device && device->io_read) {
-        return device->io_read(device, port);
+    Device* device = mapped_device(bus.io_map[port]);
+    if (device == nullptr) {
+        note_unclaimed_port(port, "read");
+        return 0xFF;
     }
-    return 0xFF;
+    return device->ops->io_read ? device->ops->io_read(device, port) : 0xFF;
 }
 
 void bus_io_write(uint16_t port, uint8_t value)
 {
-    const uint8_t index = bus.io_map[port];
-    Device* device = index < bus.count ? bus.devices[index] : nullptr;
-    if (device && device->io_write) {
-        device->io_write(device, port, value);
+    Device* device = mapped_device(bus.io_map[port]);
+    if (device == nullptr) {
+        note_unclaimed_port(port, "write");
+        return;
+    }
+    if (device->ops->io_write) {
+        device->ops->io_write(device, port, value);
     }
 }
 
 void bus_raise_irq(int32_t line)
 {
     Device* pic = bus.interrupt_controller;
-    if (pic && pic->raise_irq) {
-        pic->raise_irq(pic, line);
+    if (pic && pic->ops->raise_irq) {
+        pic->ops->raise_irq(pic, line);
     }
 }
 
 int32_t bus_int_ack()
 {
     Device* pic = bus.interrupt_controller;
-    if (pic && pic->int_ack) {
-        return pic->int_ack(pic);
+    if (pic && pic->ops->int_ack) {
+        return pic->ops->int_ack(pic);
     }
     return -1;
 }
@@ -390,8 +408,8 @@ void bus_run_timers()
             continue;
         }
         Device* device = bus_device_at(timer.device_index);
-        if (device && device->timer) {
-            device->timer(device, i, timer.accumulated);
+        if (device && device->ops->timer) {
+            device->ops->timer(device, i, timer.accumulated);
         }
         // The threshold it fired at, even if the call set a new one.
         timer.accumulated = threshold == 0 ? 0 : timer.accumulated - threshold;
@@ -429,29 +447,7 @@ void bus_set_clock_hz(uint32_t hz)
     update_deadline();
 }
 
-// ---- Host hooks ----
-
-void bus_set_display(const HostDisplay* display)
-{
-    if (display) {
-        bus.display = *display;
-    }
-}
-
-const HostDisplay* bus_display()
-{
-    return bus.display.pixels ? &bus.display : nullptr;
-}
-
-void bus_set_input_poll(BusInputPoll callback)
-{
-    bus.input_poll = callback;
-}
-
-BusInputPoll bus_input_poll()
-{
-    return bus.input_poll;
-}
+// ---- Log ----
 
 void bus_set_log_sink(BusLogSink sink)
 {

@@ -1,6 +1,8 @@
 // Device bus of the emulated PC: the registry of devices, the port and memory maps
 // that route every processor access, the link to the interrupt controller, the device
-// timers, the processor clock rate, the host hooks and the arena of device records.
+// timers, the processor clock rate, the log sink and the arena of device records.
+// Ports that no device claims read 0xFF and ignore writes; the bus logs each such port
+// once.
 //
 // There is one bus per process, in static storage, used by one thread only.
 // Routing is by flat tables: one device index per I/O port and per 16-byte memory
@@ -25,11 +27,12 @@ struct DeviceClass {
     static constexpr uint32_t Video = 128;
 };
 
-// Common header at the start of every device record; the device's own state follows
-// (a device record derives from Device). Every operation is optional: an absent init or
-// reset counts as success, an absent read answers 0xFF, an absent write is dropped.
-struct Device {
-    uint32_t flags = 0;
+struct Device;
+
+// The operations of one device type, shared by every device of that type. Every
+// operation is optional: an absent init or reset counts as success, an absent read
+// answers 0xFF, an absent write is dropped.
+struct DeviceOps {
     bool (*init)(Device* device) = nullptr;
     void (*destroy)(Device* device) = nullptr;
     bool (*reset)(Device* device) = nullptr;
@@ -45,12 +48,16 @@ struct Device {
     void (*raise_irq)(Device* device, int32_t line) = nullptr;
 };
 
-// Host hooks.
-struct HostDisplay {
-    uint32_t* pixels = nullptr;                                  // 32-bit 0x00RRGGBB frame buffer
-    void (*set_size)(uint32_t width, uint32_t height) = nullptr;  // picture size in pixels
+// A device type without operations.
+inline constexpr DeviceOps DEVICE_NO_OPS{};
+
+// Common header at the start of every device record; the device's own state follows
+// (a device record derives from Device). ops points at its type's constant table.
+struct Device {
+    uint32_t flags = 0;
+    const DeviceOps* ops = &DEVICE_NO_OPS;
 };
-using BusInputPoll = uint16_t (*)(void* user, int32_t kind, int32_t reserved, int32_t index);
+
 using BusLogSink = void (*)(int32_t level, const char* format, va_list args);
 
 // Log levels of bus_log. Fatal ends the process with exit status 1.
@@ -139,7 +146,7 @@ inline void bus_mem_write(uint32_t address, uint8_t value)
 }
 
 uint8_t bus_io_read(uint16_t port);  // 0xFF for an unclaimed port
-void bus_io_write(uint16_t port, uint8_t value);
+void bus_io_write(uint16_t port, uint8_t value);  // dropped for an unclaimed port
 
 // Forwards to the interrupt controller; ignored without one.
 void bus_raise_irq(int32_t line);
@@ -191,12 +198,8 @@ uint64_t bus_clock_count();
 uint32_t bus_clock_hz();
 void bus_set_clock_hz(uint32_t hz);
 
-// ---- Host hooks ----
+// ---- Log ----
 
-void bus_set_display(const HostDisplay* display);  // copies the record; null changes nothing
-const HostDisplay* bus_display();                   // null while its pixel pointer is null
-void bus_set_input_poll(BusInputPoll callback);
-BusInputPoll bus_input_poll();
 void bus_set_log_sink(BusLogSink sink);
 void bus_log(int32_t level, const char* format, ...)
 #if defined(__GNUC__)

@@ -195,12 +195,8 @@ void write_crtc(CgaDevice* cga, uint8_t value)
 bool cga_init(Device* device)
 {
     CgaDevice* cga = as_cga(device);
-    if (const HostDisplay* display = bus_display()) {
-        cga->pixels = display->pixels;
-        cga->set_size = display->set_size;
-        if (cga->set_size) {
-            cga->set_size(CGA_WIDE_PIXELS, kFrameHeight);
-        }
+    if (cga->pixels && cga->set_size) {
+        cga->set_size(CGA_WIDE_PIXELS, kFrameHeight);
     }
     // Reads go straight to video memory in every copy; writes come here to mark changes.
     for (uint32_t copy = 0; copy < kMirrorCopies; ++copy) {
@@ -325,19 +321,27 @@ void cga_timer(Device* device, int32_t timer_index, uint32_t)
     cga->dirty = true;
 }
 
+const DeviceOps kCgaOps = {
+    .init = cga_init,
+    .reset = cga_reset,
+    .mem_read = cga_mem_read,
+    .mem_write = cga_mem_write,
+    .io_read = cga_io_read,
+    .io_write = cga_io_write,
+    .timer = cga_timer,
+};
+
 }  // namespace
 
-CgaDevice* cga_create()
+CgaDevice* cga_create(const HostDisplay* display)
 {
     CgaDevice* cga = bus_new<CgaDevice>();
+    if (display && display->pixels) {
+        cga->pixels = display->pixels;
+        cga->set_size = display->set_size;
+    }
     cga->flags = DeviceClass::Video;
-    cga->init = cga_init;
-    cga->reset = cga_reset;
-    cga->mem_read = cga_mem_read;
-    cga->mem_write = cga_mem_write;
-    cga->io_read = cga_io_read;
-    cga->io_write = cga_io_write;
-    cga->timer = cga_timer;
+    cga->ops = &kCgaOps;
     util_fill_pattern(cga->vram, CGA_VRAM_BYTES, CGA_VRAM_FILL_SEED);
     return cga;
 }

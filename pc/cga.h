@@ -77,6 +77,13 @@ constexpr uint32_t CGA_GRAPHICS_LINE_BYTES = 80;
 
 constexpr uint32_t CGA_VRAM_FILL_SEED = 0x12345678;
 
+// The host's picture: a 32-bit 0x00RRGGBB frame buffer of at least 640 x 200 pixels
+// (stride = picture width) and the function told the picture's size.
+struct HostDisplay {
+    uint32_t* pixels = nullptr;
+    void (*set_size)(uint32_t width, uint32_t height) = nullptr;
+};
+
 struct CgaDevice : Device {
     uint8_t vram[CGA_VRAM_BYTES] = {};
     bool dirty = false;  // the text screen must be drawn again
@@ -114,5 +121,6 @@ struct CgaDevice : Device {
 constexpr uint32_t CGA_CELL_UNDRAWN = 0xFFFFFFFF;
 
 // The adapter from the bus arena, class Video, its video memory filled with the
-// power-on pattern. Register it as "cga".
-CgaDevice* cga_create();
+// power-on pattern, drawing into the display (copied; null or without pixels: it
+// draws nothing). Register it as "cga".
+CgaDevice* cga_create(const HostDisplay* display);

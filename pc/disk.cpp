@@ -3,7 +3,8 @@
 // CHS addresses map onto the image with the image's own geometry; a multi-sector
 // transfer runs on linearly through the image (across heads and cylinders). The start
 // sector and head must lie inside the geometry, and every sector must lie wholly
-// inside the image, so a guest can never make an image file grow.
+// inside the image as mounted and, for a write, inside the file as it is now, so an
+// image file never grows.
 #include "pc/disk.h"
 
 #include "pc/cpu/cpu.h"
@@ -29,6 +30,9 @@ constexpr DiskGeometry kFloppyGeometries[] = {
 // What the parameters service reports for every floppy drive.
 constexpr uint8_t kFloppyDriveType = 4;  // 1.44 MB
 constexpr uint8_t kFloppyDriveCount = 2;
+// Interrupt vector 0x1E: the diskette parameter table, which the parameters service
+// hands back in ES:DI for a floppy drive.
+constexpr uint32_t kDisketteParametersVector = 0x1E * 4;
 
 // Equipment word, low byte: bit 0 floppy drives present, bits 6-7 drive count - 1.
 constexpr uint8_t kEquipmentKeptBits = 0x3E;
@@ -174,7 +178,17 @@ TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool writ
     }
     const int64_t first_sector =
         (static_cast<int64_t>(cylinder) * drive.heads + head) * drive.sectors_per_track + sector - 1;
-    const int64_t sectors_in_image = drive.size_bytes / DISK_SECTOR_BYTES;
+    int64_t size_bytes = drive.size_bytes;
+    if (write && count > 0) {
+        // Another program may have shortened the file since it was mounted; writing
+        // past its end now would make it grow.
+        const int64_t current = image_size(disk, drive.image);
+        if (current < 0) {
+            return {0, DISK_STATUS_CONTROLLER_FAILURE};
+        }
+        size_bytes = std::min(size_bytes, current);
+    }
+    const int64_t sectors_in_image = size_bytes / DISK_SECTOR_BYTES;
     if (count > 0 && first_sector >= sectors_in_image) {
         return {0, DISK_STATUS_SECTOR_NOT_FOUND};
     }
@@ -224,12 +238,24 @@ void boot(DiskDevice* disk, CpuRegisters& registers)
     report_transfer(registers, transfer(disk, drive, false, DISK_BOOT_ADDRESS, 0, 1, 0, 1));
 }
 
+// A floppy drive without a diskette is not ready, as a real drive is; a hard disk
+// that is not there is an unknown command.
+void report_no_image(CpuRegisters& registers)
+{
+    if (low_byte(registers.dx) < DISK_FIRST_HARD_DISK) {
+        set_low_byte(registers.ax, 0);
+        set_high_byte(registers.ax, DISK_STATUS_NOT_READY);
+    } else {
+        set_high_byte(registers.ax, DISK_STATUS_BAD_COMMAND);
+    }
+    set_carry(registers, true);
+}
+
 void read_or_write(DiskDevice* disk, CpuRegisters& registers, bool write)
 {
     const DiskDriveEntry& drive = disk->drives[low_byte(registers.dx)];
     if (drive.image == nullptr) {
-        set_high_byte(registers.ax, DISK_STATUS_BAD_COMMAND);
-        set_carry(registers, true);
+        report_no_image(registers);
         return;
     }
     const uint8_t cl = low_byte(registers.cx);
@@ -261,6 +287,10 @@ void drive_parameters(const DiskDevice* disk, CpuRegisters& registers)
     if (drive_number < DISK_FIRST_HARD_DISK) {
         set_low_byte(registers.bx, kFloppyDriveType);
         set_low_byte(registers.dx, kFloppyDriveCount);
+        registers.di = static_cast<uint16_t>(bus_mem_read(kDisketteParametersVector) |
+                                             bus_mem_read(kDisketteParametersVector + 1) << 8);
+        registers.es = static_cast<uint16_t>(bus_mem_read(kDisketteParametersVector + 2) |
+                                             bus_mem_read(kDisketteParametersVector + 3) << 8);
     } else {
         set_low_byte(registers.dx, disk->hard_disk_count);
     }
@@ -277,10 +307,17 @@ void disk_service(DiskDevice* disk, CpuRegisters& registers)
         set_carry(registers, drive.last_carry != 0);
         return;
     case DISK_FN_RESET:
+        set_high_byte(registers.ax, DISK_STATUS_OK);
+        set_carry(registers, false);
+        break;
     case DISK_FN_VERIFY:
     case DISK_FN_FORMAT_TRACK:
     case DISK_FN_FORMAT_BAD_TRACK:
     case DISK_FN_FORMAT_DRIVE:
+        if (drive.image == nullptr && low_byte(registers.dx) < DISK_FIRST_HARD_DISK) {
+            report_no_image(registers);
+            break;
+        }
         set_high_byte(registers.ax, DISK_STATUS_OK);
         set_carry(registers, false);
         break;
@@ -368,6 +405,14 @@ void disk_io_write(Device* device, uint16_t port, uint8_t)
     disk->saved_cf = carry_of(registers) ? 1 : 0;
 }
 
+const DeviceOps kDiskOps = {
+    .init = disk_init,
+    .destroy = disk_destroy,
+    .reset = disk_reset,
+    .io_read = disk_io_read,
+    .io_write = disk_io_write,
+};
+
 }  // namespace
 
 DiskDevice* disk_create(const HostFileOps* file_ops)
@@ -377,11 +422,7 @@ DiskDevice* disk_create(const HostFileOps* file_ops)
     if (file_ops) {
         disk->file_ops = *file_ops;
     }
-    disk->init = disk_init;
-    disk->destroy = disk_destroy;
-    disk->reset = disk_reset;
-    disk->io_read = disk_io_read;
-    disk->io_write = disk_io_write;
+    disk->ops = &kDiskOps;
     return disk;
 }
 

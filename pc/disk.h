@@ -5,8 +5,10 @@
 // boot); the controller reads and writes the processor's registers directly, moves whole
 // 512-byte sectors between the mounted images and guest memory through the bus, and sets
 // AX, the other result registers and the carry. Images are raw sector dumps; the
-// geometry follows from the image size alone. Reset, verify and format succeed without
-// touching the image; other services beyond read, write and parameters are refused.
+// geometry follows from the image size alone, and the parameters service reports it
+// for floppy drives too. Reset, verify and format succeed without touching the image
+// (on a floppy drive only with a diskette in it); other services beyond read, write
+// and parameters are refused.
 // Errors are always reported (carry set with a status in AH), and an image is never
 // written outside its current size.
 #pragma once
@@ -69,11 +71,12 @@ constexpr uint8_t DISK_FN_SET_MEDIA_TYPE = 0x18;
 
 // INT 13h status codes (AH after a command).
 constexpr uint8_t DISK_STATUS_OK = 0x00;
-constexpr uint8_t DISK_STATUS_BAD_COMMAND = 0x01;  // also: no image in the drive
+constexpr uint8_t DISK_STATUS_BAD_COMMAND = 0x01;  // also: no image on a hard disk
 constexpr uint8_t DISK_STATUS_WRITE_PROTECTED = 0x03;
 constexpr uint8_t DISK_STATUS_SECTOR_NOT_FOUND = 0x04;
 constexpr uint8_t DISK_STATUS_CONTROLLER_FAILURE = 0x20;
-constexpr uint8_t DISK_STATUS_UNDEFINED = 0xAA;  // drive not ready
+constexpr uint8_t DISK_STATUS_NOT_READY = 0x80;  // no diskette in a floppy drive
+constexpr uint8_t DISK_STATUS_UNDEFINED = 0xAA;  // parameters of a drive without an image
 
 // BIOS data area bytes the controller maintains.
 constexpr uint32_t DISK_EQUIPMENT_ADDRESS = 0x00410;

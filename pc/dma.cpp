@@ -149,16 +149,20 @@ void dma_io_write(Device* device, uint16_t port, uint8_t value)
     // 0x0E (clear masks) and the unwired page ports are ignored.
 }
 
+const DeviceOps kDmaOps = {
+    .init = dma_init,
+    .reset = dma_reset,
+    .io_read = dma_io_read,
+    .io_write = dma_io_write,
+};
+
 }  // namespace
 
 DmaDevice* dma_create()
 {
     DmaDevice* dma = bus_new<DmaDevice>();
     dma->flags = DeviceClass::DmaController;
-    dma->init = dma_init;
-    dma->reset = dma_reset;
-    dma->io_read = dma_io_read;
-    dma->io_write = dma_io_write;
+    dma->ops = &kDmaOps;
     master_clear(dma);
     return dma;
 }

@@ -1,6 +1,6 @@
 // The machine interface: builds the PC/XT machine on the device bus, runs it paced by
 // audio samples, and owns the host side: the drive table of open image files with
-// their counters, the mouse event queue the serial mouse polls, and the frame buffer.
+// their counters, and the frame buffer.
 #include "pc/machine.h"
 
 #include "pc/bus.h"
@@ -33,10 +33,6 @@ constexpr uint32_t kTextRows = 25;
 constexpr uint32_t kTextBase = 0xB8000;
 constexpr uint32_t kMouseVectorAddress = 0x33 * 4;
 constexpr uint8_t kIretOpcode = 0xCF;
-constexpr int32_t kPollKindMouse = 2;
-constexpr uint32_t kMouseQueueSize = 1024;
-constexpr int32_t kMouseStepLimit = 63;
-constexpr int64_t kMouseClamp = 1000000;
 
 struct ImageHandle {
     HostFile* file = nullptr;
@@ -46,25 +42,16 @@ struct ImageHandle {
     uint64_t operations = 0;
 };
 
-struct MouseEvent {
-    int32_t dx = 0;
-    int32_t dy = 0;
-    uint32_t buttons = 0;
-};
-
 struct MachineState {
     bool running = false;
     ImageHandle* drives[3] = {};
     DiskDevice* disk = nullptr;
     PpiDevice* keyboard = nullptr;
+    MouseDevice* mouse = nullptr;
     double clock_budget = 0;
     uint64_t image_reads = 0;
     uint64_t image_writes = 0;
     uint64_t hard_disk_operations = 0;
-    MouseEvent mouse_queue[kMouseQueueSize] = {};
-    uint32_t mouse_head = 0;
-    uint32_t mouse_count = 0;
-    uint32_t mouse_last_buttons = 0;
     uint32_t frame_width = 640;
     uint32_t frame_height = 200;
 };
@@ -83,21 +70,13 @@ int drive_slot(int drive)
     }
 }
 
-void clear_mouse_queue()
-{
-    machine.mouse_head = 0;
-    machine.mouse_count = 0;
-    machine.mouse_last_buttons = 0;
-}
-
 // Unlinks everything of a running machine; counters stay.
 void clear_links()
 {
     machine.running = false;
     machine.disk = nullptr;
     machine.keyboard = nullptr;
-    clear_mouse_queue();
-    bus_set_input_poll(nullptr);
+    machine.mouse = nullptr;
 }
 
 // ---- Host file operations over ImageHandle, for the disk controller ----
@@ -172,36 +151,6 @@ void machine_display_set_size(uint32_t width, uint32_t height)
     }
 }
 
-uint16_t machine_input_poll(void*, int32_t kind, int32_t, int32_t index)
-{
-    if (kind != kPollKindMouse)
-        return 0;
-    MouseEvent* oldest = machine.mouse_count ? &machine.mouse_queue[machine.mouse_head] : nullptr;
-    if (index == 0 || index == 1) {
-        if (!oldest)
-            return 0;
-        int32_t& field = index == 0 ? oldest->dx : oldest->dy;
-        int32_t step = std::clamp(field, -kMouseStepLimit, kMouseStepLimit);
-        field -= step;
-        return static_cast<uint16_t>(step);
-    }
-    if (index != 2 && index != 3)
-        return 0;
-    if (oldest)
-        machine.mouse_last_buttons = oldest->buttons;
-    uint16_t answer = static_cast<uint16_t>((machine.mouse_last_buttons >> (index - 2)) & 1);
-    if (index == 3 && oldest && oldest->dx == 0 && oldest->dy == 0) {
-        machine.mouse_head = (machine.mouse_head + 1) % kMouseQueueSize;
-        --machine.mouse_count;
-    }
-    return answer;
-}
-
-int32_t clamp_motion(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -kMouseClamp, kMouseClamp));
-}
-
 }  // namespace
 
 bool machine_create(const uint8_t* system_rom, uint32_t system_rom_bytes, const uint8_t* disk_rom,
@@ -217,9 +166,7 @@ bool machine_create(const uint8_t* system_rom, uint32_t system_rom_bytes, const 
     machine.image_reads = 0;
     machine.image_writes = 0;
     machine.hard_disk_operations = 0;
-    clear_mouse_queue();
     machine.running = true;
-    bus_set_input_poll(machine_input_poll);
 
     std::fill(std::begin(frame_buffer), std::end(frame_buffer), 0u);
     machine.frame_width = 640;
@@ -227,7 +174,6 @@ bool machine_create(const uint8_t* system_rom, uint32_t system_rom_bytes, const 
     HostDisplay display;
     display.pixels = frame_buffer;
     display.set_size = machine_display_set_size;
-    bus_set_display(&display);
 
     bool built = false;
     do {
@@ -239,12 +185,12 @@ bool machine_create(const uint8_t* system_rom, uint32_t system_rom_bytes, const 
             break;
         if (bus_register(roamer_create(), "roamer") < 0)
             break;
-        CgaDevice* video = cga_create();
+        CgaDevice* video = cga_create(&display);
         if (!video || bus_register(video, "cga") < 0)
             break;
         UartDevice* com1 = uart_create(kCom1Base, kCom1Line);
-        MouseDevice* mouse = mouse_create();
-        if (!com1 || !mouse || bus_register(com1, "com1") < 0 || bus_register(mouse, "mouse") < 0)
+        machine.mouse = mouse_create();
+        if (!com1 || !machine.mouse || bus_register(com1, "com1") < 0 || bus_register(machine.mouse, "mouse") < 0)
             break;
         machine.disk = disk_create(&kImageOps);
         if (!machine.disk || bus_register(machine.disk, "disk") < 0)
@@ -280,7 +226,6 @@ bool machine_reset()
         return false;
     machine.clock_budget = 0;
     bool ok = pc_reset();
-    clear_mouse_queue();
     ppi_set_audio_rate(machine.keyboard, MACHINE_AUDIO_RATE_HZ);
     return ok;
 }
@@ -314,24 +259,8 @@ void machine_key_scancode(uint8_t code)
 
 void machine_mouse_event(int32_t dx, int32_t dy, uint32_t buttons)
 {
-    if (!machine.running)
-        return;
-    const uint32_t b = buttons & 3;
-    if (machine.mouse_count > 0) {
-        MouseEvent& newest = machine.mouse_queue[(machine.mouse_head + machine.mouse_count - 1) % kMouseQueueSize];
-        if (newest.buttons == b) {
-            newest.dx = clamp_motion(int64_t{newest.dx} + dx);
-            newest.dy = clamp_motion(int64_t{newest.dy} + dy);
-            return;
-        }
-        if (machine.mouse_count == kMouseQueueSize) {
-            newest = MouseEvent{0, 0, b};
-            return;
-        }
-    }
-    machine.mouse_queue[(machine.mouse_head + machine.mouse_count) % kMouseQueueSize] =
-        MouseEvent{clamp_motion(dx), clamp_motion(dy), b};
-    ++machine.mouse_count;
+    if (machine.running)
+        mouse_push_event(machine.mouse, dx, dy, buttons);
 }
 
 void machine_mouse_release()

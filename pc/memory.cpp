@@ -1,8 +1,8 @@
 // Main Memory and ROM devices.
 //
 // RAM and the whole paragraphs of a ROM image are mapped with direct host pointers, so
-// the processor reaches them without a call; a ROM's partial last paragraph and every
-// ROM write go through the device operations.
+// the processor reaches them without a call; a ROM's partial last paragraph goes
+// through its read operation, and writes to a ROM are dropped.
 #include "pc/memory.h"
 
 #include "pc/util.h"
@@ -23,7 +23,6 @@ bool ram_init(Device* device)
 {
     RamDevice* ram = as_ram(device);
     bus_map_mem_direct(device, 0, RAM_BYTES - 1, ram->memory, ram->memory);
-    bus_map_io(device, 0, 0xFFFF);
     util_fill_pattern(ram->memory, RAM_BYTES, RAM_FILL_SEED);
     return true;
 }
@@ -38,28 +37,6 @@ void ram_mem_write(Device* device, uint32_t address, uint8_t value)
     if (address < RAM_BYTES) {
         as_ram(device)->memory[address] = value;
     }
-}
-
-// Ports that no device claims: reads answer 0xFF, writes vanish.
-void note_unclaimed_port(RamDevice* ram, uint16_t port, const char* access)
-{
-    uint8_t& bits = ram->logged_ports[port >> 3];
-    const uint8_t mask = static_cast<uint8_t>(1u << (port & 7));
-    if ((bits & mask) == 0) {
-        bits |= mask;
-        bus_log(BUS_LOG_DEBUG, "unclaimed port %04X %s\n", port, access);
-    }
-}
-
-uint8_t ram_io_read(Device* device, uint16_t port)
-{
-    note_unclaimed_port(as_ram(device), port, "read");
-    return 0xFF;
-}
-
-void ram_io_write(Device* device, uint16_t port, uint8_t)
-{
-    note_unclaimed_port(as_ram(device), port, "write");
 }
 
 bool rom_init(Device* device)
@@ -86,17 +63,25 @@ uint8_t rom_mem_read(Device* device, uint32_t address)
     return address >= rom->base && offset < rom->size ? rom->data[offset] : 0xFF;
 }
 
+const DeviceOps kRamOps = {
+    .init = ram_init,
+    .mem_read = ram_mem_read,
+    .mem_write = ram_mem_write,
+};
+
+// Writes to firmware addresses find no mem_write and vanish.
+const DeviceOps kRomOps = {
+    .init = rom_init,
+    .mem_read = rom_mem_read,
+};
+
 }  // namespace
 
 RamDevice* ram_create()
 {
     RamDevice* ram = bus_new<RamDevice>();
     ram->flags = DeviceClass::Generic;
-    ram->init = ram_init;
-    ram->mem_read = ram_mem_read;
-    ram->mem_write = ram_mem_write;
-    ram->io_read = ram_io_read;
-    ram->io_write = ram_io_write;
+    ram->ops = &kRamOps;
     return ram;
 }
 
@@ -107,8 +92,6 @@ RomDevice* rom_create(uint32_t base, const uint8_t* data, uint32_t size)
     rom->base = base;
     rom->data = data;
     rom->size = size;
-    rom->init = rom_init;
-    rom->mem_read = rom_mem_read;
-    rom->mem_write = [](Device*, uint32_t, uint8_t) {};
+    rom->ops = &kRomOps;
     return rom;
 }

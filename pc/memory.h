@@ -1,4 +1,4 @@
-// Main Memory (1 MB of RAM, the default owner of every paragraph and port) and the
+// Main Memory (1 MB of RAM, the default owner of every paragraph) and the
 // read-only memory devices that present firmware images.
 #pragma once
 
@@ -11,7 +11,6 @@ constexpr uint32_t RAM_FILL_SEED = 0xDEADBEEF;
 
 struct RamDevice : Device {
     uint8_t memory[RAM_BYTES] = {};
-    uint8_t logged_ports[BUS_PORTS / 8] = {};  // unclaimed ports already reported once
 };
 
 struct RomDevice : Device {
@@ -20,8 +19,8 @@ struct RomDevice : Device {
     uint32_t size = 0;
 };
 
-// Main Memory from the arena. Its init maps the whole address space and every port to
-// itself and fills the memory with the power-on pattern; memory survives resets.
+// Main Memory from the arena. Its init maps the whole address space to itself and
+// fills the memory with the power-on pattern; memory survives resets.
 RamDevice* ram_create();
 
 // A ROM presenting size bytes at base. Its init fails without data or size; writes are

@@ -1,8 +1,8 @@
 // Serial mouse.
 //
 // Packet (7 data bits): byte 1 = 0x40 | left << 5 | right << 4 | dy bits 7-6 << 2 |
-// dx bits 7-6; byte 2 = dx bits 5-0; byte 3 = dy bits 5-0. The host hands out at most
-// 63 counts per poll, so the high bits only carry the sign.
+// dx bits 7-6; byte 2 = dx bits 5-0; byte 3 = dy bits 5-0. A report takes at most 63
+// counts per axis, so the high bits only carry the sign.
 #include "pc/mouse.h"
 
 #include <algorithm>
@@ -64,27 +64,40 @@ void on_register_write(UartDevice*, const UartRegisters* registers, uint16_t off
     }
 }
 
-int16_t poll(BusInputPoll callback, int32_t index)
+void empty_events(MouseDevice* mouse)
 {
-    return static_cast<int16_t>(callback(nullptr, MOUSE_POLL_KIND, 0, index));
+    mouse->event_head = 0;
+    mouse->event_count = 0;
+    mouse->host_buttons = 0;
 }
 
-// Motion beyond what a packet's 8-bit fields carry is clamped.
-int8_t packet_motion(int16_t value)
+// Up to 63 counts of one axis of the oldest event.
+int8_t take_motion(int32_t& pending)
 {
-    return static_cast<int8_t>(std::clamp<int16_t>(value, -128, 127));
+    const int32_t step = std::clamp(pending, -MOUSE_STEP_LIMIT, MOUSE_STEP_LIMIT);
+    pending -= step;
+    return static_cast<int8_t>(step);
 }
 
 void report(MouseDevice* mouse)
 {
-    const BusInputPoll callback = bus_input_poll();
-    if (callback == nullptr || mouse->count > MOUSE_RING_BYTES - MOUSE_PACKET_BYTES) {
-        return;
+    if (mouse->count > MOUSE_RING_BYTES - MOUSE_PACKET_BYTES) {
+        return;  // the events wait until the guest has read enough
     }
-    const int8_t dx = packet_motion(poll(callback, MOUSE_POLL_DX));
-    const int8_t dy = packet_motion(poll(callback, MOUSE_POLL_DY));
-    const bool left = (poll(callback, MOUSE_POLL_LEFT) & 1) != 0;
-    const bool right = (poll(callback, MOUSE_POLL_RIGHT) & 1) != 0;
+    MouseEvent* oldest = mouse->event_count ? &mouse->events[mouse->event_head] : nullptr;
+    int8_t dx = 0;
+    int8_t dy = 0;
+    if (oldest) {
+        dx = take_motion(oldest->dx);
+        dy = take_motion(oldest->dy);
+        mouse->host_buttons = oldest->buttons;
+        if (oldest->dx == 0 && oldest->dy == 0) {
+            mouse->event_head = (mouse->event_head + 1) % MOUSE_EVENT_QUEUE;
+            --mouse->event_count;
+        }
+    }
+    const bool left = (mouse->host_buttons & MOUSE_HOST_LEFT) != 0;
+    const bool right = (mouse->host_buttons & MOUSE_HOST_RIGHT) != 0;
     const uint8_t buttons = (left ? MOUSE_BUTTON_LEFT : 0) | (right ? MOUSE_BUTTON_RIGHT : 0);
     if (buttons == mouse->last_buttons && dx == 0 && dy == 0) {
         return;
@@ -97,6 +110,11 @@ void report(MouseDevice* mouse)
     queue_byte(mouse, first);
     queue_byte(mouse, ux & 0x3F);
     queue_byte(mouse, uy & 0x3F);
+}
+
+int32_t clamp_motion(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, -MOUSE_MOTION_LIMIT, MOUSE_MOTION_LIMIT));
 }
 
 bool mouse_init(Device* device)
@@ -128,6 +146,7 @@ bool mouse_reset(Device* device)
 {
     MouseDevice* mouse = as_mouse(device);
     empty_ring(mouse);
+    empty_events(mouse);
     mouse->last_buttons = 0;
     mouse->rts = false;  // the UART's reset clears MCR
     return true;
@@ -138,6 +157,12 @@ void mouse_timer(Device* device, int32_t, uint32_t)
     report(as_mouse(device));
 }
 
+const DeviceOps kMouseOps = {
+    .init = mouse_init,
+    .reset = mouse_reset,
+    .timer = mouse_timer,
+};
+
 }  // namespace
 
 MouseDevice* mouse_create()
@@ -145,8 +170,26 @@ MouseDevice* mouse_create()
     MouseDevice* mouse = bus_new<MouseDevice>();
     mouse->flags = DeviceClass::Generic;
     mouse->port = MOUSE_UART_PORT;
-    mouse->init = mouse_init;
-    mouse->reset = mouse_reset;
-    mouse->timer = mouse_timer;
+    mouse->ops = &kMouseOps;
     return mouse;
+}
+
+void mouse_push_event(MouseDevice* mouse, int32_t dx, int32_t dy, uint32_t buttons)
+{
+    const uint32_t held = buttons & (MOUSE_HOST_LEFT | MOUSE_HOST_RIGHT);
+    if (mouse->event_count > 0) {
+        MouseEvent& newest = mouse->events[(mouse->event_head + mouse->event_count - 1) % MOUSE_EVENT_QUEUE];
+        if (newest.buttons == held) {
+            newest.dx = clamp_motion(int64_t{newest.dx} + dx);
+            newest.dy = clamp_motion(int64_t{newest.dy} + dy);
+            return;
+        }
+        if (mouse->event_count == MOUSE_EVENT_QUEUE) {
+            newest = MouseEvent{0, 0, held};
+            return;
+        }
+    }
+    mouse->events[(mouse->event_head + mouse->event_count) % MOUSE_EVENT_QUEUE] =
+        MouseEvent{clamp_motion(dx), clamp_motion(dy), held};
+    ++mouse->event_count;
 }

@@ -142,17 +142,21 @@ int32_t pic_int_ack(Device* device)
     return (init_word(pic, PicInitStep::Icw2) & PIC_ICW2_VECTOR_BASE) | line;
 }
 
+const DeviceOps kPicOps = {
+    .init = pic_init,
+    .reset = pic_reset,
+    .io_read = pic_io_read,
+    .io_write = pic_io_write,
+    .int_ack = pic_int_ack,
+    .raise_irq = pic_raise_irq,
+};
+
 }  // namespace
 
 PicDevice* pic_create()
 {
     PicDevice* pic = bus_new<PicDevice>();
     pic->flags = DeviceClass::InterruptController;
-    pic->init = pic_init;
-    pic->reset = pic_reset;
-    pic->io_read = pic_io_read;
-    pic->io_write = pic_io_write;
-    pic->int_ack = pic_int_ack;
-    pic->raise_irq = pic_raise_irq;
+    pic->ops = &kPicOps;
     return pic;
 }

@@ -267,17 +267,21 @@ void pit_io_write(Device* device, uint16_t port, uint8_t value)
     arm_timer(pit);
 }
 
+const DeviceOps kPitOps = {
+    .init = pit_init,
+    .reset = pit_reset,
+    .io_read = pit_io_read,
+    .io_write = pit_io_write,
+    .timer = pit_timer,
+};
+
 }  // namespace
 
 PitDevice* pit_create()
 {
     PitDevice* pit = bus_new<PitDevice>();
     pit->flags = DeviceClass::IntervalTimer;
-    pit->init = pit_init;
-    pit->reset = pit_reset;
-    pit->io_read = pit_io_read;
-    pit->io_write = pit_io_write;
-    pit->timer = pit_timer;
+    pit->ops = &kPitOps;
     return pit;
 }
 

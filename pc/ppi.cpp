@@ -112,6 +112,14 @@ void ppi_timer(Device* device, int32_t, uint32_t)
     bus_raise_irq(PPI_KEYBOARD_IRQ_LINE);
 }
 
+const DeviceOps kPpiOps = {
+    .init = ppi_init,
+    .reset = ppi_reset,
+    .io_read = ppi_io_read,
+    .io_write = ppi_io_write,
+    .timer = ppi_timer,
+};
+
 }  // namespace
 
 PpiDevice* ppi_create()
@@ -119,11 +127,7 @@ PpiDevice* ppi_create()
     PpiDevice* ppi = bus_new<PpiDevice>();
     ppi->flags = DeviceClass::Keyboard;
     ppi->dip_switches = PPI_DIP_SWITCHES;
-    ppi->init = ppi_init;
-    ppi->reset = ppi_reset;
-    ppi->io_read = ppi_io_read;
-    ppi->io_write = ppi_io_write;
-    ppi->timer = ppi_timer;
+    ppi->ops = &kPpiOps;
     return ppi;
 }
 

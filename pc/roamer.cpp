@@ -81,16 +81,20 @@ void roamer_io_write(Device*, uint16_t port, uint8_t value)
     }
 }
 
+const DeviceOps kRoamerOps = {
+    .init = roamer_init,
+    .reset = roamer_reset,
+    .io_read = roamer_io_read,
+    .io_write = roamer_io_write,
+};
+
 }  // namespace
 
 RoamerDevice* roamer_create()
 {
     bridge = RoamerBridge{};
     device_record = RoamerDevice{};
-    device_record.init = roamer_init;
-    device_record.reset = roamer_reset;
-    device_record.io_read = roamer_io_read;
-    device_record.io_write = roamer_io_write;
+    device_record.ops = &kRoamerOps;
     return &device_record;
 }
 

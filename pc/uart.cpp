@@ -211,6 +211,13 @@ void uart_io_write(Device* device, uint16_t port, uint8_t value)
     }
 }
 
+const DeviceOps kUartOps = {
+    .init = uart_init,
+    .reset = uart_reset,
+    .io_read = uart_io_read,
+    .io_write = uart_io_write,
+};
+
 }  // namespace
 
 UartDevice* uart_create(uint16_t base_port, int32_t irq_line)
@@ -219,10 +226,7 @@ UartDevice* uart_create(uint16_t base_port, int32_t irq_line)
     uart->flags = DeviceClass::SerialPort;
     uart->base_port = base_port;
     uart->irq_line = irq_line;
-    uart->init = uart_init;
-    uart->reset = uart_reset;
-    uart->io_read = uart_io_read;
-    uart->io_write = uart_io_write;
+    uart->ops = &kUartOps;
     uart_reset(uart);
     return uart;
 }

@@ -24,10 +24,9 @@ void build(bool with_adapter, Load load)
     HostDisplay display;
     display.pixels = frame;
     display.set_size = ignore_size;
-    bus_set_display(&display);
     pc_create();
     if (with_adapter) {
-        bus_register(cga_create(), "cga");
+        bus_register(cga_create(&display), "cga");
     }
     pc_init();
     if (load == Load::GraphicsAtRest || load == Load::GraphicsDrawing) {

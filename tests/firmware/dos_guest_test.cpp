@@ -1,7 +1,7 @@
 // Real DOS on our firmware: the shared FreeDOS floppies (copied to the test's folder
-// first) boot to their prompt, list, write and read files, meet write protection, put
-// a system on a blank FAT16 hard disk and boot from it, drive the serial mouse, and
-// survive Ctrl+Alt+Del.
+// first) boot to their prompt, list, write and read files, meet write protection and
+// an empty drive, put a system on a blank FAT16 hard disk and boot from it, drive the
+// serial mouse, and survive Ctrl+Alt+Del.
 #include "tests/firmware/firmware_fixture.h"
 
 #include "tests/support/test_paths.h"
@@ -123,6 +123,27 @@ TEST_F(DosGuestTest, WriteToAReadOnlyFloppyIsAWriteProtectError)
     runSeconds(2);
     machine_stop();
     EXPECT_EQ(testsupport::readFile(image), before) << "the read-only image is unchanged";
+}
+
+TEST_F(DosGuestTest, EmptyDriveIsNotReadyAndAbortReturnsToThePrompt)
+{
+    OXB_REQUIRE_TESTDATA();
+    for (const char* name : {"freedos-boot-360k.img", "freedos-boot-1440k.img"}) {
+        SCOPED_TRACE(name);
+        const auto image = guestCopy(name);
+        ASSERT_TRUE(create());
+        ASSERT_TRUE(mount(image, MACHINE_DRIVE_A, true));
+        ASSERT_TRUE(runUntilText(kPrompt, kBootSeconds)) << screen();
+        ASSERT_TRUE(clearScreen()) << screen();
+
+        ASSERT_TRUE(command("dir b:", "(F)ail?")) << screen();
+        EXPECT_NE(lowerScreen().find("not ready"), std::string::npos) << screen();
+        EXPECT_EQ(lowerScreen().find("unknown command"), std::string::npos) << screen();
+        typeText("a");
+        EXPECT_TRUE(runUntilText(kPromptOnNewLine, kCommandSeconds)) << "abort returns to the prompt\n" << screen();
+        EXPECT_TRUE(command("echo back", "\nback ")) << screen();
+        machine_stop();
+    }
 }
 
 TEST_F(DosGuestTest, SysMakesABlankFat16HardDiskBootable)

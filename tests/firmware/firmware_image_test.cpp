@@ -1,5 +1,6 @@
 // The two firmware images as the build assembles them: sizes, the fixed addresses that
 // programs rely on, and the disk ROM's option-ROM header. Needs no machine.
+#include "pc/cga_font.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -56,22 +57,12 @@ TEST(FirmwareImage, FontAtFA6EHoldsTheAdaptersShapes)
     const auto rom = bios();
     ASSERT_EQ(rom.size(), kBiosSize);
 
-    // The rows the colour adapter's own font shows, so text looks the same in graphics.
-    struct Case {
-        int code;
-        std::vector<unsigned char> rows;
-    };
-    const Case cases[] = {
-        {0x00, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {0x01, {0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E}},
-        {0x02, {0x7E, 0xFF, 0xDB, 0xFF, 0xC3, 0xE7, 0xFF, 0x7E}},
-        {0x20, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {0x30, {0x3C, 0x66, 0x6E, 0x76, 0x66, 0x66, 0x3C, 0x00}},
-        {0x41, {0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x00}},
-        {0x61, {0x00, 0x00, 0x3C, 0x06, 0x3E, 0x66, 0x3E, 0x00}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(glyph(rom, c.code), c.rows) << "character 0x" << std::hex << c.code;
+    // Every shape the colour adapter shows for 0x00-0x7F, so text looks the same in graphics.
+    for (int code = 0; code < 0x80; ++code) {
+        const auto adapter = cga_font.begin() + code * CGA_GLYPH_ROWS;
+        EXPECT_EQ(glyph(rom, code), std::vector<unsigned char>(adapter, adapter + CGA_GLYPH_ROWS))
+            << "character 0x" << std::hex << code;
+    }
 }
 
 TEST(FirmwareImage, PrintableShapesAreDistinct)

@@ -2,6 +2,8 @@
 // the steps). Cell words are character | attribute << 8.
 #include "tests/firmware/firmware_fixture.h"
 
+#include "pc/cga_font.h"
+
 namespace fwtest {
 namespace {
 
@@ -52,7 +54,7 @@ TEST_F(Int10Test, ServicesAnswerLikeTheTable)
     EXPECT_EQ(got[23].ax, 0x0121) << "palette register after background 1, then palette 0";
     EXPECT_EQ(got[25].ax & 0xFF, 1);
     EXPECT_EQ(got[26].ax & 0xFF, 'Z') << "character read back in 640x200";
-    EXPECT_EQ(got[27].si & 0xFF, 0xFE) << "the top row of 'Z' moved up a character row";
+    EXPECT_EQ(got[27].si & 0xFF, cga_font['Z' * CGA_GLYPH_ROWS]) << "the top row of 'Z' moved up a character row";
     EXPECT_EQ(got[27].di & 0xFF, 0x00) << "the last row was blanked";
     EXPECT_EQ(got[28].ax, 0x2801);
 }

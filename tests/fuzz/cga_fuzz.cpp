@@ -61,11 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HostDisplay display;
     display.pixels = frame;
     display.set_size = record_size;
-    bus_set_display(&display);
     // The adapter alone on the bus: memory outside its window reads 0xFF.
     bus_reset_registry();
     bus_set_clock_hz(PC_CLOCK_HZ);
-    bus_register(cga_create(), "cga");
+    bus_register(cga_create(&display), "cga");
     if (!bus_init_all() || !bus_reset_all()) {
         std::abort();
     }

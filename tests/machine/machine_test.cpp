@@ -171,44 +171,6 @@ TEST_F(MachineTest, SerialMouseIdentifiesAndSendsPackets)
     ASSERT_TRUE(runUntilText("4D6C053D400000", 1.0)) << screen();
 }
 
-TEST_F(MachineTest, MouseQueueMergesAndDrainsInSteps)
-{
-    ASSERT_TRUE(create());
-    BusInputPoll poll = bus_input_poll();
-    ASSERT_NE(poll, nullptr);
-    auto next = [&] {
-        int dx = static_cast<int16_t>(poll(nullptr, 2, 0, 0));
-        int dy = static_cast<int16_t>(poll(nullptr, 2, 0, 1));
-        int left = poll(nullptr, 2, 0, 2);
-        int right = poll(nullptr, 2, 0, 3);
-        return std::vector<int>{dx, dy, left, right};
-    };
-
-    machine_mouse_event(5, 0, 1);
-    machine_mouse_event(7, -2, 1);  // same buttons: merged
-    machine_mouse_event(0, 0, 0);   // new buttons: a new event
-    EXPECT_EQ(next(), (std::vector<int>{12, -2, 1, 0}));
-    EXPECT_EQ(next(), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(next(), (std::vector<int>{0, 0, 0, 0})) << "empty queue repeats the last buttons";
-
-    machine_mouse_event(200, -100, 2);
-    EXPECT_EQ(next(), (std::vector<int>{63, -63, 0, 1}));
-    EXPECT_EQ(next(), (std::vector<int>{63, -37, 0, 1}));
-    EXPECT_EQ(next(), (std::vector<int>{63, 0, 0, 1}));
-    EXPECT_EQ(next(), (std::vector<int>{11, 0, 0, 1}));
-    EXPECT_EQ(poll(nullptr, 2, 0, 0), 0) << "the event left at the right-button poll after its last motion";
-    EXPECT_EQ(poll(nullptr, 1, 0, 0), 0) << "only kind 2 is the mouse";
-
-    // A full queue: a new button state replaces the newest event's motion and buttons.
-    for (int i = 0; i < 1024; ++i)
-        machine_mouse_event(1, 1, static_cast<uint32_t>(i & 1));
-    machine_mouse_event(9, 9, 2);
-    for (int i = 0; i < 1023; ++i)
-        next();
-    EXPECT_EQ(next(), (std::vector<int>{0, 0, 0, 1}));
-    EXPECT_EQ(next(), (std::vector<int>{0, 0, 0, 1})) << "queue empty again";
-}
-
 TEST_F(MachineTest, TextCaptureTakesTheFirstPageOfVideoMemory)
 {
     ASSERT_TRUE(create());

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,32 +33,35 @@ ProbeDevice* probe_create(uint32_t first, uint32_t last, uint16_t port_first, ui
     probe->last = last;
     probe->port_first = port_first;
     probe->port_last = port_last;
-    probe->init = [](Device* device) {
-        auto* self = static_cast<ProbeDevice*>(device);
-        bus_map_mem(device, self->first, self->last);
-        bus_map_io(device, self->port_first, self->port_last);
-        return true;
+    static const DeviceOps probe_ops = {
+        .init = [](Device* device) {
+            auto* self = static_cast<ProbeDevice*>(device);
+            bus_map_mem(device, self->first, self->last);
+            bus_map_io(device, self->port_first, self->port_last);
+            return true;
+        },
+        .mem_read = [](Device* device, uint32_t address) {
+            auto* self = static_cast<ProbeDevice*>(device);
+            self->last_address = address;
+            return self->value;
+        },
+        .mem_write = [](Device* device, uint32_t address, uint8_t value) {
+            auto* self = static_cast<ProbeDevice*>(device);
+            self->last_address = address;
+            self->last_written = value;
+        },
+        .io_read = [](Device* device, uint16_t) { return static_cast<ProbeDevice*>(device)->value; },
+        .io_write = [](Device* device, uint16_t, uint8_t value) {
+            static_cast<ProbeDevice*>(device)->last_written = value;
+        },
+        .timer = [](Device* device, int32_t, uint32_t cycles) {
+            auto* self = static_cast<ProbeDevice*>(device);
+            if (self->fired) {
+                self->fired->push_back(cycles);
+            }
+        },
     };
-    probe->mem_read = [](Device* device, uint32_t address) {
-        auto* self = static_cast<ProbeDevice*>(device);
-        self->last_address = address;
-        return self->value;
-    };
-    probe->mem_write = [](Device* device, uint32_t address, uint8_t value) {
-        auto* self = static_cast<ProbeDevice*>(device);
-        self->last_address = address;
-        self->last_written = value;
-    };
-    probe->io_read = [](Device* device, uint16_t) { return static_cast<ProbeDevice*>(device)->value; };
-    probe->io_write = [](Device* device, uint16_t, uint8_t value) {
-        static_cast<ProbeDevice*>(device)->last_written = value;
-    };
-    probe->timer = [](Device* device, int32_t, uint32_t cycles) {
-        auto* self = static_cast<ProbeDevice*>(device);
-        if (self->fired) {
-            self->fired->push_back(cycles);
-        }
-    };
+    probe->ops = &probe_ops;
     return probe;
 }
 
@@ -103,15 +108,24 @@ TEST(BusRegistry, InitStopsAtFirstFailureAndResetsInOrder)
     static std::string order;
     order.clear();
     auto* a = bus_new<ProbeDevice>();
-    a->init = [](Device*) { order += "a"; return true; };
-    a->reset = [](Device*) { order += "A"; return true; };
+    static const DeviceOps a_ops = {
+        .init = [](Device*) { order += "a"; return true; },
+        .reset = [](Device*) { order += "A"; return true; },
+    };
+    a->ops = &a_ops;
     auto* b = bus_new<ProbeDevice>();
-    b->init = [](Device*) { order += "b"; return false; };
-    b->reset = [](Device*) { order += "B"; return false; };
+    static const DeviceOps b_ops = {
+        .init = [](Device*) { order += "b"; return false; },
+        .reset = [](Device*) { order += "B"; return false; },
+    };
+    b->ops = &b_ops;
     auto* c = bus_new<ProbeDevice>();
-    c->init = [](Device*) { order += "c"; return true; };
-    c->reset = [](Device*) { order += "C"; return true; };
-    c->destroy = [](Device*) { order += "x"; };
+    static const DeviceOps c_ops = {
+        .init = [](Device*) { order += "c"; return true; },
+        .destroy = [](Device*) { order += "x"; },
+        .reset = [](Device*) { order += "C"; return true; },
+    };
+    c->ops = &c_ops;
     bus_register(a, nullptr);
     bus_register(b, nullptr);
     bus_register(c, nullptr);
@@ -146,6 +160,41 @@ TEST(BusRouting, MainMemoryOwnsEverythingUnclaimed)
     EXPECT_EQ(bus_mem_read(0x1234), before);
     bus_mem_write(0x1234, 0xA5);
     EXPECT_EQ(bus_mem_read(0x1234), 0xA5);
+}
+
+std::vector<std::string> logged_lines;
+void capture_log(int32_t, const char* format, va_list args)
+{
+    char text[128];
+    std::vsnprintf(text, sizeof text, format, args);
+    logged_lines.push_back(text);
+}
+
+TEST(BusRouting, EachUnclaimedPortIsLoggedOnce)
+{
+    build_memory_only();
+    bus_register(probe_create(0, 0, 0x20, 0x21), "pic");
+    ASSERT_TRUE(bus_init_all());
+    logged_lines.clear();
+    bus_set_log_sink(capture_log);
+    EXPECT_EQ(bus_io_read(0x3B8), 0xFF);
+    bus_io_write(0x3B8, 0x01);
+    EXPECT_EQ(bus_io_read(0x3B8), 0xFF);
+    bus_io_write(0x278, 0x01);
+    bus_io_write(0x278, 0x02);
+    EXPECT_EQ(bus_io_read(0x20), 0x5A);
+    bus_io_write(0x21, 0x00);
+    bus_set_log_sink(nullptr);
+    EXPECT_EQ(logged_lines, (std::vector<std::string>{"unclaimed port 03B8 read\n", "unclaimed port 0278 write\n"}));
+
+    // A new machine logs afresh.
+    build_memory_only();
+    ASSERT_TRUE(bus_init_all());
+    logged_lines.clear();
+    bus_set_log_sink(capture_log);
+    bus_io_read(0x3B8);
+    bus_set_log_sink(nullptr);
+    EXPECT_EQ(logged_lines.size(), 1u);
 }
 
 TEST(BusRouting, LaterMappingsOwnTheirRange)
@@ -232,10 +281,12 @@ TEST(BusRouting, InterruptControllerIsFoundByClass)
 {
     build_memory_only();
     auto* pic = probe_create(0, 0, 0, 0);
-    pic->init = nullptr;
     pic->flags = DeviceClass::InterruptController;
-    pic->raise_irq = [](Device* device, int32_t line) { static_cast<ProbeDevice*>(device)->irq_line = line; };
-    pic->int_ack = [](Device* device) { return static_cast<ProbeDevice*>(device)->irq_line + 8; };
+    static const DeviceOps pic_ops = {
+        .int_ack = [](Device* device) { return static_cast<ProbeDevice*>(device)->irq_line + 8; },
+        .raise_irq = [](Device* device, int32_t line) { static_cast<ProbeDevice*>(device)->irq_line = line; },
+    };
+    pic->ops = &pic_ops;
     bus_register(pic, "chipset");
     bus_raise_irq(3);
     EXPECT_EQ(pic->irq_line, -1);  // not linked before init
@@ -269,7 +320,7 @@ TEST(BusRouting, PartialMappingInsideAPageAndBack)
     auto* ram = static_cast<RamDevice*>(bus_device_at(0));
     auto* device = probe_create(0x72340, 0x7234F, 0, 0);
     bus_register(device, "window");
-    ASSERT_TRUE(device->init(device));
+    ASSERT_TRUE(device->ops->init(device));
     EXPECT_EQ(bus_mem_read(0x72345), 0x5A);
     bus_mem_write(0x72350, 0x66);
     EXPECT_EQ(ram->memory[0x72350], 0x66);
@@ -337,7 +388,10 @@ TEST(BusTimers, CachedDeadlineMatchesAWalkOnEveryTick)
     events.clear();
     tick_number = 0;
     auto* owner = probe_create(0, 0, 0, 0);
-    owner->timer = [](Device*, int32_t index, uint32_t cycles) { events.push_back({index, cycles, tick_number}); };
+    static const DeviceOps owner_ops = {
+        .timer = [](Device*, int32_t index, uint32_t cycles) { events.push_back({index, cycles, tick_number}); },
+    };
+    owner->ops = &owner_ops;
     bus_register(owner, "owner");
     const uint32_t periods_us[] = {1000, 16, 333333, 25000, 16};
     struct Reference {
@@ -419,7 +473,7 @@ TEST(BusArena, ClearStateKeepsTheHeader)
     probe->flags = DeviceClass::Video;
     device_clear_state(probe, sizeof(ProbeDevice));
     EXPECT_EQ(probe->flags, DeviceClass::Video);
-    EXPECT_NE(probe->init, nullptr);
+    EXPECT_NE(probe->ops->init, nullptr);
     EXPECT_EQ(probe->first, 0u);
     EXPECT_EQ(probe->value, 0);
 }

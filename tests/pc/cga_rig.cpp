@@ -34,17 +34,14 @@ CgaRig::CgaRig(bool with_display)
         display.pixels = frame_buffer;
         display.set_size = record_size;
     }
-    bus_set_display(&display);
     EXPECT_TRUE(pc_create());
-    cga_ = cga_create();
+    cga_ = cga_create(&display);
     EXPECT_GE(bus_register(cga_, "cga"), 0);
     EXPECT_TRUE(pc_init());
 }
 
 CgaRig::~CgaRig()
 {
-    HostDisplay none;
-    bus_set_display(&none);
     pc_destroy();
 }
 

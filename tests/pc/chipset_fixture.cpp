@@ -19,13 +19,14 @@ IrqRecorder* irq_recorder_create()
     }
     IrqRecorder* recorder = bus_new<IrqRecorder>();
     recorder->flags = DeviceClass::InterruptController;
-    recorder->raise_irq = [](Device* device, int32_t line) {
+    static const DeviceOps recorder_ops = {.raise_irq = [](Device* device, int32_t line) {
         auto* self = static_cast<IrqRecorder*>(device);
         if (line >= 0 && line < 8) {
             ++self->raised[line];
             request_clocks[line].push_back(bus_clock_count());
         }
-    };
+    }};
+    recorder->ops = &recorder_ops;
     return recorder;
 }
 

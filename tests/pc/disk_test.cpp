@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -161,8 +163,13 @@ TEST_F(DiskTest, ParametersFollowTheImageSize)
         SCOPED_TRACE(c.name);
         build();
         attach(c.drive, c.size);
+        // The diskette parameter table's vector, which floppy drives hand back in ES:DI.
+        for (uint32_t i = 0; i < 4; ++i) {
+            bus_mem_write(0x1E * 4 + i, std::array<uint8_t, 4>{0xC7, 0xEF, 0x00, 0xF0}[i]);
+        }
         pc_cpu_registers()->flags = CPU_FLAG_CF;
-        const CpuRegisters r = service({.ah = DISK_FN_PARAMETERS, .al = 0x33, .dl = c.drive, .bx = 0x5577});
+        pc_cpu_registers()->di = 0x1111;
+        const CpuRegisters r = service({.ah = DISK_FN_PARAMETERS, .al = 0x33, .dl = c.drive, .es = 0x2222, .bx = 0x5577});
         EXPECT_EQ(r.ax, 0);
         EXPECT_FALSE(cf(r));
         EXPECT_EQ(r.cx >> 8, c.ch);
@@ -170,6 +177,9 @@ TEST_F(DiskTest, ParametersFollowTheImageSize)
         EXPECT_EQ(r.dx >> 8, c.dh);
         EXPECT_EQ(r.dx & 0xFF, c.dl);
         EXPECT_EQ(r.bx, 0x5500 | c.bl);
+        const bool floppy = c.drive < 0x80;
+        EXPECT_EQ(r.es, floppy ? 0xF000 : 0x2222);
+        EXPECT_EQ(r.di, floppy ? 0xEFC7 : 0x1111);
     }
 }
 
@@ -350,24 +360,38 @@ TEST_F(DiskTest, FailedReadStopsAtTheFirstBadSector)
 
 struct NoImageCase {
     uint8_t function;
-    uint8_t status;
+    uint8_t drive;
+    uint8_t status;  // 0: succeeds
+    uint8_t al;
 };
 
 TEST_F(DiskTest, DriveWithoutImageRefusesTransfersAndParameters)
 {
+    constexpr uint8_t kNotReady = DISK_STATUS_NOT_READY;
+    constexpr uint8_t kBadCommand = DISK_STATUS_BAD_COMMAND;
+    // An empty floppy drive is not ready for anything that needs a diskette.
     const NoImageCase cases[] = {
-        {DISK_FN_READ, DISK_STATUS_BAD_COMMAND},
-        {DISK_FN_WRITE, DISK_STATUS_BAD_COMMAND},
-        {DISK_FN_PARAMETERS, DISK_STATUS_UNDEFINED},
+        {DISK_FN_READ, 1, kNotReady, 0},
+        {DISK_FN_WRITE, 1, kNotReady, 0},
+        {DISK_FN_VERIFY, 1, kNotReady, 0},
+        {DISK_FN_FORMAT_TRACK, 1, kNotReady, 0},
+        {DISK_FN_READ, 0x7F, kNotReady, 0},
+        {DISK_FN_RESET, 1, DISK_STATUS_OK, 1},
+        {DISK_FN_PARAMETERS, 1, DISK_STATUS_UNDEFINED, 1},
+        {DISK_FN_READ, 0x80, kBadCommand, 1},
+        {DISK_FN_WRITE, 0xFF, kBadCommand, 1},
+        {DISK_FN_VERIFY, 0x80, DISK_STATUS_OK, 1},
+        {DISK_FN_PARAMETERS, 0x80, DISK_STATUS_UNDEFINED, 1},
     };
     attach(0, kFloppy1440K);
     for (const NoImageCase& c : cases) {
-        for (uint8_t drive : {uint8_t{1}, uint8_t{0x80}, uint8_t{0xFF}}) {
-            SCOPED_TRACE(int(drive));
-            const CpuRegisters r = service({.ah = c.function, .al = 1, .sector = 1, .dl = drive});
-            EXPECT_TRUE(cf(r));
-            EXPECT_EQ(ah(r), c.status);
-        }
+        SCOPED_TRACE(::testing::Message() << "function " << int(c.function) << " drive " << int(c.drive));
+        const CpuRegisters r = service({.ah = c.function, .al = 1, .sector = 1, .dl = c.drive});
+        EXPECT_EQ(cf(r), c.status != DISK_STATUS_OK);
+        EXPECT_EQ(ah(r), c.status);
+        EXPECT_EQ(al(r), c.al);
+        const CpuRegisters s = service({.ah = DISK_FN_STATUS, .dl = c.drive});
+        EXPECT_EQ(ah(s), c.status);
     }
 }
 
@@ -724,6 +748,56 @@ TEST(DiskHostFile, FileOnDiskNeverGrowsAndReadOnlyFileIsNeverWritten)
     std::fill(expected.end() - 1024, expected.end(), 0xA5);
     EXPECT_EQ(testsupport::readFile(writable_path), expected);
     EXPECT_EQ(testsupport::readFile(read_only_path), original);
+}
+
+TEST(DiskHostFile, FileShortenedWhileMountedIsNotGrownByWrites)
+{
+    testsupport::TempDir dir;
+    const auto path = dir / "shortened.img";
+    testsupport::writeFile(path, std::vector<unsigned char>(kFloppy720K, 0x11));
+
+    bus_reset_registry();
+    bus_set_clock_hz(PC_CLOCK_HZ);
+    ASSERT_EQ(bus_register(ram_create(), nullptr), 0);
+    const HostFileOps ops = host_file_ops();
+    DiskDevice* disk = disk_create(&ops);
+    ASSERT_GE(bus_register(disk, "disk"), 0);
+    ASSERT_TRUE(bus_init_all() && bus_reset_all());
+    ASSERT_TRUE(disk_attach(disk, 0, util_file_open(testsupport::widePath(path).c_str(), true)));
+
+    // Another program cuts the image down to 100 sectors.
+    constexpr uint64_t kKeptBytes = 100 * 512;
+    std::filesystem::resize_file(path, kKeptBytes);
+    for (uint32_t i = 0; i < 3 * 512; ++i) {
+        bus_mem_write(kBuffer + i, 0xA5);
+    }
+    CpuRegisters& r = *pc_cpu_registers();
+    const struct {
+        const char* name;
+        uint16_t cx;
+        uint8_t head;
+        uint8_t moved;
+    } writes[] = {
+        {"wholly past the new end", chs_cx(11, 3), 0, 0},  // sector 200
+        {"across the new end", chs_cx(5, 1), 1, 1},       // sectors 99-101
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        r = CpuRegisters{};
+        r.ax = static_cast<uint16_t>(DISK_FN_WRITE << 8 | 3);
+        r.cx = w.cx;
+        r.dx = static_cast<uint16_t>(w.head << 8);
+        r.es = kBuffer >> 4;
+        bus_io_write(DISK_PORT_SERVICE, 0);
+        EXPECT_EQ(r.ax, DISK_STATUS_SECTOR_NOT_FOUND << 8 | w.moved);
+        EXPECT_TRUE(r.flags & CPU_FLAG_CF);
+        EXPECT_EQ(std::filesystem::file_size(path), kKeptBytes);
+    }
+    bus_destroy_all();
+
+    std::vector<unsigned char> expected(kKeptBytes, 0x11);
+    std::fill(expected.end() - 512, expected.end(), 0xA5);
+    EXPECT_EQ(testsupport::readFile(path), expected);
 }
 
 }  // namespace

@@ -52,11 +52,11 @@ TEST(MainMemory, DeviceOperationsMatchDirectAccess)
     ASSERT_TRUE(pc_init());
     Device* ram = bus_device_at(0);
     ASSERT_NE(ram, nullptr);
-    ram->mem_write(ram, 0x40000, 0x99);
+    ram->ops->mem_write(ram, 0x40000, 0x99);
     EXPECT_EQ(bus_mem_read(0x40000), 0x99);
-    EXPECT_EQ(ram->mem_read(ram, 0x100000), 0xFF);
-    ram->mem_write(ram, 0x100000, 0x12);  // beyond 1 MB: ignored
-    EXPECT_EQ(ram->io_read(ram, 0x3FF), 0xFF);
+    EXPECT_EQ(ram->ops->mem_read(ram, 0x100000), 0xFF);
+    ram->ops->mem_write(ram, 0x100000, 0x12);  // beyond 1 MB: ignored
+    EXPECT_EQ(bus_io_read(0x3FF), 0xFF);
 }
 
 TEST(Rom, WritesAreIgnoredAndReadsShowTheImage)
@@ -132,7 +132,8 @@ TEST(PcReset, FailingDeviceResetLeavesTheProcessorAlone)
 {
     ASSERT_TRUE(pc_create());
     auto* failing = bus_new<Device>();
-    failing->reset = [](Device*) { return false; };
+    static const DeviceOps failing_ops = {.reset = [](Device*) { return false; }};
+    failing->ops = &failing_ops;
     bus_register(failing, "failing");
     EXPECT_FALSE(pc_init());
     pc_cpu_registers()->ip = 0x1234;

@@ -1,5 +1,5 @@
-// Serial mouse: packets for motion and buttons, report cadence, RTS identification,
-// the ring's back-pressure, finding its serial port and reset.
+// Serial mouse: packets for motion and buttons, the host event queue, report cadence,
+// RTS identification, the ring's back-pressure, finding its serial port and reset.
 #include "pc/memory.h"
 #include "pc/mouse.h"
 #include "pc/pc.h"
@@ -22,43 +22,8 @@ constexpr uint16_t kCom1 = 0x3F8;
 // 25 ms at 4,772,726 Hz.
 constexpr uint32_t kReportClocks = 119318;
 
-// The host side: motion waiting to be reported, handed out at most 63 counts per poll
-// as the machine's input queue does, and the buttons held.
-struct FakeHost {
-    int dx = 0;
-    int dy = 0;
-    bool left = false;
-    bool right = false;
-    int polls = 0;
-};
-FakeHost host;
-
-uint16_t take_motion(int& pending)
-{
-    const int step = std::clamp(pending, -63, 63);
-    pending -= step;
-    return static_cast<uint16_t>(step);
-}
-
-uint16_t host_poll(void*, int32_t kind, int32_t, int32_t index)
-{
-    ++host.polls;
-    if (kind != MOUSE_POLL_KIND) {
-        return 0;
-    }
-    switch (index) {
-    case MOUSE_POLL_DX:
-        return take_motion(host.dx);
-    case MOUSE_POLL_DY:
-        return take_motion(host.dy);
-    case MOUSE_POLL_LEFT:
-        return host.left ? 1 : 0;
-    case MOUSE_POLL_RIGHT:
-        return host.right ? 1 : 0;
-    default:
-        return 0;
-    }
-}
+constexpr uint32_t kLeft = MOUSE_HOST_LEFT;
+constexpr uint32_t kRight = MOUSE_HOST_RIGHT;
 
 std::string logged;
 void capture_log(int32_t, const char* format, va_list args)
@@ -88,7 +53,6 @@ class MouseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host = FakeHost{};
         bus_reset_registry();
         bus_set_clock_hz(PC_CLOCK_HZ);
         ASSERT_EQ(bus_register(ram_create(), nullptr), 0);
@@ -98,14 +62,14 @@ protected:
         ASSERT_GE(bus_register(mouse, "mouse"), 0);
         ASSERT_TRUE(bus_init_all());
         ASSERT_TRUE(bus_reset_all());
-        bus_set_input_poll(host_poll);
     }
 
-    void TearDown() override
-    {
-        bus_set_input_poll(nullptr);
-        bus_destroy_all();
-    }
+    void TearDown() override { bus_destroy_all(); }
+
+    void push(int32_t dx, int32_t dy, uint32_t buttons) { mouse_push_event(mouse, dx, dy, buttons); }
+
+    // Motion of the oldest queued event not yet reported.
+    int32_t pending_dx() const { return mouse->event_count ? mouse->events[mouse->event_head].dx : 0; }
 
     MouseDevice* mouse = nullptr;
     std::vector<int32_t> raised;
@@ -135,14 +99,10 @@ TEST_F(MouseTest, PacketsCarryMotionAndButtons)
     for (const PacketCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        host.left = c.left_before;
-        host.right = c.right_before;
+        push(0, 0, (c.left_before ? kLeft : 0) | (c.right_before ? kRight : 0));
         next_report();
         drain();
-        host.dx = c.dx;
-        host.dy = c.dy;
-        host.left = c.left;
-        host.right = c.right;
+        push(c.dx, c.dy, (c.left ? kLeft : 0) | (c.right ? kRight : 0));
         next_report();
         EXPECT_EQ(drain(), c.packet);
         next_report();
@@ -153,7 +113,7 @@ TEST_F(MouseTest, PacketsCarryMotionAndButtons)
 
 TEST_F(MouseTest, LargeMotionArrivesInStepsOf63OnePerReport)
 {
-    host.dx = 200;
+    push(200, 0, 0);
     bus_tick_timers(kReportClocks - 1);
     EXPECT_EQ(drain(), Bytes{});
     const Bytes expected[] = {
@@ -164,6 +124,42 @@ TEST_F(MouseTest, LargeMotionArrivesInStepsOf63OnePerReport)
         EXPECT_EQ(drain(), packet);
         next_report();
     }
+}
+
+TEST_F(MouseTest, QueuedEventsMergeAndDrainInSteps)
+{
+    push(5, 0, kLeft);
+    push(7, -2, kLeft);  // same buttons: merged
+    push(0, 0, 0);       // new buttons: a new event
+    next_report();
+    EXPECT_EQ(drain(), (Bytes{0x6C, 12, 0x3E})) << "12 right, 2 up, left held";
+    next_report();
+    EXPECT_EQ(drain(), (Bytes{0x40, 0, 0}));
+    next_report();
+    EXPECT_EQ(drain(), Bytes{}) << "an empty queue keeps the last buttons";
+
+    push(200, -100, kRight);
+    const Bytes expected[] = {
+        {0x5C, 63, 0x01}, {0x5C, 63, 0x1B}, {0x50, 63, 0}, {0x50, 11, 0}, {},
+    };
+    for (const Bytes& packet : expected) {
+        next_report();
+        EXPECT_EQ(drain(), packet);
+    }
+
+    // Motion per event is clamped; a full queue takes a new button state into its newest event.
+    push(2000000, 0, 0);
+    EXPECT_EQ(pending_dx(), 1000000);
+    bus_reset_all();
+    for (uint32_t i = 0; i < MOUSE_EVENT_QUEUE; ++i) {
+        push(1, 1, i & 1);
+    }
+    push(9, 9, kRight);
+    EXPECT_EQ(mouse->event_count, MOUSE_EVENT_QUEUE);
+    const MouseEvent& newest = mouse->events[(mouse->event_head + MOUSE_EVENT_QUEUE - 1) % MOUSE_EVENT_QUEUE];
+    EXPECT_EQ(newest.dx, 0);
+    EXPECT_EQ(newest.dy, 0);
+    EXPECT_EQ(newest.buttons, kRight);
 }
 
 TEST_F(MouseTest, RisingRtsIdentifiesTheMouse)
@@ -192,9 +188,9 @@ TEST_F(MouseTest, RisingRtsIdentifiesTheMouse)
 
 TEST_F(MouseTest, IdentificationDiscardsWhatWasQueued)
 {
-    host.dx = 5;
+    push(5, 0, 0);
     next_report();
-    host.dx = 6;
+    push(6, 0, 0);
     next_report();
     ASSERT_EQ(mouse->count, 5u);  // the first byte already waits in the serial port
     bus_io_write(kCom1 + UART_MCR, 0x0B);
@@ -203,19 +199,17 @@ TEST_F(MouseTest, IdentificationDiscardsWhatWasQueued)
 
 TEST_F(MouseTest, FullRingHoldsReportsBack)
 {
-    host.dx = 63 * 100;
+    push(63 * 100, 0, 0);
     for (int i = 0; i < 8; ++i) {
         next_report();
     }
     // One byte waits in the serial port, 23 in the ring: no room for another packet.
     EXPECT_EQ(mouse->count, 23u);
-    const int polls = host.polls;
-    const int left = host.dx;
+    const int32_t left = pending_dx();
     for (int i = 0; i < 5; ++i) {
         next_report();
     }
-    EXPECT_EQ(host.polls, polls) << "the host is not asked while the ring is full";
-    EXPECT_EQ(host.dx, left);
+    EXPECT_EQ(pending_dx(), left) << "no motion is taken while the ring is full";
 
     Bytes expected;
     for (int i = 0; i < 8; ++i) {
@@ -226,26 +220,29 @@ TEST_F(MouseTest, FullRingHoldsReportsBack)
     EXPECT_EQ(drain(), (Bytes{0x40, 63, 0}));
 }
 
-TEST_F(MouseTest, NothingIsSentWithoutAnInputPoll)
+TEST_F(MouseTest, NothingIsSentWithoutInput)
 {
-    bus_set_input_poll(nullptr);
-    host.dx = 10;
-    next_report();
+    for (int i = 0; i < 3; ++i) {
+        next_report();
+    }
     EXPECT_EQ(drain(), Bytes{});
-    EXPECT_EQ(host.polls, 0);
 }
 
 TEST_F(MouseTest, ResetEmptiesTheRingAndForgetsButtonsAndRts)
 {
     bus_io_write(kCom1 + UART_MCR, 0x0B);
-    host.left = true;
+    push(30, 0, kLeft);
     next_report();
-    next_report();
+    push(0, 0, 0);
     ASSERT_TRUE(bus_reset_all());
     EXPECT_EQ(mouse->count, 0u);
+    EXPECT_EQ(mouse->event_count, 0u);
     EXPECT_EQ(drain(), Bytes{});
     next_report();
-    EXPECT_EQ(drain(), (Bytes{0x60, 0, 0})) << "the held button is reported afresh";
+    EXPECT_EQ(drain(), Bytes{}) << "queued events are gone";
+    push(0, 0, kLeft);
+    next_report();
+    EXPECT_EQ(drain(), (Bytes{0x60, 0, 0})) << "a held button is reported afresh";
     bus_io_write(kCom1 + UART_MCR, 0x0B);
     EXPECT_EQ(drain(), Bytes{'M'});
 }

@@ -30,6 +30,15 @@ std::filesystem::path testDataDir()
     return dir;
 }
 
+std::filesystem::path guestKitDir()
+{
+    const std::filesystem::path dir = binaryDir() / "guestkit" / "assets";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec))
+        return {};
+    return dir;
+}
+
 bool runningInCi()
 {
     const char* ci = std::getenv("CI");

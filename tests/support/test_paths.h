@@ -18,6 +18,10 @@ std::filesystem::path firmwareDir();
 // call requireTestData(), which fails under CI=true and skips elsewhere.
 std::filesystem::path testDataDir();
 
+// The assets folder that the build makes from the shared test data (<build>/guestkit/assets),
+// or an empty path when it was not built. Tests that need it call OXB_REQUIRE_GUEST_KIT().
+std::filesystem::path guestKitDir();
+
 }  // namespace testsupport
 
 // Inside a test body: skips (or fails in CI) when the shared test data is missing.
@@ -27,6 +31,16 @@ std::filesystem::path testDataDir();
             if (::testsupport::runningInCi())                                                       \
                 FAIL() << "shared test data not found (set OXB_TESTDATA_DIR); required in CI";      \
             GTEST_SKIP() << "shared test data not found (set OXB_TESTDATA_DIR); skipping";          \
+        }                                                                                           \
+    } while (0)
+
+// Inside a test body: skips (or fails in CI) when the guest kit was not built.
+#define OXB_REQUIRE_GUEST_KIT()                                                                     \
+    do {                                                                                            \
+        if (::testsupport::guestKitDir().empty()) {                                                 \
+            if (::testsupport::runningInCi())                                                       \
+                FAIL() << "guest kit not built (it needs the shared test data); required in CI";    \
+            GTEST_SKIP() << "guest kit not built (it needs the shared test data); skipping";        \
         }                                                                                           \
     } while (0)
 

@@ -34,3 +34,51 @@ TEST(TypedText, CharactersTypeTheirKeys)
     for (const auto& c : cases)
         EXPECT_EQ(charToScanCodes(c.ch), c.codes) << "character " << static_cast<int>(c.ch);
 }
+
+TEST(TypedText, KeyChordsHoldTheirModifiersAroundTheKey)
+{
+    struct Case {
+        std::u16string chord;
+        std::vector<uint8_t> codes;
+    } cases[] = {
+        {u"Enter", {0x1C, 0x9C}},
+        {u"esc", {0x01, 0x81}},
+        {u"F1", {0x3B, 0xBB}},
+        {u"F10", {0x44, 0xC4}},
+        {u"Up", {0x48, 0xC8}},
+        {u"PgDn", {0x51, 0xD1}},
+        {u"Del", {0x53, 0xD3}},
+        {u"Ctrl+C", {0x1D, 0x2E, 0xAE, 0x9D}},
+        {u"alt+f", {0x38, 0x21, 0xA1, 0xB8}},
+        {u"Shift+Tab", {0x2A, 0x0F, 0x8F, 0xAA}},
+        {u"Ctrl+Alt+Del", {0x1D, 0x38, 0x53, 0xD3, 0xB8, 0x9D}},
+        {u"Alt+F4", {0x38, 0x3E, 0xBE, 0xB8}},
+        {u"Ctrl+\\", {0x1D, 0x2B, 0xAB, 0x9D}},
+        {u"+", {0x2A, 0x0D, 0x8D, 0xAA}},
+        {u"Ctrl++", {0x1D, 0x2A, 0x0D, 0x8D, 0xAA, 0x9D}},
+        {u"Shift+Shift+A", {0x2A, 0x1E, 0x9E, 0xAA}},
+        {u"F11", {}},
+        {u"Hyper+A", {}},
+        {u"Ctrl+", {}},
+        {u"", {}},
+        {u"\u00e9", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keyChordToScanCodes(c.chord), c.codes) << std::string(c.chord.begin(), c.chord.end());
+}
+
+TEST(TypedText, TextTypesBackslashesLiterallyAndKeysInBraces)
+{
+    std::vector<uint8_t> codes;
+    std::string error;
+    ASSERT_TRUE(typedTextToScanCodes(u"a:\\n{Enter}{{}{Ctrl+C}", codes, error)) << error;
+    EXPECT_EQ(codes, (std::vector<uint8_t>{0x1E, 0x9E, 0x2A, 0x27, 0xA7, 0xAA, 0x2B, 0xAB, 0x31, 0xB1, 0x1C, 0x9C,
+                                           0x2A, 0x1A, 0x9A, 0xAA, 0x2A, 0x1B, 0x9B, 0xAA, 0x1D, 0x2E, 0xAE, 0x9D}));
+
+    for (const char16_t* bad : {u"dir{Entr}", u"dir{Enter", u"{", u"{}"}) {
+        codes.clear();
+        error.clear();
+        EXPECT_FALSE(typedTextToScanCodes(bad, codes, error)) << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
+        EXPECT_FALSE(error.empty());
+    }
+}

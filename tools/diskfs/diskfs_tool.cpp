@@ -4,13 +4,13 @@
 #include "diskfs/dos_import.h"
 #include "diskfs/dos_items.h"
 #include "diskfs/fat16_volume.h"
-#include "host/mapped_image_file.h"
 #include "diskfs/media_classification.h"
+#include "host/file_replacement.h"
+#include "host/mapped_image_file.h"
 #include "host/utf8.h"
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -49,35 +49,25 @@ const char* kindName(MediaKind kind)
     return "?";
 }
 
-// Read-only commands look at the image file through a mapped view; changing ones
-// load it whole, change the copy, and write it back.
-// The image is written to a new file beside it, then renamed over it, so a failure
-// never leaves a half-written image.
-void replaceImage(const fs::path& path, const DiskImage& image)
+// Read-only commands look at the image file through a mapped view. A changing one
+// holds the image (links resolved) for the whole read-change-replace, loads it
+// whole, changes the copy and puts the result in the image's place.
+template <typename Change>
+void changeImage(const fs::path& path, Change&& change)
 {
-    fs::path fresh = path;
-    fresh += ".new";
-    {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(fresh, ignored);
-            throw std::runtime_error("Could not write the changed image.");
-        }
-    }
-    fs::rename(fresh, path);
+    HostFileReplacement replacement(path);
+    replacement.commit(change(readImageFile(replacement.target())));
 }
 
-// A Windows path as typed, without trailing separators ("dir/" is the folder "dir").
-fs::path itemPath(const ToolArgument& argument)
+// Whatever went to standard output must have arrived (a full disk is a failure).
+void finishOutput(const char* sentence)
 {
-    fs::path::string_type text = argument.path.native();
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
-        text.pop_back();
-    return fs::path(text);
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw std::runtime_error(sentence);
 }
+
+constexpr const char* kOutputFailed = "Could not write the output.";
 
 ConflictPolicy parsePolicy(const std::string& text)
 {
@@ -109,12 +99,16 @@ int importCommand(const std::vector<ToolArgument>& args)
         } else if (option.rfind("--", 0) == 0) {
             throw UsageError("unknown option " + option);
         } else {
-            paths.push_back(itemPath(args[i]));
+            paths.push_back(args[i].path);
         }
     }
-    ImportResult result = importIntoC(readImageFile(args[1].path), paths, request);
-    replaceImage(args[1].path, result.image);
+    ImportResult result;
+    changeImage(args[1].path, [&](DiskImage image) {
+        result = importIntoC(std::move(image), paths, request);
+        return std::move(result.image);
+    });
     std::cout << "Imported " << result.filesImported << " file(s) into " << result.dosPath << "\n";
+    finishOutput("The import was made, but its report could not be written.");
     return 0;
 }
 
@@ -148,14 +142,16 @@ int run(const std::vector<ToolArgument>& args)
         }
     } else if (command == "cat") {
         expect(3);
-        writeStandardOutput(readDosFile(MappedImageFile(args[1].path).view(), args[2].text));
+        if (!writeStandardOutput(readDosFile(MappedImageFile(args[1].path).view(), args[2].text)))
+            throw std::runtime_error(kOutputFailed);
     } else if (command == "mkdir" || command == "ren" || command == "del") {
         expect(command == "del" ? 3 : 4);
         DosItemOperation operation = command == "mkdir"  ? DosItemOperation::NewFolder
                                      : command == "ren" ? DosItemOperation::Rename
                                                         : DosItemOperation::Delete;
         std::string name = command == "del" ? std::string() : args[3].text;
-        replaceImage(args[1].path, modifyDosItem(readImageFile(args[1].path), operation, args[2].text, name));
+        changeImage(args[1].path,
+                    [&](DiskImage image) { return modifyDosItem(std::move(image), operation, args[2].text, name); });
     } else if (command == "import") {
         return importCommand(args);
     } else if (command == "export") {
@@ -164,6 +160,7 @@ int run(const std::vector<ToolArgument>& args)
     } else {
         throw UsageError("unknown command " + command);
     }
+    finishOutput(kOutputFailed);
     return 0;
 }
 

@@ -15,5 +15,5 @@ struct ToolArgument {
 // Runs one command; returns the exit status (0 done, 1 failed, 2 bad command line).
 int runDiskfsTool(const std::vector<ToolArgument>& arguments);
 
-// Raw bytes to standard output (binary mode on Windows).
-void writeStandardOutput(const std::vector<uint8_t>& bytes);
+// Raw bytes to standard output (binary mode on Windows); false when they did not all arrive.
+bool writeStandardOutput(const std::vector<uint8_t>& bytes);

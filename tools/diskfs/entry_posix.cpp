@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
-void writeStandardOutput(const std::vector<uint8_t>& bytes)
+bool writeStandardOutput(const std::vector<uint8_t>& bytes)
 {
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    return std::fflush(stdout) == 0 && written;
 }
 
 int main(int argc, char** argv)

@@ -7,12 +7,11 @@
 #include <fcntl.h>
 #include <io.h>
 
-void writeStandardOutput(const std::vector<uint8_t>& bytes)
+bool writeStandardOutput(const std::vector<uint8_t>& bytes)
 {
     _setmode(_fileno(stdout), _O_BINARY);
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    return std::fflush(stdout) == 0 && written;
 }
 
 int wmain(int argc, wchar_t** argv)

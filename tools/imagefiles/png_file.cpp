@@ -64,7 +64,8 @@ bool writePng(const std::filesystem::path& path, const uint32_t* pixels, uint32_
     putChunk(file, "IEND", {});
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    return static_cast<bool>(out);
+    out.close();  // a full disk may show only here
+    return !out.fail();
 }
 
 static uint8_t paeth(int a, int b, int c)

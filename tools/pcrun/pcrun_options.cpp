@@ -1,26 +1,48 @@
 #include "tools/pcrun/pcrun_options.h"
 
+#include "host/utf8.h"
+#include "ui/typed_text.h"
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace pcrun {
 
 const char* const kUsage =
     "usage: pcrun [--rom-dir DIR] [--a IMG] [--b IMG] [--c IMG] [--readonly a|b|c]... [--boot a|c]\n"
-    "             ACTION...\n"
+    "             [--wav FILE] ACTION...\n"
+    "  --wav FILE           record the run's audio into FILE as it plays (48 kHz mono 16-bit;\n"
+    "                       the run stops at the format's 4 GiB limit)\n"
     "actions, run in order:\n"
     "  --run SECONDS        run for SECONDS of emulated time\n"
-    "  --type TEXT          type TEXT at the keyboard's pace (\\r Enter, \\e Esc, \\t Tab, \\b Backspace, \\\\)\n"
+    "  --type TEXT          type TEXT at the keyboard's pace; a backslash is a backslash, and\n"
+    "                       {KEY} presses a key: {Enter} {Esc} {Tab} {Backspace} {Space}\n"
+    "                       {F1}..{F10} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn}\n"
+    "                       {Ins} {Del}, or a chord with Ctrl+, Alt+, Shift+ in front:\n"
+    "                       {Ctrl+C} {Alt+F} {Shift+Tab} {Ctrl+Alt+Del}; {{ types {\n"
     "  --wait-text STRING   run until the text screen contains STRING\n"
     "  --timeout SECONDS    emulated-time bound of every later wait (default 60)\n"
-    "  --mouse DX,DY,BUTTONS  queue mouse motion and buttons (bit 0 left, bit 1 right)\n"
+    "  --mouse DX,DY,BUTTONS  queue mouse motion (-32768 to 32767) and buttons (bit 0 left,\n"
+    "                       bit 1 right)\n"
     "  --screen             print the text screen\n"
     "  --png FILE           write the current frame\n"
-    "  --wav FILE           write all audio so far (48 kHz mono 16-bit)\n"
     "  --stats              print emulated and host seconds, their ratio, frames and counters\n"
-    "exit status: 0 every wait succeeded, 1 a wait timed out, 2 bad usage or set-up failure\n";
+    "exit status: 0 every wait succeeded, 1 a wait timed out, 2 bad usage, set-up failure or\n"
+    "an output file (--png, --wav) that could not be written in full\n";
+
+// A whole decimal number within [low, high]: no sign-only text, no trailing text.
+static bool parseInteger(const std::string& text, long long low, long long high, long long& value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0' && end != text.c_str() && value >= low && value <= high;
+}
 
 static bool parseSeconds(const std::string& text, double& seconds)
 {
@@ -31,14 +53,18 @@ static bool parseSeconds(const std::string& text, double& seconds)
 
 static bool parseMouse(const std::string& text, Action& action)
 {
-    int dx = 0, dy = 0;
-    unsigned buttons = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%d,%d,%u%c", &dx, &dy, &buttons, &tail) != 3 || buttons > 3)
+    size_t first = text.find(',');
+    size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+    if (second == std::string::npos)
         return false;
-    action.dx = dx;
-    action.dy = dy;
-    action.buttons = buttons;
+    long long dx = 0, dy = 0, buttons = 0;
+    if (!parseInteger(text.substr(0, first), -32768, 32767, dx) ||
+        !parseInteger(text.substr(first + 1, second - first - 1), -32768, 32767, dy) ||
+        !parseInteger(text.substr(second + 1), 0, 3, buttons))
+        return false;
+    action.dx = static_cast<int>(dx);
+    action.dy = static_cast<int>(dy);
+    action.buttons = static_cast<unsigned>(buttons);
     return true;
 }
 
@@ -58,28 +84,15 @@ std::filesystem::path pathFromUtf8(const std::string& utf8)
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string resolveEscapes(const std::string& text)
+// UTF-16 for the typed-text rules; characters beyond it have no key.
+static std::u16string utf16FromUtf8(const std::string& utf8)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        switch (text[++i]) {
-        case 'r': out += '\r'; break;
-        case 'n': out += '\r'; break;
-        case 'e': out += '\x1B'; break;
-        case 't': out += '\t'; break;
-        case 'b': out += '\b'; break;
-        case '\\': out += '\\'; break;
-        default:
-            out += '\\';
-            out += text[i];
-            break;
-        }
+    std::u16string text;
+    for (wchar_t unit : util_wide_from_utf8(utf8)) {
+        if (static_cast<uint32_t>(unit) <= 0xFFFF)
+            text += static_cast<char16_t>(unit);
     }
-    return out;
+    return text;
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error)
@@ -106,7 +119,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         std::string arg;
         Action action;
         bool isSetup = name == "--rom-dir" || name == "--a" || name == "--b" || name == "--c" ||
-                       name == "--readonly" || name == "--boot";
+                       name == "--readonly" || name == "--boot" || name == "--wav";
         if (isSetup && sawAction) {
             error = name + " must come before the actions";
             return false;
@@ -117,6 +130,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             return false;
         } else if (name == "--rom-dir") {
             options.romDir = pathFromUtf8(arg);
+            continue;
+        } else if (name == "--wav") {
+            options.wavFile = pathFromUtf8(arg);
             continue;
         } else if (name == "--a" || name == "--b" || name == "--c") {
             options.drives[driveIndex(name.substr(2))] = arg;
@@ -144,7 +160,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             }
         } else if (name == "--type") {
             action.kind = ActionKind::Type;
-            action.text = resolveEscapes(arg);
+            action.text = arg;
+            std::string why;
+            if (!typedTextToScanCodes(utf16FromUtf8(arg), action.keys, why)) {
+                error = "--type: " + why;
+                return false;
+            }
         } else if (name == "--wait-text") {
             action.kind = ActionKind::WaitText;
             action.text = arg;
@@ -158,8 +179,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 error = "--mouse takes DX,DY,BUTTONS with BUTTONS 0 to 3";
                 return false;
             }
-        } else if (name == "--png" || name == "--wav") {
-            action.kind = name == "--png" ? ActionKind::Png : ActionKind::Wav;
+        } else if (name == "--png") {
+            action.kind = ActionKind::Png;
             action.file = pathFromUtf8(arg);
         }
         sawAction = true;

@@ -22,8 +22,21 @@ constexpr int kCodesPerFrame = 2;       // the front end's typing pace
 constexpr int kDriveNumbers[3] = {MACHINE_DRIVE_A, MACHINE_DRIVE_B, MACHINE_DRIVE_C};
 constexpr const char* kDriveNames[3] = {"A:", "B:", "C:"};
 
+constexpr uintmax_t kMaxRomBytes = 65'536;
+
+// Only ordinary files: a folder or a FIFO given as a ROM or an image is refused before
+// anything opens it (opening a FIFO would wait for a writer).
+bool isOrdinaryFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::status(path, error)) && !error;
+}
+
 bool readWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
 {
+    std::error_code error;
+    if (!isOrdinaryFile(path) || std::filesystem::file_size(path, error) > kMaxRomBytes || error)
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -41,12 +54,18 @@ public:
             return 2;
         int status = 0;
         for (const Action& action : options_.actions) {
-            if (!perform(action, status))
+            if (!perform(action, status) || stopped_)
                 break;
         }
+        if (stopped_)
+            status = 2;
         for (int drive : kDriveNumbers)
             machine_flush_drive(drive);
         machine_stop();
+        if (wav_.isOpen() && !wav_.close()) {
+            std::fprintf(stderr, "pcrun: cannot write the audio file\n");
+            status = 2;
+        }
         return status;
     }
 
@@ -68,34 +87,52 @@ private:
             if (!options_.drives[i])
                 continue;
             std::wstring wide = util_wide_from_utf8(*options_.drives[i]);
-            if (!machine_mount_image(wide.c_str(), kDriveNumbers[i], !options_.readOnly[i])) {
+            if (!isOrdinaryFile(pathFromUtf8(*options_.drives[i])) ||
+                !machine_mount_image(wide.c_str(), kDriveNumbers[i], !options_.readOnly[i])) {
                 std::fprintf(stderr, "pcrun: cannot mount %s on %s\n", options_.drives[i]->c_str(), kDriveNames[i]);
                 machine_stop();
                 return false;
             }
+        }
+        if (options_.wavFile && !wav_.open(*options_.wavFile, MACHINE_AUDIO_RATE_HZ)) {
+            std::fprintf(stderr, "pcrun: cannot write the audio file\n");
+            machine_stop();
+            return false;
         }
         machine_set_boot_drive(options_.bootFromC ? MACHINE_DRIVE_C : MACHINE_DRIVE_A);
         hostStart_ = std::chrono::steady_clock::now();
         return true;
     }
 
-    // One frame of emulated time; queued key codes go in at the front end's pace.
+    // One frame of emulated time; queued key codes go in at the front end's pace, the
+    // frame's audio goes to the WAV file. A failing WAV file stops the run.
     void runFrame()
     {
         for (int i = 0; i < kCodesPerFrame && !pendingKeys_.empty(); ++i) {
             machine_key_scancode(pendingKeys_.front());
             pendingKeys_.pop_front();
         }
-        size_t at = audio_.size();
-        audio_.resize(at + kFrameSamples);
-        machine_render_audio(audio_.data() + at, kFrameSamples);
+        machine_render_audio(frameAudio_, kFrameSamples);
         ++frames_;
+        if (!wav_.isOpen())
+            return;
+        switch (wav_.append(frameAudio_, kFrameSamples)) {
+        case imagefiles::WavWriter::Append::Written:
+            return;
+        case imagefiles::WavWriter::Append::Full:
+            std::fprintf(stderr, "pcrun: the audio file reached the WAV format's 4 GiB limit; stopping the run\n");
+            break;
+        case imagefiles::WavWriter::Append::Failed:
+            std::fprintf(stderr, "pcrun: cannot write the audio file\n");
+            break;
+        }
+        stopped_ = true;
     }
 
     void runSeconds(double seconds)
     {
         auto frames = static_cast<uint64_t>(seconds * MACHINE_AUDIO_RATE_HZ / kFrameSamples + 0.5);
-        for (uint64_t i = 0; i < frames; ++i)
+        for (uint64_t i = 0; i < frames && !stopped_; ++i)
             runFrame();
     }
 
@@ -117,12 +154,12 @@ private:
             timeoutSeconds_ = action.seconds;
             return true;
         case ActionKind::Type:
-            queueText(action.text);
-            while (!pendingKeys_.empty())
+            pendingKeys_.insert(pendingKeys_.end(), action.keys.begin(), action.keys.end());
+            while (!pendingKeys_.empty() && !stopped_)
                 runFrame();
             return true;
         case ActionKind::WaitText:
-            if (waitForText(action.text))
+            if (waitForText(action.text) || stopped_)
                 return true;
             std::fprintf(stderr, "pcrun: timed out after %.1f emulated seconds waiting for \"%s\"\n", timeoutSeconds_,
                          action.text.c_str());
@@ -145,30 +182,11 @@ private:
             }
             return true;
         }
-        case ActionKind::Wav:
-            if (!imagefiles::writeWav(action.file, audio_, MACHINE_AUDIO_RATE_HZ)) {
-                std::fprintf(stderr, "pcrun: cannot write the audio\n");
-                status = 2;
-                return false;
-            }
-            return true;
         case ActionKind::Stats:
             printStats();
             return true;
         }
         return true;
-    }
-
-    void queueText(const std::string& utf8)
-    {
-        std::wstring wide = util_wide_from_utf8(utf8);
-        for (wchar_t unit : wide) {
-            auto code_point = static_cast<uint32_t>(unit);
-            if (code_point > 0xFFFF)
-                continue;  // outside the keyboard's reach
-            for (uint8_t code : charToScanCodes(static_cast<char16_t>(code_point)))
-                pendingKeys_.push_back(code);
-        }
     }
 
     bool waitForText(const std::string& wanted)
@@ -177,7 +195,7 @@ private:
         for (uint64_t i = 0;; ++i) {
             if (screen().find(wanted) != std::string::npos)
                 return true;
-            if (i >= limit)
+            if (i >= limit || stopped_)
                 return false;
             runFrame();
         }
@@ -199,7 +217,9 @@ private:
     const Options& options_;
     std::vector<uint8_t> systemRom_;
     std::vector<uint8_t> diskRom_;
-    std::vector<int16_t> audio_;
+    int16_t frameAudio_[kFrameSamples] = {};
+    imagefiles::WavWriter wav_;
+    bool stopped_ = false;  // the audio file failed or is full
     std::deque<uint8_t> pendingKeys_;
     uint64_t frames_ = 0;
     double timeoutSeconds_ = 60;

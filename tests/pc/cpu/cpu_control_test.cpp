@@ -147,10 +147,13 @@ IrqTimer* add_irq_timer(FakePic* pic, uint32_t period_us)
 {
     IrqTimer* timer = bus_new<IrqTimer>();
     timer->pic = pic;
-    timer->timer = [](Device* device, int32_t, uint32_t) {
-        auto* self = static_cast<IrqTimer*>(device);
-        self->pic->pending = self->vector;
+    static const DeviceOps timer_ops = {
+        .timer = [](Device* device, int32_t, uint32_t) {
+            auto* self = static_cast<IrqTimer*>(device);
+            self->pic->pending = self->vector;
+        },
     };
+    timer->ops = &timer_ops;
     bus_register(timer, "irq-timer");
     bus_add_timer(timer, period_us);
     return timer;

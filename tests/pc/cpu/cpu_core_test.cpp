@@ -108,10 +108,13 @@ TEST_P(QueuedBytes, HideAWriteUntilAJumpRefetchesThem)
 TEST_P(QueuedBytes, SurviveAPortWriteThatChangesMemory)
 {
     auto* patcher = bus_new<Device>();
-    patcher->io_write = [](Device*, uint16_t, uint8_t value) {
-        const CpuRegisters* regs = cpu_registers();
-        bus_mem_write((static_cast<uint32_t>(regs->cs) << 4) + regs->ip, value);  // over the next byte
+    static const DeviceOps patcher_ops = {
+        .io_write = [](Device*, uint16_t, uint8_t value) {
+            const CpuRegisters* regs = cpu_registers();
+            bus_mem_write((static_cast<uint32_t>(regs->cs) << 4) + regs->ip, value);  // over the next byte
+        },
     };
+    patcher->ops = &patcher_ops;
     bus_register(patcher, "patcher");
     bus_map_io(patcher, 0x00B0, 0x00B0);
     r.bx = 0x0300;
@@ -422,15 +425,18 @@ TEST_F(CpuTest, TimersAndInterruptsSplitARepetitionAsStepByStep)
         auto* probe = bus_new<RepetitionProbe>();
         probe->cx_seen = &cx_seen;
         probe->pic = pic;
-        probe->timer = [](Device* device, int32_t, uint32_t) {
-            auto* self = static_cast<RepetitionProbe*>(device);
-            if (!cpu_halted()) {
-                self->cx_seen->push_back(cpu_registers()->cx);
-            }
-            if (++self->fired % 2 == 0) {
-                self->pic->pending = 0x20;
-            }
+        static const DeviceOps probe_ops = {
+            .timer = [](Device* device, int32_t, uint32_t) {
+                auto* self = static_cast<RepetitionProbe*>(device);
+                if (!cpu_halted()) {
+                    self->cx_seen->push_back(cpu_registers()->cx);
+                }
+                if (++self->fired % 2 == 0) {
+                    self->pic->pending = 0x20;
+                }
+            },
         };
+        probe->ops = &probe_ops;
         bus_register(probe, "probe");
         bus_set_timer_clocks(bus_add_timer(probe, 0), 97);
         install_handler(0x20, 0x0200);

@@ -99,12 +99,15 @@ struct BusyDevice : Device {};
 TEST_F(CpuTest, DeviceWorkDuringOutChangesRegistersAndLengthensTheInstruction)
 {
     BusyDevice* busy = bus_new<BusyDevice>();
-    busy->io_write = [](Device*, uint16_t, uint8_t) {
-        CpuRegisters* regs = cpu_registers();
-        regs->dx = 0x00F8;
-        regs->ax = 0x5500 | (regs->ax & 0xFF);
-        cpu_add_clocks(1000);
+    static const DeviceOps busy_ops = {
+        .io_write = [](Device*, uint16_t, uint8_t) {
+            CpuRegisters* regs = cpu_registers();
+            regs->dx = 0x00F8;
+            regs->ax = 0x5500 | (regs->ax & 0xFF);
+            cpu_add_clocks(1000);
+        },
     };
+    busy->ops = &busy_ops;
     bus_register(busy, "busy");
     bus_map_io(busy, 0x00B0, 0x00B0);
     code({0xEF});  // out dx, ax
