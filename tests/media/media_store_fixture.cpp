@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -196,6 +197,7 @@ StoreRig::StoreRig() : data(temp / "data"), assets(temp / "assets")
     testsupport::writeFile(data / "DOS.img", smallFloppy());
     testsupport::writeFile(data / "HardDisk.img", smallHardDisk(1));
     testsupport::writeFile(assets / "dos" / "system20.img", smallHardDisk(2));
+    zip.launch = [](const HelperProcessRun&) { return HelperProcessResult{}; };
     passes = [](DiskImage, const fs::path&, const fs::path&) { return std::optional<DiskImage>(); };
 }
 
@@ -229,6 +231,7 @@ MediaStore& StoreRig::open()
     services.host = &host;
     services.backend = &backend;
     services.startupPasses = passes;
+    services.zipHelper = zip;
     store = std::make_unique<MediaStore>(hostWideText(assets), hostWideText(data), &status, services);
     return *store;
 }
@@ -246,6 +249,20 @@ std::vector<fs::path> StoreRig::filesIn(const std::string& folder) const
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+}  // namespace mediatest
+
+namespace mediatest {
+
+std::string StoreRig::takeCalls()
+{
+    std::string text;
+    for (const std::string& call : backend.calls)
+        text += (text.empty() ? "" : "|") + call;
+    backend.calls.clear();
+    static const std::regex unique("([A-Za-z-]+-)[0-9]+-[0-9]+-[0-9]+\\.img");
+    return std::regex_replace(text, unique, "$1N.img");
 }
 
 }  // namespace mediatest

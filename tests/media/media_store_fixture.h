@@ -117,6 +117,7 @@ public:
     LoggingBackend backend;
     FaultyHost host{platformMediaHost()};
     StartupPassRunner passes;  // default: nothing to change
+    ZipHelperOptions zip;      // default: no helper program starts
     std::unique_ptr<MediaStore> store;
 
     // media.ini from UTF-8 text (written as the profile functions would, UTF-16 LE).
@@ -125,6 +126,8 @@ public:
     MediaStore& open();     // throws what the constructor throws
     std::filesystem::path hardDiskPath() const;  // C:'s file as the store holds it
     std::vector<std::filesystem::path> filesIn(const std::string& folder) const;
+    // The back end's calls since the last look, unique names shown as PREFIX-N.img.
+    std::string takeCalls();
 };
 
 std::string narrow(const std::wstring& text);
