@@ -40,7 +40,8 @@ bool LoggingBackend::mountDrive(const std::wstring& path, int drive, bool writab
                     hostPathFromWide(path).filename().string());
     int slot = drive == 0x80 ? 2 : drive;
     mounted[slot].clear();  // the old medium is released first
-    if (!succeeds("mount"))
+    std::error_code error;
+    if (!succeeds("mount") || !fs::is_regular_file(hostPathFromWide(path), error))
         return false;
     mounted[slot] = path;
     return true;

@@ -16,6 +16,7 @@
 
 namespace mediatest {
 
+// A mount of a missing file fails, as the machine's would.
 // Logs "mount 128 w NAME", "unmount 128", "flush 0", "reset", "boot 128" (NAME: the
 // file name). failAt[op] = n fails the n-th call of that op ("mount", "unmount",
 // "flush", "reset"); failFrom[op] = n fails that call and every later one.
@@ -31,6 +32,9 @@ public:
     bool flushDrive(int drive) override;
     bool reset() override;
     void setBootDrive(int drive) override;
+    // Arms failAt / failFrom counted from the calls made so far.
+    void failNext(const std::string& op, int n) { failAt[op] = counts_[op] + n; }
+    void failFromNext(const std::string& op, int n) { failFrom[op] = counts_[op] + n; }
     bool driveDirty(int) override { return false; }
     uint64_t driveOperationCount(int) override { return 0; }
 
