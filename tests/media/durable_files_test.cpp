@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace fs = std::filesystem;
 using namespace mediatest;
@@ -18,19 +17,26 @@ TEST(DurableFiles, UniqueNamesCountUpWithTheProcessId)
 {
     StoreRig rig;
     rig.open();
-    const std::regex shape("^(floppy-|C-before-change-|zip-)(\\d+)-(\\d+)-(\\d+)\\.img$");
+    const std::vector<std::string> prefixes = {"floppy-", "C-before-change-", "zip-"};
     std::vector<fs::path> made = {rig.store->makeUniqueImagePath(L"Media", L"floppy-"),
                                   rig.store->makeUniqueImagePath(L"Backups", L"C-before-change-"),
                                   rig.store->makeUniqueImagePath(L"ImportStaging", L"zip-")};
     unsigned long previous = 0;
-    for (const fs::path& path : made) {
-        std::smatch match;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const fs::path& path = made[i];
+        // prefix, then three decimal numbers joined by '-', then ".img"
         std::string name = path.filename().string();
-        ASSERT_TRUE(std::regex_match(name, match, shape)) << name;
-        EXPECT_EQ(std::stoul(match[3]), static_cast<unsigned long>(platformMediaHost().processId()));
-        unsigned long sequence = std::stoul(match[4]);
-        if (previous)
+        ASSERT_EQ(name.rfind(prefixes[i], 0), 0u) << name;
+        ASSERT_EQ(withUniqueNamesHidden(name), prefixes[i] + "N.img") << name;
+        std::string numbers = name.substr(prefixes[i].size(), name.size() - prefixes[i].size() - 4);
+        size_t dash1 = numbers.find('-');
+        size_t dash2 = numbers.find('-', dash1 + 1);
+        EXPECT_EQ(std::stoul(numbers.substr(dash1 + 1, dash2 - dash1 - 1)),
+                  static_cast<unsigned long>(platformMediaHost().processId()));
+        unsigned long sequence = std::stoul(numbers.substr(dash2 + 1));
+        if (previous) {
             EXPECT_EQ(sequence, previous + 1);
+        }
         previous = sequence;
         EXPECT_FALSE(fs::exists(path));  // a name creates nothing
     }

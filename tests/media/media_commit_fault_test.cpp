@@ -54,9 +54,7 @@ bool backupHolds(const StoreRig& rig, const std::string& hash)
     return false;
 }
 
-TEST(MediaCommitFaults, EveryStepOfEveryChange)
-{
-    const Change changes[] = {
+const Change kChanges[] = {
         {"import", [](StoreRig& rig) {
              MediaRequest request;
              request.kind = MediaRequestKind::ImportFiles;
@@ -78,7 +76,10 @@ TEST(MediaCommitFaults, EveryStepOfEveryChange)
              return request;
          }},
         {"start-up commit", nullptr},
-    };
+};
+
+void runFaultMatrix(const Change& change)
+{
     using H = HostCall;
     using F = HostFault;
     const Fault faults[] = {
@@ -106,7 +107,7 @@ TEST(MediaCommitFaults, EveryStepOfEveryChange)
         {"settings read-back", [](StoreRig& rig, int) { rig.host.arm(H::ReadFile, 2); }},
     };
     const std::string iniBefore = "[Preferences]\nRestoreRemovable=1\n[Names]\nC=My disk\n";
-    for (const Change& change : changes) {
+    {
         for (const Fault& fault : faults) {
             SCOPED_TRACE(std::string(change.name) + " / " + fault.name);
             StoreRig rig;
@@ -149,14 +150,17 @@ TEST(MediaCommitFaults, EveryStepOfEveryChange)
                 ASSERT_FALSE(hash.empty()) << "C:'s file is gone; " << fatal << narrow(result.message);
                 EXPECT_TRUE(validates(hardDisk));
                 const bool contentChanged = hash != oldHash && !switched;
-                if (contentChanged)
+                if (contentChanged) {
                     EXPECT_TRUE(backupHolds(rig, oldHash)) << "new content without a backup of the old";
-                if (switched)
+                }
+                if (switched) {
                     EXPECT_EQ(fileHash(oldPath), oldHash);
+                }
                 if (fatal.empty()) {
                     EXPECT_EQ(rig.backend.mounted[2], hostWideText(hardDisk)) << "C: not mounted";
-                    if (change.request)
+                    if (change.request) {
                         EXPECT_EQ(result.restarted, (contentChanged || switched) ? 1 : 0) << narrow(result.message);
+                    }
                 }
             }
             if (fatal.empty() && std::string(fault.name) == "none") {
@@ -169,14 +173,24 @@ TEST(MediaCommitFaults, EveryStepOfEveryChange)
             EXPECT_EQ(ini[0], 0xFF);
             SettingsText settings = SettingsText::fromBytes(ini);
             EXPECT_EQ(settings.value(L"Preferences", L"RestoreRemovable").value_or(L"?"), L"1");
-            if (!switched)
+            if (!switched) {
                 EXPECT_EQ(settings.value(L"Names", L"C").value_or(L"?"), L"My disk");
+            }
             // No update file outlives a failed commit while C:'s name holds a whole image.
             if (!hash.empty())
-                for (const fs::path& file : rig.filesIn("Media"))
+                for (const fs::path& file : rig.filesIn("Media")) {
                     EXPECT_EQ(file.filename().string().rfind("update-", 0), std::string::npos) << file;
+                }
         }
     }
 }
+
+TEST(MediaCommitFaults, Import) { runFaultMatrix(kChanges[0]); }
+TEST(MediaCommitFaults, NewFolder) { runFaultMatrix(kChanges[1]); }
+TEST(MediaCommitFaults, Rename) { runFaultMatrix(kChanges[2]); }
+TEST(MediaCommitFaults, Delete) { runFaultMatrix(kChanges[3]); }
+TEST(MediaCommitFaults, SwitchHardDisk) { runFaultMatrix(kChanges[4]); }
+TEST(MediaCommitFaults, NewHardDisk) { runFaultMatrix(kChanges[5]); }
+TEST(MediaCommitFaults, StartupCommit) { runFaultMatrix(kChanges[6]); }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(MediaRequests, EveryKindTable)
              return request;
          }, false, nullptr, 0, "unmount 128|mount 128 w HardDisk.img",
          [](StoreRig& rig, const MediaResult&) {
-             EXPECT_EQ(fileHash(rig.data / "HardDisk.img"), sha256Of(smallHardDisk(1)));
+             EXPECT_EQ(fileHash(rig.data / "HardDisk.img"), contentHash(smallHardDisk(1)));
              EXPECT_TRUE(rig.status.recentMedia[3].empty());
          }},
         {"export a file out", [](StoreRig& rig) {
@@ -145,7 +145,7 @@ TEST(MediaRequests, EveryKindTable)
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_EQ(rig.status.drives[2].label, L"disk.hdd");
              ASSERT_EQ(rig.filesIn("Backups").size(), 1u);
-             EXPECT_EQ(fileHash(rig.filesIn("Backups")[0]), sha256Of(smallHardDisk(1)));
+             EXPECT_EQ(fileHash(rig.filesIn("Backups")[0]), contentHash(smallHardDisk(1)));
              EXPECT_EQ(rig.status.recentMedia[1].front(), hostWideText(rig.temp / "disk.hdd"));
          }},
         {"new C:", [](StoreRig&) { return make(K::NewHardDisk, 1, {}, true); }, true, kReady, 1,
@@ -184,7 +184,7 @@ TEST(MediaRequests, EveryKindTable)
         {"save C: image", [](StoreRig& rig) { return make(K::SaveDiskImage, 2, {rig.temp / "saved.img"}); }, true,
          "The complete disk image was saved.", 0, "flush 128",
          [](StoreRig& rig, const MediaResult&) {
-             EXPECT_EQ(fileHash(rig.temp / "saved.img"), sha256Of(smallHardDisk(1)));
+             EXPECT_EQ(fileHash(rig.temp / "saved.img"), contentHash(smallHardDisk(1)));
          }},
         {"save without a path", [](StoreRig&) { return make(K::SaveDiskImage, 2); }, false,
          "Choose an export destination.", 0, "", nullptr},
@@ -227,8 +227,9 @@ TEST(MediaRequests, EveryKindTable)
         MediaRequest request = row.request(rig);
         MediaResult result = rig.store->handleRequest(request);
         EXPECT_EQ(result.ok, row.ok) << narrow(result.message);
-        if (row.message)
+        if (row.message) {
             EXPECT_EQ(narrow(result.message), row.message);
+        }
         EXPECT_EQ(result.restarted, row.restarted);
         EXPECT_EQ(rig.takeCalls(), row.calls);
         if (row.check)

@@ -4,12 +4,11 @@
 #include "host/utf8.h"
 #include "media/blank_floppy.h"
 #include "media/settings_text.h"
-#include "media/sha256.h"
 #include "tests/support/test_disk.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -178,9 +177,12 @@ std::vector<uint8_t> smallFloppy()
     return makeBlankFloppyImage(368'640);
 }
 
-std::string sha256Of(const std::vector<uint8_t>& bytes)
+std::string contentHash(const std::vector<uint8_t>& bytes)
 {
-    return sha256Hex(sha256Portable(bytes));
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (uint8_t byte : bytes)
+        hash = (hash ^ byte) * 1099511628211ull;
+    return std::to_string(bytes.size()) + ":" + std::to_string(hash);
 }
 
 std::string fileHash(const fs::path& path)
@@ -188,7 +190,7 @@ std::string fileHash(const fs::path& path)
     std::error_code error;
     if (!fs::is_regular_file(path, error))
         return "";
-    return sha256Of(testsupport::readFile(path));
+    return contentHash(testsupport::readFile(path));
 }
 
 StoreRig::StoreRig() : data(temp / "data"), assets(temp / "assets")
@@ -256,14 +258,41 @@ std::vector<fs::path> StoreRig::filesIn(const std::string& folder) const
 
 namespace mediatest {
 
+// "hard-12-34-5.img" -> "hard-N.img": the three numbers of a unique name.
+std::string withUniqueNamesHidden(const std::string& text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        int groups = 0;
+        while (groups < 3 && j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+                ++j;
+            ++groups;
+            if (groups < 3 && j < text.size() && text[j] == '-')
+                ++j;
+            else
+                break;
+        }
+        bool unique = groups == 3 && i > 0 && text[i - 1] == '-' && text.compare(j, 4, ".img") == 0;
+        if (unique) {
+            out += 'N';
+            i = j;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 std::string StoreRig::takeCalls()
 {
     std::string text;
     for (const std::string& call : backend.calls)
         text += (text.empty() ? "" : "|") + call;
     backend.calls.clear();
-    static const std::regex unique("([A-Za-z-]+-)[0-9]+-[0-9]+-[0-9]+\\.img");
-    return std::regex_replace(text, unique, "$1N.img");
+    return withUniqueNamesHidden(text);
 }
 
 }  // namespace mediatest

@@ -106,7 +106,8 @@ private:
 std::vector<uint8_t> smallHardDisk(uint8_t seed = 1);
 std::vector<uint8_t> smallFloppy();
 
-std::string sha256Of(const std::vector<uint8_t>& bytes);
+// A quick content fingerprint (size and FNV-1a) for comparing whole images.
+std::string contentHash(const std::vector<uint8_t>& bytes);
 std::string fileHash(const std::filesystem::path& path);  // "" when missing
 
 // A data folder with "DOS.img" (floppy) and "HardDisk.img" (C:), an assets folder
@@ -134,6 +135,7 @@ public:
     std::string takeCalls();
 };
 
+std::string withUniqueNamesHidden(const std::string& text);
 std::string narrow(const std::wstring& text);
 std::wstring wide(const std::string& text);
 

@@ -96,29 +96,35 @@ TEST(MediaStoreRestore, SavedDrivesTable)
             fatal = error.what();
         }
         EXPECT_EQ(fatal, row.fatal);
-        if (row.ini)
+        if (row.ini) {
             EXPECT_EQ(testsupport::readFile(rig.data / "media.ini"), iniBefore) << "reading changed media.ini";
-        else
+        }
+        else {
             EXPECT_FALSE(fs::exists(rig.data / "media.ini"));
+        }
         EXPECT_TRUE(fs::is_directory(rig.data / "Media"));
         EXPECT_TRUE(fs::is_directory(rig.data / "Backups"));
         if (!fatal.empty())
             continue;
         std::string notice = narrow(rig.status.notice);
-        if (std::string(row.notice).empty())
+        if (std::string(row.notice).empty()) {
             EXPECT_EQ(notice, "");
-        else
+        }
+        else {
             EXPECT_NE(notice.find(row.notice), std::string::npos) << notice;
-        if (notice.rfind("A saved floppy", 0) == 0)
+        }
+        if (notice.rfind("A saved floppy", 0) == 0) {
             EXPECT_EQ(notice.rfind(kFloppyNotice, 0), 0u);
+        }
         if (row.labels) {
             std::string labels;
             for (int i = 0; i < 3; ++i)
                 labels += (i ? "|" : "") + narrow(rig.status.drives[i].label);
             EXPECT_EQ(labels, row.labels);
         }
-        if (row.calls)
+        if (row.calls) {
             EXPECT_EQ(joined(rig.backend.calls), row.calls);
+        }
         EXPECT_TRUE(rig.status.drives[2].mounted);
         EXPECT_EQ(rig.status.floppyLabels[0], rig.status.drives[0].mounted ? rig.status.drives[0].label : L"");
     }
@@ -132,8 +138,9 @@ TEST(MediaStoreRestore, DriveRecordsAndDefaults)
     rig.open();
     const MachineStatus& status = rig.status;
     EXPECT_TRUE(status.restoreRemovable);
-    for (const auto& list : status.recentMedia)
+    for (const auto& list : status.recentMedia) {
         EXPECT_TRUE(list.empty());
+    }
     const char* letters = "ABCD";
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(status.drives[i].letter, static_cast<char16_t>(letters[i]));
@@ -250,14 +257,16 @@ TEST(MediaStorePaths, WithinFolderTable)
         {temp / "outside", fs::path("/"), true},
         {fs::path("/"), data, false},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(isPathWithinFolder(row.path, row.folder), row.within) << row.path << " in " << row.folder;
+    }
 }
 
 TEST(MediaStorePaths, SavedPathAndRecentRules)
 {
-    for (const wchar_t* plain : {L"DOS.img", L"Media\\floppy-1-2-3.img", L"Media/x.img", L"a..b.img"})
+    for (const wchar_t* plain : {L"DOS.img", L"Media\\floppy-1-2-3.img", L"Media/x.img", L"a..b.img"}) {
         EXPECT_TRUE(isPlainRelativePath(plain)) << narrow(plain);
+    }
     for (const wchar_t* unsafe : {L"", L"..", L"Media\\..\\x", L"../x", L"C:x.img", L"C:\\x.img", L"\\\\srv\\s\\x",
                                   L"\\x.img", L"/x.img", L"x\\..", L"\\\\?\\C:\\x"})
         EXPECT_FALSE(isPlainRelativePath(unsafe)) << narrow(unsafe);

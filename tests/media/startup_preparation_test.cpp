@@ -92,13 +92,15 @@ TEST(StartupPreparation, Table)
         EXPECT_EQ(fatal, row.fatal);
         EXPECT_EQ(fileHash(rig.data / "HardDisk.img") != before, row.changed);
         EXPECT_EQ(rig.filesIn("Backups").size(), row.backups);
-        if (row.backups)
+        if (row.backups) {
             EXPECT_EQ(fileHash(rig.filesIn("Backups")[0]), before);
+        }
         if (!fatal.empty())
             continue;
         EXPECT_EQ(narrow(rig.status.notice), row.notice);
-        if (row.calls)
+        if (row.calls) {
             EXPECT_EQ(rig.takeCalls(), row.calls);
+        }
         EXPECT_TRUE(rig.filesIn("Media").empty()) << "an update file was left behind";
     }
 }
