@@ -198,3 +198,12 @@ std::string lineEnd()
 }
 
 }  // namespace sessiontest
+
+#if defined(__SANITIZE_THREAD__)
+// libstdc++ itself is not instrumented: the atomic reference count of an exception_ptr
+// shared between threads (a broken promise's error) looks like a plain race.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:std::__exception_ptr::exception_ptr::_M_release\n";
+}
+#endif
