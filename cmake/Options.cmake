@@ -49,3 +49,15 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   # Windows programs run under Wine, on the build tree's own display and prefix.
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/cmake/wine-run.sh;${CMAKE_BINARY_DIR}/wine")
 endif()
+
+# oxb_platform_sources(OUT_VAR DIR): every .cpp of DIR that builds on this platform
+# (*_win32.cpp only for Windows, *_posix.cpp only elsewhere).
+function(oxb_platform_sources out_var dir)
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()

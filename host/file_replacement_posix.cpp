@@ -1,5 +1,7 @@
 #include "host/file_replacement.h"
 
+#include "host/posix_write.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -17,20 +19,6 @@ namespace {
 [[noreturn]] void fail(const char* sentence)
 {
     throw std::runtime_error(sentence);
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t length)
-{
-    while (length > 0) {
-        ssize_t put = ::write(fd, data, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        length -= static_cast<size_t>(put);
-    }
-    return true;
 }
 
 // A name no other process picks: process id, a sequence number and a random part.
@@ -110,7 +98,7 @@ void HostFileReplacement::commit(const std::vector<uint8_t>& bytes)
     if (fchown(fd, owner_, group_) != 0) {
         // Only the super-user may give a file away; the file then belongs to us.
     }
-    bool written = writeAll(fd, bytes.data(), bytes.size()) && fchmod(fd, permissions_) == 0 && fsync(fd) == 0;
+    bool written = hostWriteAll(fd, bytes.data(), bytes.size()) && fchmod(fd, permissions_) == 0 && fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.c_str(), target_.c_str()) != 0) {
         ::unlink(temporary.c_str());

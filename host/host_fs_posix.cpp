@@ -1,5 +1,7 @@
 #include "host/host_fs.h"
 
+#include "host/posix_write.h"
+
 #include "host/host_file_stream.h"
 #include "host/utf8.h"
 
@@ -64,17 +66,7 @@ bool HostNewFile::write(const uint8_t* data, size_t length)
 {
     if (!isOpen())
         return false;
-    int fd = static_cast<int>(handle_);
-    while (length > 0) {
-        ssize_t put = ::write(fd, data, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        length -= static_cast<size_t>(put);
-    }
-    return true;
+    return hostWriteAll(static_cast<int>(handle_), data, length);
 }
 
 bool HostNewFile::close()

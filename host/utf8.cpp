@@ -4,7 +4,7 @@
 
 static constexpr uint32_t kReplacement = 0xFFFD;
 
-static void append_utf8(std::string& out, uint32_t c)
+void util_append_utf8(std::string& out, uint32_t c)
 {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         c = kReplacement;
@@ -53,7 +53,7 @@ std::string util_utf8_from_wide(const std::wstring& wide)
                 }
             }
         }
-        append_utf8(out, c);
+        util_append_utf8(out, c);
     }
     return out;
 }

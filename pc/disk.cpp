@@ -11,25 +11,40 @@
 #include "pc/pc.h"
 
 #include <algorithm>
+#ifdef OXB_DISK_TRACE
+#include <cstdio>
+#endif
 
 namespace {
+
+// Floppy drive types as the parameters service reports them in BL.
+constexpr uint8_t kDriveType360K = 1;
+constexpr uint8_t kDriveType1200K = 2;
+constexpr uint8_t kDriveType720K = 3;
+constexpr uint8_t kDriveType1440K = 4;
 
 struct DiskGeometry {
     int64_t size_bytes = 0;
     uint16_t cylinders = 0;
     uint16_t sectors_per_track = 0;
     uint16_t heads = 0;
+    uint8_t drive_type = kDriveType1440K;  // the drive that holds such a diskette
 };
 
 // Floppy images by exact size. A single sector boots as a one-sided 160 KB disk.
 constexpr DiskGeometry kFloppyGeometries[] = {
-    {512, 40, 8, 1},     {163840, 40, 8, 1},   {368640, 40, 9, 2},
-    {737280, 80, 9, 2},  {1228800, 80, 15, 2}, {1474560, 80, 18, 2},
+    {512, 40, 8, 1, kDriveType360K},    {163840, 40, 8, 1, kDriveType360K},    {368640, 40, 9, 2, kDriveType360K},
+    {737280, 80, 9, 2, kDriveType720K}, {1228800, 80, 15, 2, kDriveType1200K}, {1474560, 80, 18, 2, kDriveType1440K},
 };
 
-// What the parameters service reports for every floppy drive.
-constexpr uint8_t kFloppyDriveType = 4;  // 1.44 MB
 constexpr uint8_t kFloppyDriveCount = 2;
+// A floppy drive answers the parameters service with or without a diskette in it, as a
+// real one does; empty, it is the 1.44 MB drive that the diskette parameter table
+// describes. DOS takes a drive's default format from this answer at boot, and keeps it
+// for a blank diskette inserted later: an error answer would give 360 KB defaults, and
+// a 1.44 MB diskette formatted in that drive would get its FAT and root directory
+// written to the wrong sectors.
+constexpr DiskGeometry kEmptyFloppyDrive = {1474560, 80, 18, 2, kDriveType1440K};
 // Interrupt vector 0x1E: the diskette parameter table, which the parameters service
 // hands back in ES:DI for a floppy drive.
 constexpr uint32_t kDisketteParametersVector = 0x1E * 4;
@@ -137,6 +152,15 @@ DiskGeometry geometry_for_size(int64_t size_bytes, bool* hard_disk)
     *hard_disk = true;
     const int64_t cylinders = std::min<int64_t>(size_bytes / DISK_HARD_DISK_CYLINDER_BYTES, UINT16_MAX);
     return {size_bytes, static_cast<uint16_t>(cylinders), DISK_HARD_DISK_SECTORS, DISK_HARD_DISK_HEADS};
+}
+
+// The floppy drive type that holds the image: DOS and its FORMAT take their default
+// diskette format from it, so a 1.44 MB drive type over a 720 KB image would have
+// them lay an 18-sector format on a 9-sector disk. Other sizes report the largest.
+uint8_t drive_type_for_size(int64_t size_bytes)
+{
+    bool hard_disk = false;
+    return geometry_for_size(size_bytes, &hard_disk).drive_type;
 }
 
 // ---- Sector transfer ----
@@ -271,21 +295,27 @@ void drive_parameters(const DiskDevice* disk, CpuRegisters& registers)
 {
     const uint8_t drive_number = low_byte(registers.dx);
     const DiskDriveEntry& drive = disk->drives[drive_number];
+    DiskGeometry geometry = {drive.size_bytes, drive.cylinders, drive.sectors_per_track, drive.heads,
+                             drive_type_for_size(drive.size_bytes)};
     if (drive.image == nullptr) {
-        set_high_byte(registers.ax, DISK_STATUS_UNDEFINED);
-        set_carry(registers, true);
-        return;
+        if (drive_number >= kFloppyDriveCount) {
+            set_high_byte(registers.ax, DISK_STATUS_UNDEFINED);
+            set_carry(registers, true);
+            return;
+        }
+        geometry = kEmptyFloppyDrive;
     }
     // CH and CL bits 6-7 hold the highest cylinder in 10 bits: at most 1,024 cylinders.
-    const uint16_t cylinders = std::clamp<uint16_t>(drive.cylinders, 1, DISK_MAX_CYLINDERS);
+    const uint16_t cylinders = std::clamp<uint16_t>(geometry.cylinders, 1, DISK_MAX_CYLINDERS);
     const uint16_t last_cylinder = static_cast<uint16_t>(cylinders - 1);
     registers.ax = 0;
     set_carry(registers, false);
     set_high_byte(registers.cx, static_cast<uint8_t>(last_cylinder & 0xFF));
-    set_low_byte(registers.cx, static_cast<uint8_t>(((last_cylinder >> 2) & 0xC0) | (drive.sectors_per_track & 0x3F)));
-    set_high_byte(registers.dx, static_cast<uint8_t>(drive.heads - 1));
+    set_low_byte(registers.cx,
+                 static_cast<uint8_t>(((last_cylinder >> 2) & 0xC0) | (geometry.sectors_per_track & 0x3F)));
+    set_high_byte(registers.dx, static_cast<uint8_t>(geometry.heads - 1));
     if (drive_number < DISK_FIRST_HARD_DISK) {
-        set_low_byte(registers.bx, kFloppyDriveType);
+        set_low_byte(registers.bx, geometry.drive_type);
         set_low_byte(registers.dx, kFloppyDriveCount);
         registers.di = static_cast<uint16_t>(bus_mem_read(kDisketteParametersVector) |
                                              bus_mem_read(kDisketteParametersVector + 1) << 8);
@@ -296,10 +326,26 @@ void drive_parameters(const DiskDevice* disk, CpuRegisters& registers)
     }
 }
 
+#ifdef OXB_DISK_TRACE
+// Build with -DOXB_DISK_TRACE to log every disk service call and its result.
+void trace_service(const char* when, const CpuRegisters& registers)
+{
+    std::fprintf(stderr, "int13 %s AX=%04X BX=%04X CX=%04X DX=%04X ES=%04X CF=%d\n", when, registers.ax,
+                 registers.bx, registers.cx, registers.dx, registers.es, carry_of(registers) ? 1 : 0);
+}
+#endif
+
 void disk_service(DiskDevice* disk, CpuRegisters& registers)
 {
     const uint8_t function = high_byte(registers.ax);
     DiskDriveEntry& drive = disk->drives[low_byte(registers.dx)];
+#ifdef OXB_DISK_TRACE
+    trace_service("in ", registers);
+    struct TraceResult {
+        const CpuRegisters& registers;
+        ~TraceResult() { trace_service("out", registers); }
+    } trace_result{registers};
+#endif
     switch (function) {
     case DISK_FN_STATUS:
         // Reports the previous command's status and is not itself recorded.

@@ -6,9 +6,10 @@
 // 512-byte sectors between the mounted images and guest memory through the bus, and sets
 // AX, the other result registers and the carry. Images are raw sector dumps; the
 // geometry follows from the image size alone, and the parameters service reports it
-// for floppy drives too. Reset, verify and format succeed without touching the image
-// (on a floppy drive only with a diskette in it); other services beyond read, write
-// and parameters are refused.
+// for floppy drives too, with the type of drive that holds such a diskette (an empty
+// floppy drive A: or B: answers as a 1.44 MB drive). Reset, verify and format succeed
+// without touching the image (on a floppy drive only with a diskette in it); other
+// services beyond read, write and parameters are refused.
 // Errors are always reported (carry set with a status in AH), and an image is never
 // written outside its current size.
 #pragma once
@@ -76,7 +77,7 @@ constexpr uint8_t DISK_STATUS_WRITE_PROTECTED = 0x03;
 constexpr uint8_t DISK_STATUS_SECTOR_NOT_FOUND = 0x04;
 constexpr uint8_t DISK_STATUS_CONTROLLER_FAILURE = 0x20;
 constexpr uint8_t DISK_STATUS_NOT_READY = 0x80;  // no diskette in a floppy drive
-constexpr uint8_t DISK_STATUS_UNDEFINED = 0xAA;  // parameters of a drive without an image
+constexpr uint8_t DISK_STATUS_UNDEFINED = 0xAA;  // parameters of a drive that is not there
 
 // BIOS data area bytes the controller maintains.
 constexpr uint32_t DISK_EQUIPMENT_ADDRESS = 0x00410;

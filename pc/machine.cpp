@@ -33,6 +33,8 @@ constexpr uint32_t kTextRows = 25;
 constexpr uint32_t kTextBase = 0xB8000;
 constexpr uint32_t kMouseVectorAddress = 0x33 * 4;
 constexpr uint8_t kIretOpcode = 0xCF;
+// Samples per processor run: a frame (800) and more; bounded by the speaker's ring.
+constexpr uint32_t kBatchSamples = 4096;
 
 struct ImageHandle {
     HostFile* file = nullptr;
@@ -48,7 +50,6 @@ struct MachineState {
     DiskDevice* disk = nullptr;
     PpiDevice* keyboard = nullptr;
     MouseDevice* mouse = nullptr;
-    double clock_budget = 0;
     uint64_t image_reads = 0;
     uint64_t image_writes = 0;
     uint64_t hard_disk_operations = 0;
@@ -162,7 +163,6 @@ bool machine_create(const uint8_t* system_rom, uint32_t system_rom_bytes, const 
     if (!pc_create())
         return false;
 
-    machine.clock_budget = 0;
     machine.image_reads = 0;
     machine.image_writes = 0;
     machine.hard_disk_operations = 0;
@@ -224,7 +224,6 @@ bool machine_reset()
 {
     if (!machine.running)
         return false;
-    machine.clock_budget = 0;
     bool ok = pc_reset();
     ppi_set_audio_rate(machine.keyboard, MACHINE_AUDIO_RATE_HZ);
     return ok;
@@ -239,15 +238,19 @@ void machine_render_audio(int16_t* samples, int32_t count)
             std::fill(samples, samples + count, int16_t{0});
         return;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        machine.clock_budget += static_cast<double>(pc_clock_hz()) / MACHINE_AUDIO_RATE_HZ;
-        if (machine.clock_budget >= 1.0) {
-            uint32_t ran = pc_run(static_cast<uint32_t>(machine.clock_budget));
-            machine.clock_budget -= ran;
-        }
-        int16_t sample = ppi_speaker_sample(machine.keyboard);
+    // The processor runs up to the end of a batch of samples in one go (the speaker
+    // follows every change on its own clock), then the batch's samples are taken.
+    Speaker* speaker = &machine.keyboard->speaker;
+    while (count > 0) {
+        const uint32_t batch = std::min<uint32_t>(static_cast<uint32_t>(count), kBatchSamples);
+        const uint64_t end = speaker_clock_after(speaker, batch);
+        const uint64_t now = bus_clock_count();
+        if (end > now)
+            pc_run(static_cast<uint32_t>(end - now));
+        speaker_render(speaker, samples, batch);
         if (samples)
-            samples[i] = sample;
+            samples += batch;
+        count -= static_cast<int32_t>(batch);
     }
 }
 

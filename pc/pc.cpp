@@ -19,7 +19,6 @@ bool pc_init()
     if (!bus_init_all()) {
         return false;
     }
-    cpu_set_model(CPU_MODEL_8088);
     if (!bus_reset_all()) {
         return false;
     }

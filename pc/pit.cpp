@@ -20,8 +20,6 @@ constexpr int PIT_CONTROL_ACCESS_SHIFT = 4;
 constexpr uint8_t PIT_CONTROL_ACCESS_BITS = 0x03;
 constexpr int PIT_CONTROL_MODE_SHIFT = 1;
 constexpr uint8_t PIT_CONTROL_MODE_BITS = 0x07;
-constexpr uint8_t PIT_MODE_RATE_GENERATOR = 2;
-constexpr uint8_t PIT_MODE_SQUARE_WAVE = 3;
 constexpr uint8_t PIT_MODE_ALIASES = 6;  // modes 6 and 7 are 2 and 3
 constexpr uint32_t PIT_FULL_COUNT = 65536;  // a reload of 0 counts 65,536 ticks
 // Longest wait between two bus timer calls when no terminal count is coming: keeps
@@ -93,9 +91,14 @@ void advance(PitDevice* pit, uint32_t clocks)
     if (ticks == 0) {
         return;
     }
-    uint64_t terminal_counts = count_down(pit->channels[0], ticks);
-    count_down(pit->channels[1], ticks);
-    count_down(pit->channels[2], ticks);
+    uint64_t terminal_counts = 0;
+    for (int32_t index = 0; index < PIT_CHANNELS; ++index) {
+        PitChannel& channel = pit->channels[index];
+        if (!channel.gate_low || !pit_gate_holds_count(channel.mode)) {
+            const uint64_t counts = count_down(channel, ticks);
+            terminal_counts = index == 0 ? counts : terminal_counts;
+        }
+    }
     for (; terminal_counts > 0; --terminal_counts) {
         bus_raise_irq(PIT_IRQ_LINE);
     }
@@ -142,8 +145,12 @@ bool pit_reset(Device* device)
 {
     PitDevice* pit = as_pit(device);
     const int32_t timer_index = pit->timer_index;
+    const PitChangeListener listener = pit->listener;
+    void* const listener_user = pit->listener_user;
     device_clear_state(device, sizeof(PitDevice));
     pit->timer_index = timer_index;
+    pit->listener = listener;
+    pit->listener_user = listener_user;
     // Clocks before the reset belong to the old state.
     pit->counted_clocks = bus_timer_accumulated(timer_index);
     arm_timer(pit);
@@ -259,12 +266,16 @@ void pit_io_write(Device* device, uint16_t port, uint8_t value)
 {
     PitDevice* pit = as_pit(device);
     catch_up(pit);
+    const int32_t channel = port == PIT_PORT_CONTROL ? value >> PIT_CONTROL_CHANNEL_SHIFT : port & PIT_CHANNEL_BITS;
     if (port == PIT_PORT_CONTROL) {
         write_control(pit, value);
     } else {
-        write_counter(pit->channels[port & PIT_CHANNEL_BITS], value);
+        write_counter(pit->channels[channel], value);
     }
     arm_timer(pit);
+    if (pit->listener != nullptr && channel < PIT_CHANNELS) {
+        pit->listener(pit->listener_user, channel);
+    }
 }
 
 const DeviceOps kPitOps = {
@@ -292,4 +303,40 @@ double pit_channel_frequency(const PitDevice* pit, int32_t channel)
     }
     const uint16_t reload = pit->channels[channel].reload;
     return static_cast<double>(PIT_INPUT_HZ) / (reload == 0 ? PIT_FULL_COUNT : reload);
+}
+
+bool pit_gate_holds_count(uint8_t mode)
+{
+    return mode == PIT_MODE_INTERRUPT_ON_COUNT || mode == PIT_MODE_RATE_GENERATOR || mode == PIT_MODE_SQUARE_WAVE ||
+           mode == PIT_MODE_SOFTWARE_STROBE;
+}
+
+void pit_set_gate(PitDevice* pit, int32_t channel_index, bool high)
+{
+    if (pit == nullptr || channel_index < 0 || channel_index >= PIT_CHANNELS) {
+        return;
+    }
+    catch_up(pit);
+    PitChannel& channel = pit->channels[channel_index];
+    const bool rising = channel.gate_low && high;
+    channel.gate_low = !high;
+    // A rising gate restarts the count in the modes it triggers (1, 2, 3 and 5), once a
+    // count has been written.
+    if (rising && !(channel.mode == PIT_MODE_INTERRUPT_ON_COUNT || channel.mode == PIT_MODE_SOFTWARE_STROBE) &&
+        channel.access != PitAccess::Unprogrammed && !channel.write_high) {
+        channel.count = channel.reload;
+        channel.running = true;
+    }
+    arm_timer(pit);
+    if (pit->listener != nullptr) {
+        pit->listener(pit->listener_user, channel_index);
+    }
+}
+
+void pit_set_change_listener(PitDevice* pit, PitChangeListener listener, void* user)
+{
+    if (pit != nullptr) {
+        pit->listener = listener;
+        pit->listener_user = user;
+    }
 }

@@ -7,7 +7,7 @@ constexpr uint8_t PPI_SPEAKER_BITS = PPI_B_TIMER2_GATE | PPI_B_SPEAKER_DATA;
 constexpr uint32_t PPI_CLOCK_LOW_MAX_MS = 1000;
 // The keyboard resets itself when its clock line was held low this long.
 constexpr uint32_t PPI_KEYBOARD_RESET_MS = 10;
-constexpr int32_t PPI_TONE_CHANNEL = 2;
+constexpr int32_t PPI_TONE_CHANNEL = 2;  // its gate is port B bit 0
 
 PpiDevice* as_ppi(Device* device)
 {
@@ -19,12 +19,21 @@ bool rising(uint8_t old_value, uint8_t new_value, uint8_t bit)
     return (old_value & bit) == 0 && (new_value & bit) != 0;
 }
 
+void timer_changed(void* user, int32_t channel)
+{
+    if (channel == PPI_TONE_CHANNEL) {
+        PpiDevice* ppi = static_cast<PpiDevice*>(user);
+        speaker_channel_changed(&ppi->speaker, ppi->interval_timer);
+    }
+}
+
 bool ppi_init(Device* device)
 {
     PpiDevice* ppi = as_ppi(device);
     bus_map_io(device, PPI_PORT_A, PPI_PORT_CONTROL);
     bus_add_timer(device, PPI_KEY_PERIOD_US);
     ppi->interval_timer = static_cast<PitDevice*>(bus_find_class(DeviceClass::IntervalTimer));
+    pit_set_change_listener(ppi->interval_timer, timer_changed, ppi);
     return true;
 }
 
@@ -38,6 +47,9 @@ bool ppi_reset(Device* device)
     ppi->dip_switches = switches;
     ppi->sample_rate_hz = rate_hz;
     ppi->interval_timer = interval_timer;
+    // Port B is 0: channel 2's gate is low, the speaker silent.
+    pit_set_gate(interval_timer, PPI_TONE_CHANNEL, false);
+    speaker_reset(&ppi->speaker, interval_timer, rate_hz);
     return true;
 }
 
@@ -76,10 +88,10 @@ void ppi_io_write(Device* device, uint16_t port, uint8_t value)
     }
     PpiDevice* ppi = as_ppi(device);
     const uint8_t old_value = ppi->port_b;
-    const bool speaker_on = (value & PPI_SPEAKER_BITS) == PPI_SPEAKER_BITS;
-    if (speaker_on != ppi->speaker_on) {
-        ppi->speaker_on = speaker_on;
-        ppi->sample_counter = 0;
+    if (((old_value ^ value) & PPI_SPEAKER_BITS) != 0) {
+        // The gate first (it brings the timer up to date), then the data bit.
+        pit_set_gate(ppi->interval_timer, PPI_TONE_CHANNEL, (value & PPI_B_TIMER2_GATE) != 0);
+        speaker_set_data(&ppi->speaker, ppi->interval_timer, (value & PPI_B_SPEAKER_DATA) != 0);
     }
     if (rising(old_value, value, PPI_B_KEYBOARD_CLOCK)) {
         if (ppi->clock_low_ms >= PPI_KEYBOARD_RESET_MS) {
@@ -142,28 +154,16 @@ void ppi_set_audio_rate(PpiDevice* ppi, uint32_t rate_hz)
 {
     if (ppi != nullptr) {
         ppi->sample_rate_hz = rate_hz;
+        pit_set_gate(ppi->interval_timer, PPI_TONE_CHANNEL, (ppi->port_b & PPI_B_TIMER2_GATE) != 0);
+        speaker_reset(&ppi->speaker, ppi->interval_timer, rate_hz);
     }
 }
 
 int16_t ppi_speaker_sample(PpiDevice* ppi)
 {
-    if (ppi == nullptr || ppi->interval_timer == nullptr || !ppi->speaker_on) {
-        return 0;
+    int16_t sample = 0;
+    if (ppi != nullptr) {
+        speaker_render(&ppi->speaker, &sample, 1);
     }
-    // The tone changes rarely: the division is redone only when the reload or the rate does.
-    const uint16_t reload = ppi->interval_timer->channels[PPI_TONE_CHANNEL].reload;
-    if (!ppi->tone_cached || reload != ppi->tone_reload || ppi->sample_rate_hz != ppi->tone_rate_hz) {
-        const double tone_hz = pit_channel_frequency(ppi->interval_timer, PPI_TONE_CHANNEL);
-        ppi->half_period_samples = tone_hz > 0.0 ? static_cast<uint64_t>(ppi->sample_rate_hz / tone_hz) / 2 : 0;
-        ppi->tone_reload = reload;
-        ppi->tone_rate_hz = ppi->sample_rate_hz;
-        ppi->tone_cached = true;
-    }
-    const uint64_t half_period = ppi->half_period_samples;
-    if (half_period == 0) {
-        return 0;  // above a quarter of the sample rate
-    }
-    ++ppi->sample_counter;
-    return (ppi->sample_counter / half_period) % 2 == 1 ? PPI_SPEAKER_AMPLITUDE
-                                                        : static_cast<int16_t>(-PPI_SPEAKER_AMPLITUDE);
+    return sample;
 }

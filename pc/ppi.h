@@ -5,14 +5,14 @@
 // Emulated: the host's scan-code queue, delivered one code per millisecond with
 // interrupt line 1 once the guest has taken the previous code; the keyboard's reset
 // handshake (clock held low, then the 0xAA self-test answer); the switches; the speaker
-// as a square wave at interval-timer channel 2's tone, sampled at the host's rate.
-// Not emulated: the 8255's own mode programming (port 0x63), the speaker driven by
-// toggling port B bit 1 alone, channel 2's mode and running state, parity and
+// (speaker.h), with port B bit 0 as interval-timer channel 2's gate and bit 1 as its
+// data. Not emulated: the 8255's own mode programming (port 0x63), parity and
 // expansion-unit bits of port C.
 #pragma once
 
 #include "pc/bus.h"
 #include "pc/pit.h"
+#include "pc/speaker.h"
 
 #include <cstdint>
 
@@ -34,7 +34,6 @@ constexpr uint32_t PPI_KEY_QUEUE_BYTES = 16;
 constexpr uint32_t PPI_KEY_PERIOD_US = 1000;
 constexpr int32_t PPI_KEYBOARD_IRQ_LINE = 1;
 constexpr uint8_t PPI_KEYBOARD_SELF_TEST_OK = 0xAA;
-constexpr int16_t PPI_SPEAKER_AMPLITUDE = 8192;
 
 struct PpiDevice : Device {
     uint32_t clock_low_ms = 0;  // how long port B bit 6 has been low, up to 1,000
@@ -42,27 +41,19 @@ struct PpiDevice : Device {
     uint8_t port_b = 0;         // as last written; bit 4 flips on every read
     uint8_t dip_switches = PPI_DIP_SWITCHES;
     bool code_unread = false;  // the presented code was neither read nor acknowledged
-    bool speaker_on = false;
-    uint64_t sample_counter = 0;
     uint32_t sample_rate_hz = 0;
     PitDevice* interval_timer = nullptr;
-    // Half period in samples for the channel 2 reload and sample rate it was worked out
-    // from; valid while tone_cached.
-    bool tone_cached = false;
-    uint16_t tone_reload = 0;
-    uint32_t tone_rate_hz = 0;
-    uint64_t half_period_samples = 0;
     uint8_t queue[PPI_KEY_QUEUE_BYTES] = {};
     uint32_t queue_head = 0;
     uint32_t queue_count = 0;
+    Speaker speaker;
 };
 
 // The controller from the arena, class Keyboard, switches 0x2E.
 PpiDevice* ppi_create();
 // Queues a scan code from the host; dropped when 16 are waiting.
 void ppi_push_scancode(PpiDevice* ppi, uint8_t code);
+// Sets the speaker's sample rate; its samples start afresh at the current clock.
 void ppi_set_audio_rate(PpiDevice* ppi, uint32_t rate_hz);
-// The next speaker sample: a square wave of amplitude 8,192 at channel 2's tone while
-// port B has both the gate and data bits set, starting low after each switch-on; 0
-// otherwise, and for tones above a quarter of the sample rate.
+// The next speaker sample (0 without a controller); speaker.h renders several at once.
 int16_t ppi_speaker_sample(PpiDevice* ppi);

@@ -2,25 +2,19 @@
 
 #include "host/utf8.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
 
-// Until the engine program is bundled, no engine process can run.
-class AbsentAtEngineClient final : public AtEngineClient {
-public:
-    bool start(int32_t, const std::wstring&, std::string& lastError) override
-    {
-        lastError = kEngineNotRunningMessage;
-        return false;
-    }
-    void stop(std::string&) override { forgetResponse(); }
-    bool request(AtEngineOp, const uint8_t*, uint32_t, std::string& lastError) override
-    {
-        lastError = kEngineNotRunningMessage;
-        return false;
-    }
-};
+constexpr size_t kMiB = size_t{1} << 20;
+
+// Little-endian u32 at the start of a payload.
+uint32_t payloadU32(const uint8_t* payload)
+{
+    return static_cast<uint32_t>(payload[0]) | static_cast<uint32_t>(payload[1]) << 8 |
+           static_cast<uint32_t>(payload[2]) << 16 | static_cast<uint32_t>(payload[3]) << 24;
+}
 
 }  // namespace
 
@@ -31,6 +25,17 @@ int atEngineDriveIndex(int drive)
         case 1: return 1;
         case 0x80: return 2;
         default: return -1;
+    }
+}
+
+size_t atEngineMemoryLimitBytes(int32_t model)
+{
+    // The engine (Node.js, v86 and its JIT caches, the guest's memory) peaks at about
+    // 275 MiB committed at the DOS prompt; the limit leaves room for the collector and
+    // the compiler, and stops only a runaway engine.
+    switch (model) {
+        case 80486: return 1024 * kMiB;
+        default: return 768 * kMiB;
     }
 }
 
@@ -46,24 +51,116 @@ bool AtEngineClient::mountDisk(const wchar_t* path, int drive, bool writable, st
 void AtEngineClient::keepResponse(const AtEngineResponseHeader& header, std::vector<uint32_t> pixels,
                                   std::vector<int16_t> audio, std::string text, std::string webRequest)
 {
-    header_ = header;
+    response_.header = header;
     if (!pixels.empty())
-        pixels_ = std::move(pixels);
-    audio_ = std::move(audio);
+        response_.pixels = std::move(pixels);
+    response_.audio = std::move(audio);
     if (!text.empty())
-        textScreen_ = std::move(text);
-    webRequest_ = std::move(webRequest);
+        response_.textScreen = std::move(text);
+    response_.webRequest = std::move(webRequest);
 }
 
-void AtEngineClient::forgetResponse()
+void AtEngineClient::forgetResponse() { response_ = AtEngineResponse{}; }
+
+PipedAtEngineClient::PipedAtEngineClient(EngineStarter& starter, uint64_t readTimeoutMs)
+    : starter_(starter), readTimeoutMs_(readTimeoutMs)
 {
-    header_ = {};
-    pixels_.clear();
-    textScreen_.clear();
+}
+
+bool PipedAtEngineClient::start(int32_t model, const std::wstring& baseFolder, std::string& lastError)
+{
+    if (connection_)
+        stop(lastError);
+    lastError.clear();
+    forgetResponse();
+    connection_ = starter_.start(engineLaunchCommand(baseFolder, model), atEngineMemoryLimitBytes(model), lastError);
+    if (!connection_) {
+        if (lastError.empty())
+            lastError = kEngineCouldNotStartMessage;
+        return false;
+    }
+    // The engine answers once on its own when it is ready.
+    const EngineReply reply = readResponse(connection_->stream(), lastResponse(), lastError, readTimeoutMs_);
+    if (reply == EngineReply::Ok)
+        return true;
+    const std::string reason = lastError;
+    if (reply == EngineReply::Broken)
+        abandonEngine();
+    else
+        stop(lastError);
+    lastError = reason;
+    return false;
+}
+
+void PipedAtEngineClient::stop(std::string& lastError)
+{
+    if (connection_ && !connection_->stream().processEnded()) {
+        request(AtEngineOp::Quit, nullptr, 0, lastError);
+        if (connection_) {
+            connection_->closeInput();
+            if (!waitForExit(kAtEngineExitGraceMs))
+                connection_->terminate();
+        }
+    }
+    connection_.reset();
+    forgetResponse();
+}
+
+bool PipedAtEngineClient::request(AtEngineOp op, const uint8_t* payload, uint32_t length, std::string& lastError)
+{
+    lastError.clear();
+    if (!connection_) {
+        lastError = kEngineNotRunningMessage;
+        return false;
+    }
+    // A slice never asks for more than the engine's audio block can carry.
+    uint8_t capped[4];
+    if (op == AtEngineOp::RunSlice && length == sizeof capped && payloadU32(payload) > kAtEngineMaxSliceSamples) {
+        const std::vector<uint8_t> most = encodeU32Payload(kAtEngineMaxSliceSamples);
+        std::memcpy(capped, most.data(), sizeof capped);
+        payload = capped;
+    }
+    const EngineReply reply =
+        ::request(connection_->stream(), lastResponse(), op, payload, length, lastError, readTimeoutMs_);
+    if (reply == EngineReply::Broken)
+        abandonEngine();
+    return reply == EngineReply::Ok;
+}
+
+// The stream is out of step: no request can be answered any more. Closing the input
+// still lets a live engine save its images before it exits.
+void PipedAtEngineClient::abandonEngine()
+{
+    if (connection_) {
+        connection_->closeInput();
+        if (!waitForExit(kAtEngineExitGraceMs))
+            connection_->terminate();
+        connection_.reset();
+    }
+    forgetResponse();
+}
+
+// Waits for the engine to end, reading and dropping what it still writes so that a
+// full output pipe cannot hold it.
+bool PipedAtEngineClient::waitForExit(uint64_t timeoutMs)
+{
+    EngineStream& stream = connection_->stream();
+    const uint64_t deadline = stream.nowMs() + timeoutMs;
+    uint8_t scratch[4096];
+    for (;;) {
+        if (stream.processEnded())
+            return true;
+        const std::optional<size_t> waiting = stream.available();
+        if (waiting && *waiting > 0 && stream.read(scratch, sizeof scratch) > 0)
+            continue;
+        if (stream.nowMs() >= deadline)
+            return false;
+        stream.sleepOneMs();
+    }
 }
 
 AtEngineClient& processAtEngineClient()
 {
-    static AbsentAtEngineClient client;
+    static PipedAtEngineClient client(platformEngineStarter());
     return client;
 }

@@ -4,9 +4,11 @@
 // Every failure leaves its reason in the error text the caller passes in.
 #pragma once
 
+#include "session/engine_connection.h"
 #include "session/engine_protocol.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,11 @@ public:
     // Drive 0, 1 or 0x80 (index 0, 1, 2); a null path or another drive fails at once.
     bool mountDisk(const wchar_t* path, int drive, bool writable, std::string& lastError);
 
-    const AtEngineResponseHeader& header() const { return header_; }
-    const std::vector<uint32_t>& pixels() const { return pixels_; }
-    const std::vector<int16_t>& audio() const { return audio_; }
-    const std::string& textScreen() const { return textScreen_; }
-    const std::string& webRequest() const { return webRequest_; }
+    const AtEngineResponseHeader& header() const { return response_.header; }
+    const std::vector<uint32_t>& pixels() const { return response_.pixels; }
+    const std::vector<int16_t>& audio() const { return response_.audio; }
+    const std::string& textScreen() const { return response_.textScreen; }
+    const std::string& webRequest() const { return response_.webRequest; }
 
 protected:
     // Keeps a response as the protocol says: a pixel or text block of length 0 keeps
@@ -36,14 +38,40 @@ protected:
     void keepResponse(const AtEngineResponseHeader& header, std::vector<uint32_t> pixels,
                       std::vector<int16_t> audio, std::string text, std::string webRequest);
     void forgetResponse();
+    AtEngineResponse& lastResponse() { return response_; }
 
 private:
-    AtEngineResponseHeader header_;
-    std::vector<uint32_t> pixels_;
-    std::vector<int16_t> audio_;
-    std::string textScreen_;
-    std::string webRequest_;
+    AtEngineResponse response_;
 };
+
+// The engine client over an engine process: a broken stream (a short write, a timeout,
+// an invalid header, a block that does not arrive) ends the engine, since what follows
+// on the pipe can no longer be trusted; the next request answers that it is not running.
+class PipedAtEngineClient final : public AtEngineClient {
+public:
+    explicit PipedAtEngineClient(EngineStarter& starter, uint64_t readTimeoutMs = kAtEngineReadTimeoutMs);
+    PipedAtEngineClient(const PipedAtEngineClient&) = delete;
+    PipedAtEngineClient& operator=(const PipedAtEngineClient&) = delete;
+
+    bool start(int32_t model, const std::wstring& baseFolder, std::string& lastError) override;
+    void stop(std::string& lastError) override;
+    bool request(AtEngineOp op, const uint8_t* payload, uint32_t length, std::string& lastError) override;
+    bool engineRunning() const { return connection_ != nullptr; }
+
+private:
+    void abandonEngine();
+    bool waitForExit(uint64_t timeoutMs);
+
+    EngineStarter& starter_;
+    uint64_t readTimeoutMs_;
+    std::unique_ptr<EngineConnection> connection_;
+};
+
+// How long a stopping engine may take to exit before it is terminated.
+constexpr uint64_t kAtEngineExitGraceMs = 3000;
+
+// The job's limit on each engine process's committed memory for a profile.
+size_t atEngineMemoryLimitBytes(int32_t model);
 
 // Engine drive index of a facade drive number (0 A:, 1 B:, 0x80 C:), or -1.
 int atEngineDriveIndex(int drive);

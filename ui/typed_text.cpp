@@ -1,5 +1,6 @@
 #include "ui/typed_text.h"
 
+#include "host/utf8.h"
 #include "ui/code_page_437.h"
 
 #include <algorithm>
@@ -183,4 +184,16 @@ bool typedTextToScanCodes(std::u16string_view text, std::vector<uint8_t>& codes,
         i = close;
     }
     return true;
+}
+
+bool typedUtf8ToScanCodes(const std::string& utf8, std::vector<uint8_t>& codes, std::string& error)
+{
+    std::u16string text;
+    for (wchar_t unit : util_wide_from_utf8(utf8)) {
+        // A 32-bit wchar_t (POSIX) may hold a character beyond the basic plane.
+        const uint32_t code = static_cast<uint32_t>(unit);
+        if (code <= 0xFFFF)
+            text += static_cast<char16_t>(code);
+    }
+    return typedTextToScanCodes(text, codes, error);
 }

@@ -22,3 +22,6 @@ std::vector<uint8_t> keyChordToScanCodes(std::u16string_view chord);
 // "{NAME}" the key chord NAME, "{{" an opening brace. False with the reason for an
 // unknown key name or a brace that is not closed.
 bool typedTextToScanCodes(std::u16string_view text, std::vector<uint8_t>& codes, std::string& error);
+// The same for UTF-8 text (a command-line argument); characters beyond UTF-16's basic
+// plane have no key.
+bool typedUtf8ToScanCodes(const std::string& utf8, std::vector<uint8_t>& codes, std::string& error);

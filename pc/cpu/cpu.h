@@ -39,10 +39,6 @@ constexpr uint16_t CPU_FLAG_OF = 0x0800;
 constexpr uint16_t CPU_FLAGS_FIXED = 0xF002;
 constexpr uint16_t CPU_FLAGS_WRITABLE = 0x0FD5;
 
-constexpr int CPU_MODEL_8088 = 0;
-
-// Prepares the processor before its first reset (the machine passes CPU_MODEL_8088).
-void cpu_set_model(int model);
 // Reset state: CS:IP = FFFF:0000, other registers 0, FLAGS = 0xF002, queue empty.
 void cpu_reset();
 // Runs one instruction, one iteration of a repeated string instruction, or one stretch
@@ -66,3 +62,6 @@ void cpu_set_idle_limit(uint32_t clocks);
 // State queries for tests and tools.
 bool cpu_halted();
 bool cpu_repeat_active();  // a repeated string instruction continues at the next step
+// Instructions begun since the process started (a repeated string instruction counts
+// once, however many iterations it runs): for benchmarks.
+uint64_t cpu_instruction_count();

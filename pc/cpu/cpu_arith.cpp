@@ -19,7 +19,7 @@ void cpu_op_alu_rm_reg8()
     if (Op != kOpCmp) {
         cpu_write_rm8(result);
     }
-    cpu_add_memory_extra(Op == kOpCmp ? 10 : 21);
+    cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_alu_reg_rm : cpu_mem_extra_alu_rm_reg);
 }
 
 template <uint32_t Op>
@@ -29,7 +29,7 @@ void cpu_op_alu_rm_reg16()
     if (Op != kOpCmp) {
         cpu_write_rm16(result);
     }
-    cpu_add_memory_extra(Op == kOpCmp ? 10 : 21);
+    cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_alu_reg_rm : cpu_mem_extra_alu_rm_reg);
 }
 
 template <uint32_t Op>
@@ -40,7 +40,7 @@ void cpu_op_alu_reg_rm8()
     if (Op != kOpCmp) {
         *reg = result;
     }
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
 }
 
 template <uint32_t Op>
@@ -51,7 +51,7 @@ void cpu_op_alu_reg_rm16()
     if (Op != kOpCmp) {
         *reg = result;
     }
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
 }
 
 template <uint32_t Op>
@@ -81,7 +81,7 @@ void group1_byte()
     if (Op != kOpCmp) {
         cpu_write_rm8(result);
     }
-    cpu_add_memory_extra(Op == kOpCmp ? 10 : 19);
+    cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_cmp_rm_imm : cpu_mem_extra_alu_rm_imm);
 }
 
 template <uint32_t Op>
@@ -91,7 +91,7 @@ void group1_word()
     if (Op != kOpCmp) {
         cpu_write_rm16(result);
     }
-    cpu_add_memory_extra(Op == kOpCmp ? 10 : 19);
+    cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_cmp_rm_imm : cpu_mem_extra_alu_rm_imm);
 }
 
 void cpu_op_group1_byte()
@@ -111,13 +111,13 @@ void cpu_op_group1_word()
 void cpu_op_test_rm_reg8()
 {
     cpu_alu_and8(cpu_read_rm8(), *cpu_reg8_ptr(cpu.reg));
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_reg);
 }
 
 void cpu_op_test_rm_reg16()
 {
     cpu_alu_and16(cpu_read_rm16(), *cpu_reg16_ptr(cpu.reg));
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_reg);
 }
 
 void cpu_op_test_al_imm8()
@@ -143,16 +143,16 @@ void cpu_op_dec_r16()
 }
 
 constexpr CpuOpcodeRange kOthers[] = {
-    {0x40, 0x47, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_inc_r16>},
-    {0x48, 0x4F, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_dec_r16>},
-    {0x80, 0x80, CpuForm::Group1Byte, cpu_instruction<CpuForm::Group1Byte, cpu_op_group1_byte>},
-    {0x81, 0x81, CpuForm::Group1Word, cpu_instruction<CpuForm::Group1Word, cpu_op_group1_word>},
-    {0x82, 0x82, CpuForm::Group1Byte, cpu_instruction<CpuForm::Group1Byte, cpu_op_group1_byte>},
-    {0x83, 0x83, CpuForm::Group1Signed, cpu_instruction<CpuForm::Group1Signed, cpu_op_group1_word>},
-    {0x84, 0x84, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_test_rm_reg8>},
-    {0x85, 0x85, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_test_rm_reg16>},
-    {0xA8, 0xA8, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_test_al_imm8>},
-    {0xA9, 0xA9, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_test_ax_imm16>},
+    {0x40, 0x47, cpu_instruction<CpuForm::Register, cpu_op_inc_r16>},
+    {0x48, 0x4F, cpu_instruction<CpuForm::Register, cpu_op_dec_r16>},
+    {0x80, 0x80, cpu_instruction<CpuForm::Group1Byte, cpu_op_group1_byte>},
+    {0x81, 0x81, cpu_instruction<CpuForm::Group1Word, cpu_op_group1_word>},
+    {0x82, 0x82, cpu_instruction<CpuForm::Group1Byte, cpu_op_group1_byte>},
+    {0x83, 0x83, cpu_instruction<CpuForm::Group1Signed, cpu_op_group1_word>},
+    {0x84, 0x84, cpu_instruction<CpuForm::ModRM, cpu_op_test_rm_reg8>},
+    {0x85, 0x85, cpu_instruction<CpuForm::ModRM, cpu_op_test_rm_reg16>},
+    {0xA8, 0xA8, cpu_instruction<CpuForm::Imm8, cpu_op_test_al_imm8>},
+    {0xA9, 0xA9, cpu_instruction<CpuForm::Imm16, cpu_op_test_ax_imm16>},
 };
 
 // The six encodings of operation Op at opcodes Op * 8 to Op * 8 + 5.
@@ -161,12 +161,12 @@ constexpr std::array<CpuOpcodeRange, 6> alu_encodings()
 {
     constexpr uint8_t base = Op * 8;
     return {{
-        {base + 0, base + 0, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_alu_rm_reg8<Op>>},
-        {base + 1, base + 1, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_alu_rm_reg16<Op>>},
-        {base + 2, base + 2, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_alu_reg_rm8<Op>>},
-        {base + 3, base + 3, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_alu_reg_rm16<Op>>},
-        {base + 4, base + 4, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_alu_al_imm8<Op>>},
-        {base + 5, base + 5, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_alu_ax_imm16<Op>>},
+        {base + 0, base + 0, cpu_instruction<CpuForm::ModRM, cpu_op_alu_rm_reg8<Op>>},
+        {base + 1, base + 1, cpu_instruction<CpuForm::ModRM, cpu_op_alu_rm_reg16<Op>>},
+        {base + 2, base + 2, cpu_instruction<CpuForm::ModRM, cpu_op_alu_reg_rm8<Op>>},
+        {base + 3, base + 3, cpu_instruction<CpuForm::ModRM, cpu_op_alu_reg_rm16<Op>>},
+        {base + 4, base + 4, cpu_instruction<CpuForm::Imm8, cpu_op_alu_al_imm8<Op>>},
+        {base + 5, base + 5, cpu_instruction<CpuForm::Imm16, cpu_op_alu_ax_imm16<Op>>},
     }};
 }
 
@@ -202,59 +202,59 @@ std::span<const CpuOpcodeRange> cpu_arith_opcodes()
 void cpu_op_test_rm_imm8()
 {
     cpu_alu_and8(cpu_read_rm8(), cpu.imm8);
-    cpu_add_memory_extra(6);
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm);
 }
 
 void cpu_op_test_rm_imm16()
 {
     cpu_alu_and16(cpu_read_rm16(), cpu.imm16);
-    cpu_add_memory_extra(6);
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm);
 }
 
 void cpu_op_not8()
 {
     cpu_write_rm8(static_cast<uint8_t>(~cpu_read_rm8()));
-    cpu_add_memory_extra(21);
+    cpu_add_memory_extra(cpu_mem_extra_not_neg);
 }
 
 void cpu_op_not16()
 {
     cpu_write_rm16(static_cast<uint16_t>(~cpu_read_rm16()));
-    cpu_add_memory_extra(21);
+    cpu_add_memory_extra(cpu_mem_extra_not_neg);
 }
 
 void cpu_op_neg8()
 {
     cpu_write_rm8(cpu_alu_sub8(0, cpu_read_rm8()));
-    cpu_add_memory_extra(21);
+    cpu_add_memory_extra(cpu_mem_extra_not_neg);
 }
 
 void cpu_op_neg16()
 {
     cpu_write_rm16(cpu_alu_sub16(0, cpu_read_rm16()));
-    cpu_add_memory_extra(21);
+    cpu_add_memory_extra(cpu_mem_extra_not_neg);
 }
 
 void cpu_op_inc_rm8()
 {
     cpu_write_rm8(cpu_alu_inc8(cpu_read_rm8()));
-    cpu_add_memory_extra(20);
+    cpu_add_memory_extra(cpu_mem_extra_inc_dec);
 }
 
 void cpu_op_dec_rm8()
 {
     cpu_write_rm8(cpu_alu_dec8(cpu_read_rm8()));
-    cpu_add_memory_extra(20);
+    cpu_add_memory_extra(cpu_mem_extra_inc_dec);
 }
 
 void cpu_op_inc_rm16()
 {
     cpu_write_rm16(cpu_alu_inc16(cpu_read_rm16()));
-    cpu_add_memory_extra(20);
+    cpu_add_memory_extra(cpu_mem_extra_inc_dec);
 }
 
 void cpu_op_dec_rm16()
 {
     cpu_write_rm16(cpu_alu_dec16(cpu_read_rm16()));
-    cpu_add_memory_extra(20);
+    cpu_add_memory_extra(cpu_mem_extra_inc_dec);
 }

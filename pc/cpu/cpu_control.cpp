@@ -7,7 +7,6 @@ namespace {
 
 constexpr uint8_t kBreakpointVector = 3;
 constexpr uint8_t kOverflowVector = 4;
-constexpr uint32_t kTakenJumpClocks = 12;
 
 uint16_t relative_short()
 {
@@ -51,30 +50,30 @@ void far_return(uint16_t release)
 
 void cpu_op_jcc()
 {
-    jump_short_if(condition_holds(cpu.opcode & 0x0F), kTakenJumpClocks);
+    jump_short_if(condition_holds(cpu.opcode & 0x0F), cpu_taken_jump_clocks);
 }
 
 void cpu_op_jcxz()
 {
-    jump_short_if(cpu.regs.cx == 0, kTakenJumpClocks);
+    jump_short_if(cpu.regs.cx == 0, cpu_taken_jump_clocks);
 }
 
 void cpu_op_loop()
 {
     --cpu.regs.cx;
-    jump_short_if(cpu.regs.cx != 0, kTakenJumpClocks);
+    jump_short_if(cpu.regs.cx != 0, cpu_taken_jump_clocks);
 }
 
 void cpu_op_loopz()
 {
     --cpu.regs.cx;
-    jump_short_if(cpu.regs.cx != 0 && cpu_flag(CPU_FLAG_ZF), kTakenJumpClocks);
+    jump_short_if(cpu.regs.cx != 0 && cpu_flag(CPU_FLAG_ZF), cpu_taken_jump_clocks);
 }
 
 void cpu_op_loopnz()
 {
     --cpu.regs.cx;
-    jump_short_if(cpu.regs.cx != 0 && !cpu_flag(CPU_FLAG_ZF), 14);
+    jump_short_if(cpu.regs.cx != 0 && !cpu_flag(CPU_FLAG_ZF), cpu_taken_loopnz_clocks);
 }
 
 void cpu_op_jmp_short()
@@ -146,7 +145,7 @@ void cpu_op_int()
 void cpu_op_into()
 {
     if (cpu_flag(CPU_FLAG_OF)) {
-        cpu.clocks += 69;
+        cpu.clocks += cpu_into_taken_clocks;
         cpu_interrupt(kOverflowVector);
     }
 }
@@ -207,35 +206,35 @@ void cpu_op_nop() {}
 // 60-6F, C0, C1, C8 and C9 are aliases of 70-7F, C2, C3, CA and CB (cpu_decode.cpp).
 // ESC (D8-DF) decodes its ModRM operand and does nothing else.
 constexpr CpuOpcodeRange kOpcodes[] = {
-    {0x70, 0x7F, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jcc>},
-    {0xE3, 0xE3, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jcxz>},
-    {0xE2, 0xE2, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loop>},
-    {0xE1, 0xE1, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loopz>},
-    {0xE0, 0xE0, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_loopnz>},
-    {0xEB, 0xEB, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_jmp_short>},
-    {0xE9, 0xE9, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_jmp_near>},
-    {0xEA, 0xEA, CpuForm::FarPointer, cpu_instruction<CpuForm::FarPointer, cpu_op_jmp_far>},
-    {0xE8, 0xE8, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_call_near>},
-    {0x9A, 0x9A, CpuForm::FarPointer, cpu_instruction<CpuForm::FarPointer, cpu_op_call_far>},
-    {0xC3, 0xC3, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_ret>},
-    {0xC2, 0xC2, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_ret_imm>},
-    {0xCB, 0xCB, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_retf>},
-    {0xCA, 0xCA, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_retf_imm>},
-    {0xCC, 0xCC, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_int3>},
-    {0xCD, 0xCD, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_int>},
-    {0xCE, 0xCE, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_into>},
-    {0xCF, 0xCF, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_iret>},
-    {0xF8, 0xF8, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_clc>},
-    {0xF9, 0xF9, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_stc>},
-    {0xF5, 0xF5, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cmc>},
-    {0xFA, 0xFA, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cli>},
-    {0xFB, 0xFB, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_sti>},
-    {0xFC, 0xFC, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cld>},
-    {0xFD, 0xFD, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_std>},
-    {0xF4, 0xF4, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_hlt>},
-    {0x90, 0x90, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_nop>},
-    {0x9B, 0x9B, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_nop>},
-    {0xD8, 0xDF, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_nop>},
+    {0x70, 0x7F, cpu_instruction<CpuForm::Imm8, cpu_op_jcc>},
+    {0xE3, 0xE3, cpu_instruction<CpuForm::Imm8, cpu_op_jcxz>},
+    {0xE2, 0xE2, cpu_instruction<CpuForm::Imm8, cpu_op_loop>},
+    {0xE1, 0xE1, cpu_instruction<CpuForm::Imm8, cpu_op_loopz>},
+    {0xE0, 0xE0, cpu_instruction<CpuForm::Imm8, cpu_op_loopnz>},
+    {0xEB, 0xEB, cpu_instruction<CpuForm::Imm8, cpu_op_jmp_short>},
+    {0xE9, 0xE9, cpu_instruction<CpuForm::Imm16, cpu_op_jmp_near>},
+    {0xEA, 0xEA, cpu_instruction<CpuForm::FarPointer, cpu_op_jmp_far>},
+    {0xE8, 0xE8, cpu_instruction<CpuForm::Imm16, cpu_op_call_near>},
+    {0x9A, 0x9A, cpu_instruction<CpuForm::FarPointer, cpu_op_call_far>},
+    {0xC3, 0xC3, cpu_instruction<CpuForm::None, cpu_op_ret>},
+    {0xC2, 0xC2, cpu_instruction<CpuForm::Imm16, cpu_op_ret_imm>},
+    {0xCB, 0xCB, cpu_instruction<CpuForm::None, cpu_op_retf>},
+    {0xCA, 0xCA, cpu_instruction<CpuForm::Imm16, cpu_op_retf_imm>},
+    {0xCC, 0xCC, cpu_instruction<CpuForm::None, cpu_op_int3>},
+    {0xCD, 0xCD, cpu_instruction<CpuForm::Imm8, cpu_op_int>},
+    {0xCE, 0xCE, cpu_instruction<CpuForm::None, cpu_op_into>},
+    {0xCF, 0xCF, cpu_instruction<CpuForm::None, cpu_op_iret>},
+    {0xF8, 0xF8, cpu_instruction<CpuForm::None, cpu_op_clc>},
+    {0xF9, 0xF9, cpu_instruction<CpuForm::None, cpu_op_stc>},
+    {0xF5, 0xF5, cpu_instruction<CpuForm::None, cpu_op_cmc>},
+    {0xFA, 0xFA, cpu_instruction<CpuForm::None, cpu_op_cli>},
+    {0xFB, 0xFB, cpu_instruction<CpuForm::None, cpu_op_sti>},
+    {0xFC, 0xFC, cpu_instruction<CpuForm::None, cpu_op_cld>},
+    {0xFD, 0xFD, cpu_instruction<CpuForm::None, cpu_op_std>},
+    {0xF4, 0xF4, cpu_instruction<CpuForm::None, cpu_op_hlt>},
+    {0x90, 0x90, cpu_instruction<CpuForm::None, cpu_op_nop>},
+    {0x9B, 0x9B, cpu_instruction<CpuForm::None, cpu_op_nop>},
+    {0xD8, 0xDF, cpu_instruction<CpuForm::ModRM, cpu_op_nop>},
 };
 
 }  // namespace
@@ -249,7 +248,7 @@ std::span<const CpuOpcodeRange> cpu_control_opcodes()
 void cpu_op_jmp_near_rm()
 {
     const uint16_t target = cpu_read_rm16();
-    cpu_add_memory_extra(7);
+    cpu_add_memory_extra(cpu_mem_extra_jmp_near_rm);
     cpu_jump(target);
 }
 
@@ -267,7 +266,7 @@ void cpu_op_call_near_rm()
 {
     const uint16_t target = cpu_read_rm16();
     cpu_push16(cpu.regs.ip);
-    cpu_add_memory_extra(13);
+    cpu_add_memory_extra(cpu_mem_extra_call_near_rm);
     cpu_jump(target);
 }
 

@@ -130,7 +130,7 @@ uint32_t halted_step(uint32_t idle_limit)
     if (cpu_flag(CPU_FLAG_IF) && bus_intr_asserted()) {
         const int32_t vector = bus_int_ack();
         if (vector >= 0) {
-            cpu.clocks = 1;
+            cpu.clocks = cpu_halt_wake_clocks;
             cpu_interrupt(static_cast<uint8_t>(vector));
             return cpu_finish_step();
         }
@@ -218,7 +218,9 @@ void cpu_check_interrupts()
 
 uint32_t cpu_step()
 {
-    const uint32_t clocks = special_step() ? run_special_step(cpu.idle_limit) : run_instruction_step();
+    const bool starts_instruction = !special_step();
+    const uint32_t clocks = starts_instruction ? run_instruction_step() : run_special_step(cpu.idle_limit);
+    cpu.instructions += starts_instruction ? 1 : 0;
     cpu_queue_materialize();  // whatever runs before the next step may change memory
     cpu.code = nullptr;       // or the registers
     return clocks;
@@ -230,10 +232,12 @@ uint32_t cpu_run(uint32_t cycles)
         cpu.code = nullptr;  // CS:IP changed since the last run
     }
     uint32_t total = 0;
+    uint64_t instructions = 0;  // counted here, stored once
     while (total < cycles) {
         uint32_t clocks;
         if (!special_step()) {
             clocks = run_instruction_step();
+            ++instructions;
         } else if (cpu_repeat_burst_possible()) {
             const uint64_t pending = bus_timer_pending_clocks;
             const uint64_t deadline = bus_timer_deadline_clocks;
@@ -251,14 +255,10 @@ uint32_t cpu_run(uint32_t cycles)
         }
     }
     cpu_queue_materialize();
+    cpu.instructions += instructions;
     cpu.run_end_cs = cpu.regs.cs;
     cpu.run_end_ip = cpu.regs.ip;
     return total;
-}
-
-void cpu_set_model(int)
-{
-    cpu.fixed_flags = CPU_FLAGS_FIXED;
 }
 
 void cpu_reset()
@@ -266,7 +266,7 @@ void cpu_reset()
     cpu.regs = CpuRegisters{};
     cpu.regs.cs = 0xFFFF;
     cpu.regs.ip = 0;
-    cpu.regs.flags = cpu.fixed_flags;
+    cpu.regs.flags = CPU_FLAGS_FIXED;
     cpu.repeat = 0;
     cpu.negate_quotient = 0;
     cpu.flush = 0;
@@ -303,4 +303,9 @@ bool cpu_halted()
 bool cpu_repeat_active()
 {
     return cpu.repeat != 0;
+}
+
+uint64_t cpu_instruction_count()
+{
+    return cpu.instructions;
 }

@@ -37,10 +37,10 @@ void group()
 }
 
 constexpr CpuOpcodeRange kGroups[] = {
-    {0xF6, 0xF6, CpuForm::GroupF6, group<CpuForm::GroupF6, kGroupF6, cpu_group_clocks_f6>},
-    {0xF7, 0xF7, CpuForm::GroupF7, group<CpuForm::GroupF7, kGroupF7, cpu_group_clocks_f7>},
-    {0xFE, 0xFE, CpuForm::GroupFE, group<CpuForm::GroupFE, kGroupFE, cpu_group_clocks_fe>},
-    {0xFF, 0xFF, CpuForm::GroupFF, group<CpuForm::GroupFF, kGroupFF, cpu_group_clocks_ff>},
+    {0xF6, 0xF6, group<CpuForm::GroupF6, kGroupF6, cpu_group_clocks_f6>},
+    {0xF7, 0xF7, group<CpuForm::GroupF7, kGroupF7, cpu_group_clocks_f7>},
+    {0xFE, 0xFE, group<CpuForm::GroupFE, kGroupFE, cpu_group_clocks_fe>},
+    {0xFF, 0xFF, group<CpuForm::GroupFF, kGroupFF, cpu_group_clocks_ff>},
 };
 
 }  // namespace
@@ -59,7 +59,7 @@ const std::array<CpuOpcode, 256> cpu_opcode_table = [] {
                                cpu_group_opcodes()}) {
         for (const CpuOpcodeRange& range : family) {
             for (int op = range.first; op <= range.last; ++op) {
-                table[op] = CpuOpcode{range.handler, range.form, static_cast<uint8_t>(op), cpu_base_clocks[op]};
+                table[op] = CpuOpcode{range.handler, static_cast<uint8_t>(op), cpu_base_clocks[op]};
             }
         }
     }
@@ -106,7 +106,7 @@ const std::array<CpuModrm, 256> cpu_modrm_table = [] {
             info.base_offset = kZeroOffset;
         } else if (mod != 0) {
             info.displacement_bytes = static_cast<uint8_t>(mod);
-            info.ea_clocks = static_cast<uint8_t>(info.ea_clocks + 4);
+            info.ea_clocks = static_cast<uint8_t>(info.ea_clocks + cpu_ea_displacement_clocks);
         }
     }
     return t;

@@ -40,17 +40,15 @@ enum class CpuForm : uint8_t {
 
 // One entry per opcode byte as fetched; aliases carry the opcode they stand for.
 struct CpuOpcode {
-    CpuHandler handler = nullptr;  // decodes the operands and executes
-    CpuForm form = CpuForm::None;
+    CpuHandler handler = nullptr;  // decodes the operands and executes (for its CpuForm)
     uint8_t opcode = 0;            // after the alias map
     uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes)
 };
 
-// A family's opcodes first..last with the form and handler they share.
+// A family's opcodes first..last with the handler they share.
 struct CpuOpcodeRange {
     uint8_t first = 0;
     uint8_t last = 0;
-    CpuForm form = CpuForm::None;
     CpuHandler handler = nullptr;
 };
 

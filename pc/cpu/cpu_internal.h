@@ -53,7 +53,6 @@ struct CpuState {
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
     uint8_t flush = 0;            // control moved: the queue empties at the end of the step
     uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
-    uint16_t fixed_flags = CPU_FLAGS_FIXED;
     uint8_t shift_count = 0;
     // The prefetch queue holds the queue_length bytes at CS:IP onwards as they were when
     // fetched. While memory under it is unchanged they are read from memory; before
@@ -77,6 +76,7 @@ struct CpuState {
     uint8_t trap_armed = 0;            // TF was set when the step began
     CpuStep next_step = CpuStep::Start;
     uint32_t idle_limit = 1;           // longest halted step
+    uint64_t instructions = 0;         // instructions begun (cpu_instruction_count)
 };
 
 extern CpuState cpu;
@@ -165,7 +165,7 @@ inline void cpu_set_szp16(uint32_t value)
 // FLAGS as stored or loaded whole: bits 3 and 5 clear, bit 1 and 12-15 set.
 inline uint16_t cpu_normalize_flags(uint16_t value)
 {
-    return static_cast<uint16_t>((value & CPU_FLAGS_WRITABLE) | cpu.fixed_flags);
+    return static_cast<uint16_t>((value & CPU_FLAGS_WRITABLE) | CPU_FLAGS_FIXED);
 }
 
 // ---- Memory and instruction stream ----
@@ -177,7 +177,7 @@ inline uint32_t cpu_linear(uint16_t segment, uint16_t offset)
 
 inline uint8_t cpu_mem_read8(int32_t segment, uint16_t offset)
 {
-    cpu.bus_clocks += 2;
+    cpu.bus_clocks += cpu_bus_clocks_per_byte;
     return bus_mem_read(cpu_linear(cpu_sreg(segment), offset));
 }
 
@@ -192,7 +192,7 @@ inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
 {
     const uint16_t base = cpu_sreg(segment);
     const uint32_t linear = cpu_linear(base, offset);
-    cpu.bus_clocks += 4;
+    cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
     if (cpu_word_in_page(offset, linear)) {
         const uint32_t address = linear & BUS_ADDRESS_MASK;
         const uint8_t* page = bus_page_read[address >> 12];
@@ -229,7 +229,7 @@ inline void cpu_queue_note_write(uint32_t linear)
 inline void cpu_mem_write8(int32_t segment, uint16_t offset, uint8_t value)
 {
     const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
-    cpu.bus_clocks += 2;
+    cpu.bus_clocks += cpu_bus_clocks_per_byte;
     cpu_queue_note_write(linear);
     bus_mem_write(linear, value);
 }
@@ -238,7 +238,7 @@ inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
 {
     const uint16_t base = cpu_sreg(segment);
     const uint32_t low = cpu_linear(base, offset);
-    cpu.bus_clocks += 4;
+    cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
     if (cpu_word_in_page(offset, low)) {
         const uint32_t address = low & BUS_ADDRESS_MASK;
         uint8_t* page = bus_page_write[address >> 12];
@@ -294,7 +294,7 @@ inline void cpu_fetch_commit(const uint8_t* after_first_byte)
     cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
     const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
     cpu.queue_length -= queued;
-    cpu.bus_clocks += 2 * (count - queued);
+    cpu.bus_clocks += cpu_bus_clocks_per_byte * (count - queued);
 }
 
 inline uint16_t cpu_fetch_word()
@@ -319,16 +319,6 @@ inline uint16_t cpu_pop16()
 }
 
 // ---- ModRM operands ----
-
-inline bool cpu_rm_is_memory()
-{
-    return cpu.mod != 3;
-}
-
-inline int32_t cpu_ea_segment()
-{
-    return cpu.ea_segment;
-}
 
 inline uint8_t cpu_read_rm8()
 {

@@ -174,7 +174,7 @@ void cpu_op_div8()
     const uint8_t divisor = cpu_read_rm8();
     uint32_t quotient = 0;
     uint32_t remainder = 0;
-    if (unsigned_divide<8>(cpu.regs.ax >> 8, cpu.regs.ax & 0xFF, divisor, 80, quotient, remainder)) {
+    if (unsigned_divide<8>(cpu.regs.ax >> 8, cpu.regs.ax & 0xFF, divisor, cpu_div8_clocks, quotient, remainder)) {
         cpu.regs.ax = static_cast<uint16_t>(quotient | (remainder << 8));
     }
 }
@@ -184,7 +184,7 @@ void cpu_op_idiv8()
     const uint8_t divisor = cpu_read_rm8();
     uint32_t quotient = 0;
     uint32_t remainder = 0;
-    if (signed_divide<8>(cpu.regs.ax >> 8, cpu.regs.ax & 0xFF, divisor, 101, quotient, remainder)) {
+    if (signed_divide<8>(cpu.regs.ax >> 8, cpu.regs.ax & 0xFF, divisor, cpu_idiv8_clocks, quotient, remainder)) {
         cpu.regs.ax = static_cast<uint16_t>(quotient | (remainder << 8));
     }
 }
@@ -194,7 +194,7 @@ void cpu_op_div16()
     const uint16_t divisor = cpu_read_rm16();
     uint32_t quotient = 0;
     uint32_t remainder = 0;
-    if (unsigned_divide<16>(cpu.regs.dx, cpu.regs.ax, divisor, 144, quotient, remainder)) {
+    if (unsigned_divide<16>(cpu.regs.dx, cpu.regs.ax, divisor, cpu_div16_clocks, quotient, remainder)) {
         cpu.regs.ax = static_cast<uint16_t>(quotient);
         cpu.regs.dx = static_cast<uint16_t>(remainder);
     }
@@ -205,7 +205,7 @@ void cpu_op_idiv16()
     const uint16_t divisor = cpu_read_rm16();
     uint32_t quotient = 0;
     uint32_t remainder = 0;
-    if (signed_divide<16>(cpu.regs.dx, cpu.regs.ax, divisor, 165, quotient, remainder)) {
+    if (signed_divide<16>(cpu.regs.dx, cpu.regs.ax, divisor, cpu_idiv16_clocks, quotient, remainder)) {
         cpu.regs.ax = static_cast<uint16_t>(quotient);
         cpu.regs.dx = static_cast<uint16_t>(remainder);
     }
@@ -315,12 +315,12 @@ void cpu_op_aad()
 }
 
 constexpr CpuOpcodeRange kOpcodes[] = {
-    {0x27, 0x27, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_daa>},
-    {0x2F, 0x2F, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_das>},
-    {0x37, 0x37, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_aaa>},
-    {0x3F, 0x3F, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_aas>},
-    {0xD4, 0xD4, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_aam>},
-    {0xD5, 0xD5, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_aad>},
+    {0x27, 0x27, cpu_instruction<CpuForm::None, cpu_op_daa>},
+    {0x2F, 0x2F, cpu_instruction<CpuForm::None, cpu_op_das>},
+    {0x37, 0x37, cpu_instruction<CpuForm::None, cpu_op_aaa>},
+    {0x3F, 0x3F, cpu_instruction<CpuForm::None, cpu_op_aas>},
+    {0xD4, 0xD4, cpu_instruction<CpuForm::Imm8, cpu_op_aam>},
+    {0xD5, 0xD5, cpu_instruction<CpuForm::Imm8, cpu_op_aad>},
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ uint8_t cpu_fetch_byte_queued()
         if (cpu.queue_length > 0) {
             --cpu.queue_length;
         } else {
-            cpu.bus_clocks += 2;
+            cpu.bus_clocks += cpu_bus_clocks_per_byte;
         }
     }
     cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + 1);

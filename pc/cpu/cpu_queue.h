@@ -47,10 +47,10 @@ inline void cpu_begin_direct_fetch()
 inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
 {
     const uint32_t length = cpu.queue_length;
-    if (clocks < bus_clocks + 2 || length == 4) {
+    if (clocks < bus_clocks + cpu_bus_clocks_per_byte || length == 4) {
         return;
     }
-    const uint32_t idle_bytes = (clocks - bus_clocks) / 2;
+    const uint32_t idle_bytes = (clocks - bus_clocks) / cpu_bus_clocks_per_byte;
     const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
     if (cpu.regs.ip + filled > 0x10000) {
         cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes

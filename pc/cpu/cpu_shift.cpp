@@ -155,14 +155,14 @@ uint32_t shift_by_reg(uint32_t reg, uint32_t value, uint8_t count)
     }
 }
 
-// D0/D1: 21 more clocks on memory. D2/D3: 4 per count step and 20 more on memory.
+// D2/D3 pay for each step of the count.
 void add_shift_clocks()
 {
     if (cpu.opcode >= 0xD2) {
-        cpu.clocks += 4u * cpu.shift_count;
-        cpu_add_memory_extra(20);
+        cpu.clocks += cpu_shift_clocks_per_bit * cpu.shift_count;
+        cpu_add_memory_extra(cpu_mem_extra_shift_by_cl);
     } else {
-        cpu_add_memory_extra(21);
+        cpu_add_memory_extra(cpu_mem_extra_shift_by_1);
     }
 }
 
@@ -200,10 +200,10 @@ void cpu_shift_group16()
 }
 
 constexpr CpuOpcodeRange kOpcodes[] = {
-    {0xD0, 0xD0, CpuForm::Shift1, cpu_instruction<CpuForm::Shift1, cpu_shift_group8>},
-    {0xD1, 0xD1, CpuForm::Shift1, cpu_instruction<CpuForm::Shift1, cpu_shift_group16>},
-    {0xD2, 0xD2, CpuForm::ShiftCl, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group8>},
-    {0xD3, 0xD3, CpuForm::ShiftCl, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group16>},
+    {0xD0, 0xD0, cpu_instruction<CpuForm::Shift1, cpu_shift_group8>},
+    {0xD1, 0xD1, cpu_instruction<CpuForm::Shift1, cpu_shift_group16>},
+    {0xD2, 0xD2, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group8>},
+    {0xD3, 0xD3, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group16>},
 };
 
 }  // namespace

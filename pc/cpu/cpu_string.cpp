@@ -102,7 +102,7 @@ template <uint8_t Opcode, void (*Element)()>
 void iteration()
 {
     if (cpu.regs.cx == 0) {
-        cpu.clocks = 1;
+        cpu.clocks = cpu_repeat_end_clocks;
         end_repeat();
         return;
     }
@@ -182,7 +182,7 @@ uint32_t batch(uint32_t limit)
     constexpr StringKind kind = kind_of(Opcode);
     constexpr uint32_t bytes = (Opcode & 1) ? 2 : 1;
     constexpr uint32_t step_clocks = cpu_base_clocks[Opcode];
-    constexpr uint32_t bus_clocks = 2 * bytes * (kind == StringKind::Move || kind == StringKind::Compare ? 2 : 1);
+    constexpr uint32_t bus_clocks = cpu_bus_clocks_per_byte * bytes * (kind == StringKind::Move || kind == StringKind::Compare ? 2 : 1);
     static_assert(step_clocks > bus_clocks);
     if constexpr (kind == StringKind::Move || kind == StringKind::Store) {
         cpu_queue_materialize();
@@ -329,16 +329,16 @@ const Repetition& current_repetition()
 
 // No operands: the decoder only picks the element.
 constexpr CpuOpcodeRange kOpcodes[] = {
-    {0xA4, 0xA4, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_movsb>},
-    {0xA5, 0xA5, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_movsw>},
-    {0xA6, 0xA6, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cmpsb>},
-    {0xA7, 0xA7, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cmpsw>},
-    {0xAA, 0xAA, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_stosb>},
-    {0xAB, 0xAB, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_stosw>},
-    {0xAC, 0xAC, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_lodsb>},
-    {0xAD, 0xAD, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_lodsw>},
-    {0xAE, 0xAE, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_scasb>},
-    {0xAF, 0xAF, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_scasw>},
+    {0xA4, 0xA4, cpu_instruction<CpuForm::None, cpu_op_movsb>},
+    {0xA5, 0xA5, cpu_instruction<CpuForm::None, cpu_op_movsw>},
+    {0xA6, 0xA6, cpu_instruction<CpuForm::None, cpu_op_cmpsb>},
+    {0xA7, 0xA7, cpu_instruction<CpuForm::None, cpu_op_cmpsw>},
+    {0xAA, 0xAA, cpu_instruction<CpuForm::None, cpu_op_stosb>},
+    {0xAB, 0xAB, cpu_instruction<CpuForm::None, cpu_op_stosw>},
+    {0xAC, 0xAC, cpu_instruction<CpuForm::None, cpu_op_lodsb>},
+    {0xAD, 0xAD, cpu_instruction<CpuForm::None, cpu_op_lodsw>},
+    {0xAE, 0xAE, cpu_instruction<CpuForm::None, cpu_op_scasb>},
+    {0xAF, 0xAF, cpu_instruction<CpuForm::None, cpu_op_scasw>},
 };
 
 }  // namespace

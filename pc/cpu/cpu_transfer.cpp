@@ -18,49 +18,49 @@ void load_sreg(int32_t index, uint16_t value)
 void cpu_op_mov_rm8_r8()
 {
     cpu_write_rm8(*cpu_reg8_ptr(cpu.reg));
-    cpu_add_memory_extra(11);
+    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg);
 }
 
 void cpu_op_mov_rm16_r16()
 {
     cpu_write_rm16(*cpu_reg16_ptr(cpu.reg));
-    cpu_add_memory_extra(11);
+    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg);
 }
 
 void cpu_op_mov_r8_rm8()
 {
     *cpu_reg8_ptr(cpu.reg) = cpu_read_rm8();
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
 }
 
 void cpu_op_mov_r16_rm16()
 {
     *cpu_reg16_ptr(cpu.reg) = cpu_read_rm16();
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
 }
 
 void cpu_op_mov_rm16_sreg()
 {
     cpu_write_rm16(cpu_sreg(cpu.reg & 3));
-    cpu_add_memory_extra(11);
+    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg);
 }
 
 void cpu_op_mov_sreg_rm16()
 {
     load_sreg(cpu.reg & 3, cpu_read_rm16());
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
 }
 
 void cpu_op_mov_rm8_imm8()
 {
     cpu_write_rm8(cpu.imm8);
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
 }
 
 void cpu_op_mov_rm16_imm16()
 {
     cpu_write_rm16(cpu.imm16);
-    cpu_add_memory_extra(10);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
 }
 
 void cpu_op_mov_r8_imm8()
@@ -99,7 +99,7 @@ void cpu_op_xchg_rm8_r8()
     const uint8_t value = cpu_read_rm8();
     cpu_write_rm8(*reg);
     *reg = value;
-    cpu_add_memory_extra(21);
+    cpu_add_memory_extra(cpu_mem_extra_xchg);
 }
 
 void cpu_op_xchg_rm16_r16()
@@ -108,7 +108,7 @@ void cpu_op_xchg_rm16_r16()
     const uint16_t value = cpu_read_rm16();
     cpu_write_rm16(*reg);
     *reg = value;
-    cpu_add_memory_extra(21);
+    cpu_add_memory_extra(cpu_mem_extra_xchg);
 }
 
 void cpu_op_xchg_ax_r16()
@@ -228,7 +228,7 @@ void cpu_op_popf()
 void cpu_op_pop_rm16()
 {
     cpu_write_rm16(cpu_pop16());
-    cpu_add_memory_extra(13);
+    cpu_add_memory_extra(cpu_mem_extra_pop_rm);
 }
 
 
@@ -287,57 +287,57 @@ void cpu_op_out_dx_ax()
 }
 
 constexpr CpuOpcodeRange kOpcodes[] = {
-    {0x88, 0x88, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_mov_rm8_r8>},
-    {0x89, 0x89, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_mov_rm16_r16>},
-    {0x8A, 0x8A, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_mov_r8_rm8>},
-    {0x8B, 0x8B, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_mov_r16_rm16>},
-    {0x8C, 0x8C, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_mov_rm16_sreg>},
-    {0x8E, 0x8E, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_mov_sreg_rm16>},
-    {0xC6, 0xC6, CpuForm::ModRMImm8, cpu_instruction<CpuForm::ModRMImm8, cpu_op_mov_rm8_imm8>},
-    {0xC7, 0xC7, CpuForm::ModRMImm16, cpu_instruction<CpuForm::ModRMImm16, cpu_op_mov_rm16_imm16>},
-    {0xB0, 0xB7, CpuForm::RegisterImm8, cpu_instruction<CpuForm::RegisterImm8, cpu_op_mov_r8_imm8>},
-    {0xB8, 0xBF, CpuForm::RegisterImm16, cpu_instruction<CpuForm::RegisterImm16, cpu_op_mov_r16_imm16>},
-    {0xA0, 0xA0, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_mov_al_moffs>},
-    {0xA1, 0xA1, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_mov_ax_moffs>},
-    {0xA2, 0xA2, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_mov_moffs_al>},
-    {0xA3, 0xA3, CpuForm::Imm16, cpu_instruction<CpuForm::Imm16, cpu_op_mov_moffs_ax>},
-    {0x86, 0x86, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_xchg_rm8_r8>},
-    {0x87, 0x87, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_xchg_rm16_r16>},
-    {0x91, 0x97, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_xchg_ax_r16>},
-    {0x8D, 0x8D, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_lea>},
-    {0xC5, 0xC5, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_lds>},
-    {0xC4, 0xC4, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_les>},
-    {0xD7, 0xD7, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_xlat>},
-    {0x9F, 0x9F, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_lahf>},
-    {0x9E, 0x9E, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_sahf>},
-    {0xD6, 0xD6, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_salc>},
-    {0x98, 0x98, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cbw>},
-    {0x99, 0x99, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_cwd>},
-    {0x50, 0x53, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_push_r16>},
-    {0x54, 0x54, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_push_sp>},
-    {0x55, 0x57, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_push_r16>},
-    {0x58, 0x5B, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_pop_r16>},
-    {0x5C, 0x5C, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_pop_sp>},
-    {0x5D, 0x5F, CpuForm::Register, cpu_instruction<CpuForm::Register, cpu_op_pop_r16>},
-    {0x06, 0x06, CpuForm::SegmentReg, cpu_instruction<CpuForm::SegmentReg, cpu_op_push_sreg>},
-    {0x0E, 0x0E, CpuForm::SegmentReg, cpu_instruction<CpuForm::SegmentReg, cpu_op_push_sreg>},
-    {0x16, 0x16, CpuForm::SegmentReg, cpu_instruction<CpuForm::SegmentReg, cpu_op_push_sreg>},
-    {0x1E, 0x1E, CpuForm::SegmentReg, cpu_instruction<CpuForm::SegmentReg, cpu_op_push_sreg>},
-    {0x07, 0x07, CpuForm::SegmentReg, cpu_instruction<CpuForm::SegmentReg, cpu_op_pop_sreg>},
-    {0x0F, 0x0F, CpuForm::SegmentReg, cpu_instruction<CpuForm::SegmentReg, cpu_op_pop_sreg>},
-    {0x17, 0x17, CpuForm::SegmentReg, cpu_instruction<CpuForm::SegmentReg, cpu_op_pop_sreg>},
-    {0x1F, 0x1F, CpuForm::SegmentReg, cpu_instruction<CpuForm::SegmentReg, cpu_op_pop_sreg>},
-    {0x9C, 0x9C, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_pushf>},
-    {0x9D, 0x9D, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_popf>},
-    {0x8F, 0x8F, CpuForm::ModRM, cpu_instruction<CpuForm::ModRM, cpu_op_pop_rm16>},
-    {0xE4, 0xE4, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_in_al_imm8>},
-    {0xE5, 0xE5, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_in_ax_imm8>},
-    {0xEC, 0xEC, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_in_al_dx>},
-    {0xED, 0xED, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_in_ax_dx>},
-    {0xE6, 0xE6, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_out_imm8_al>},
-    {0xE7, 0xE7, CpuForm::Imm8, cpu_instruction<CpuForm::Imm8, cpu_op_out_imm8_ax>},
-    {0xEE, 0xEE, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_out_dx_al>},
-    {0xEF, 0xEF, CpuForm::None, cpu_instruction<CpuForm::None, cpu_op_out_dx_ax>},
+    {0x88, 0x88, cpu_instruction<CpuForm::ModRM, cpu_op_mov_rm8_r8>},
+    {0x89, 0x89, cpu_instruction<CpuForm::ModRM, cpu_op_mov_rm16_r16>},
+    {0x8A, 0x8A, cpu_instruction<CpuForm::ModRM, cpu_op_mov_r8_rm8>},
+    {0x8B, 0x8B, cpu_instruction<CpuForm::ModRM, cpu_op_mov_r16_rm16>},
+    {0x8C, 0x8C, cpu_instruction<CpuForm::ModRM, cpu_op_mov_rm16_sreg>},
+    {0x8E, 0x8E, cpu_instruction<CpuForm::ModRM, cpu_op_mov_sreg_rm16>},
+    {0xC6, 0xC6, cpu_instruction<CpuForm::ModRMImm8, cpu_op_mov_rm8_imm8>},
+    {0xC7, 0xC7, cpu_instruction<CpuForm::ModRMImm16, cpu_op_mov_rm16_imm16>},
+    {0xB0, 0xB7, cpu_instruction<CpuForm::RegisterImm8, cpu_op_mov_r8_imm8>},
+    {0xB8, 0xBF, cpu_instruction<CpuForm::RegisterImm16, cpu_op_mov_r16_imm16>},
+    {0xA0, 0xA0, cpu_instruction<CpuForm::Imm16, cpu_op_mov_al_moffs>},
+    {0xA1, 0xA1, cpu_instruction<CpuForm::Imm16, cpu_op_mov_ax_moffs>},
+    {0xA2, 0xA2, cpu_instruction<CpuForm::Imm16, cpu_op_mov_moffs_al>},
+    {0xA3, 0xA3, cpu_instruction<CpuForm::Imm16, cpu_op_mov_moffs_ax>},
+    {0x86, 0x86, cpu_instruction<CpuForm::ModRM, cpu_op_xchg_rm8_r8>},
+    {0x87, 0x87, cpu_instruction<CpuForm::ModRM, cpu_op_xchg_rm16_r16>},
+    {0x91, 0x97, cpu_instruction<CpuForm::Register, cpu_op_xchg_ax_r16>},
+    {0x8D, 0x8D, cpu_instruction<CpuForm::ModRM, cpu_op_lea>},
+    {0xC5, 0xC5, cpu_instruction<CpuForm::ModRM, cpu_op_lds>},
+    {0xC4, 0xC4, cpu_instruction<CpuForm::ModRM, cpu_op_les>},
+    {0xD7, 0xD7, cpu_instruction<CpuForm::None, cpu_op_xlat>},
+    {0x9F, 0x9F, cpu_instruction<CpuForm::None, cpu_op_lahf>},
+    {0x9E, 0x9E, cpu_instruction<CpuForm::None, cpu_op_sahf>},
+    {0xD6, 0xD6, cpu_instruction<CpuForm::None, cpu_op_salc>},
+    {0x98, 0x98, cpu_instruction<CpuForm::None, cpu_op_cbw>},
+    {0x99, 0x99, cpu_instruction<CpuForm::None, cpu_op_cwd>},
+    {0x50, 0x53, cpu_instruction<CpuForm::Register, cpu_op_push_r16>},
+    {0x54, 0x54, cpu_instruction<CpuForm::None, cpu_op_push_sp>},
+    {0x55, 0x57, cpu_instruction<CpuForm::Register, cpu_op_push_r16>},
+    {0x58, 0x5B, cpu_instruction<CpuForm::Register, cpu_op_pop_r16>},
+    {0x5C, 0x5C, cpu_instruction<CpuForm::None, cpu_op_pop_sp>},
+    {0x5D, 0x5F, cpu_instruction<CpuForm::Register, cpu_op_pop_r16>},
+    {0x06, 0x06, cpu_instruction<CpuForm::SegmentReg, cpu_op_push_sreg>},
+    {0x0E, 0x0E, cpu_instruction<CpuForm::SegmentReg, cpu_op_push_sreg>},
+    {0x16, 0x16, cpu_instruction<CpuForm::SegmentReg, cpu_op_push_sreg>},
+    {0x1E, 0x1E, cpu_instruction<CpuForm::SegmentReg, cpu_op_push_sreg>},
+    {0x07, 0x07, cpu_instruction<CpuForm::SegmentReg, cpu_op_pop_sreg>},
+    {0x0F, 0x0F, cpu_instruction<CpuForm::SegmentReg, cpu_op_pop_sreg>},
+    {0x17, 0x17, cpu_instruction<CpuForm::SegmentReg, cpu_op_pop_sreg>},
+    {0x1F, 0x1F, cpu_instruction<CpuForm::SegmentReg, cpu_op_pop_sreg>},
+    {0x9C, 0x9C, cpu_instruction<CpuForm::None, cpu_op_pushf>},
+    {0x9D, 0x9D, cpu_instruction<CpuForm::None, cpu_op_popf>},
+    {0x8F, 0x8F, cpu_instruction<CpuForm::ModRM, cpu_op_pop_rm16>},
+    {0xE4, 0xE4, cpu_instruction<CpuForm::Imm8, cpu_op_in_al_imm8>},
+    {0xE5, 0xE5, cpu_instruction<CpuForm::Imm8, cpu_op_in_ax_imm8>},
+    {0xEC, 0xEC, cpu_instruction<CpuForm::None, cpu_op_in_al_dx>},
+    {0xED, 0xED, cpu_instruction<CpuForm::None, cpu_op_in_ax_dx>},
+    {0xE6, 0xE6, cpu_instruction<CpuForm::Imm8, cpu_op_out_imm8_al>},
+    {0xE7, 0xE7, cpu_instruction<CpuForm::Imm8, cpu_op_out_imm8_ax>},
+    {0xEE, 0xEE, cpu_instruction<CpuForm::None, cpu_op_out_dx_al>},
+    {0xEF, 0xEF, cpu_instruction<CpuForm::None, cpu_op_out_dx_ax>},
 };
 
 }  // namespace
@@ -354,5 +354,5 @@ void cpu_op_push_rm16()
     cpu.regs.sp = static_cast<uint16_t>(cpu.regs.sp - 2);
     const uint16_t value = cpu_read_rm16();
     cpu_mem_write16(CPU_SEG_SS, cpu.regs.sp, value);
-    cpu_add_memory_extra(9);
+    cpu_add_memory_extra(cpu_mem_extra_push_rm);
 }

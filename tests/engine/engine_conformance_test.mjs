@@ -17,6 +17,13 @@ const haveGuest = fs.existsSync(floppySource);
 if (!haveGuest && process.env.CI === 'true') throw new Error(`shared test data not found at ${testData}; required in CI`);
 const guest = haveGuest ? {} : { skip: 'shared test data not found (set OXB_TESTDATA_DIR)' };
 const mtoolsEnv = { ...process.env, MTOOLS_SKIP_CHECK: '1' };
+// The guest kit's bootable FreeDOS hard disk (one FAT16 partition at LBA 63) and mouse driver.
+const kitAssets = path.join(binaryDir, 'guestkit', 'assets');
+const kitDisk = path.join(kitAssets, 'dos', 'system20.img');
+const haveKit = fs.existsSync(kitDisk);
+if (haveGuest && !haveKit && process.env.CI === 'true') throw new Error(`guest kit not built at ${kitAssets}; required in CI`);
+const kit = haveKit ? {} : { skip: 'guest kit not built (target guest_kit)' };
+const PARTITION = '@@32256';
 
 assert.ok(engineDir && fs.existsSync(path.join(engineDir, 'engine.mjs')), 'OXB_ENGINE_DIR must name the built engine folder');
 
@@ -31,6 +38,17 @@ function floppyCopy(dir, name = 'a.img') {
     fs.copyFileSync(floppySource, target);
     fs.chmodSync(target, 0o644);
     return target;
+}
+
+function hardDiskCopy(dir) {
+    const target = path.join(dir, 'c.img');
+    fs.copyFileSync(kitDisk, target);
+    fs.chmodSync(target, 0o644);
+    return target;
+}
+
+function lineStarting(prefix) {
+    return (text) => text.split('\n').some((l) => l.startsWith(prefix));
 }
 
 async function started(t, model = 80386) {
@@ -167,4 +185,74 @@ test('two runs of the same session give the same bytes', guest, async (t) => {
         hashes.push(engine.hash.digest('hex'));
     }
     assert.equal(hashes[0], hashes[1]);
+});
+
+test('a bootable C: boots before A:; without a boot signature A: boots', kit, async (t) => {
+    const dir = scratch(t);
+    const bootable = await started(t);
+    assert.equal((await bootable.request(Op.Mount, mountPayload(0, false, floppyCopy(dir)))).ok, 1);
+    assert.equal((await bootable.request(Op.Mount, mountPayload(2, true, hardDiskCopy(dir)))).ok, 1);
+    await bootable.runUntilText(promptShown('C:\\>'));
+
+    const blank = path.join(dir, 'blank.img');
+    fs.writeFileSync(blank, Buffer.alloc(4 * 1024 * 1024));
+    const fallback = await started(t);
+    assert.equal((await fallback.request(Op.Mount, mountPayload(0, false, floppyCopy(dir, 'b.img')))).ok, 1);
+    assert.equal((await fallback.request(Op.Mount, mountPayload(2, true, blank))).ok, 1);
+    await fallback.runUntilText(promptShown('A:\\>'));
+});
+
+// C: with the mouse driver and the probe, booted to its prompt, the driver loaded as the
+// start-up pass installs it (serial, COM1 at IRQ 4).
+async function mouseDriverLoaded(t) {
+    const dir = scratch(t);
+    const disk = hardDiskCopy(dir);
+    const image = disk + PARTITION;
+    execFileSync('mcopy', ['-o', '-i', image, path.join(kitAssets, 'mouse', 'CTMOUSE.EXE'), '::CTMOUSE.EXE'], { env: mtoolsEnv });
+    execFileSync('mcopy', ['-o', '-i', image, path.join(binaryDir, 'testasm', 'mouseprobe.bin'), '::MPROBE.COM'], { env: mtoolsEnv });
+    const engine = await started(t);
+    assert.equal((await engine.request(Op.Mount, mountPayload(2, true, disk))).ok, 1);
+    await engine.runUntilText(promptShown('C:\\>'));
+    await engine.type('CTMOUSE /S14 /R1 /B\r');
+    let present = 0;
+    for (let i = 0; i < 600 && !present; i++) present = (await engine.runSlice()).mouseDriverPresent;
+    assert.equal(present, 1, `driver not seen; screen:\n${engine.last.text}`);
+    await engine.runUntilText(promptShown('C:\\>'));
+    assert.ok(lineStarting('Installed at COM1')(engine.last.text), engine.last.text);
+    await engine.type('MPROBE\r');
+    await engine.runUntilText(lineStarting('MOUSE-WAITING'));
+    return engine;
+}
+
+test('the serial mouse driver loads from C: at COM1 and answers INT 33h', kit, async (t) => {
+    await mouseDriverLoaded(t);
+});
+
+// Known gap: the driver finds the mouse, but no motion reaches its counters yet.
+test('INT 33h sees the serial mouse move', { ...kit, todo: haveKit && 'motion does not reach the DOS driver' }, async (t) => {
+    const engine = await mouseDriverLoaded(t);
+    for (let i = 0; i < 30 && !lineStarting('MOUSE-MOVED')(engine.last.text); i++) {
+        assert.equal((await engine.request(Op.Mouse, u32(6, 4, 0))).ok, 1);
+        for (let j = 0; j < 6; j++) await engine.runSlice();
+    }
+    assert.ok(lineStarting('MOUSE-MOVED')(engine.last.text), `no motion seen; screen:\n${engine.last.text}`);
+});
+
+test('the bridge device reports the guest request and hands it the reply', guest, async (t) => {
+    const dir = scratch(t);
+    const image = floppyCopy(dir);
+    execFileSync('mcopy', ['-i', image, path.join(binaryDir, 'testasm', 'bridgeprobe.bin'), '::BPROBE.COM'], { env: mtoolsEnv });
+    const engine = await started(t);
+    await bootFloppy(engine, image);
+    await engine.type('BPROBE\r');
+    let r = null;
+    for (let i = 0; i < 300; i++) {
+        r = await engine.runSlice();
+        if ((r.webStatus & 0xFF) === 1) break;
+    }
+    assert.equal(r.webStatus & 0xFF, 1, 'the request was submitted');
+    assert.equal(r.webRequest, 'oxb:probe');
+    assert.equal((await engine.request(Op.WebReply, Buffer.from('BRIDGE-REPLY-OK'))).ok, 1);
+    await engine.runUntilText(lineStarting('BRIDGE-REPLY-OK'), 300);
+    assert.equal((await engine.runSlice()).webStatus & 0xFF, 2, 'the exchange is ready');
 });

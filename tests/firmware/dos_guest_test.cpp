@@ -2,79 +2,12 @@
 // first) boot to their prompt, list, write and read files, meet write protection and
 // an empty drive, put a system on a blank FAT16 hard disk and boot from it, drive the
 // serial mouse, and survive Ctrl+Alt+Del.
-#include "tests/firmware/firmware_fixture.h"
+#include "tests/firmware/dos_guest_fixture.h"
 
 #include "tests/support/test_paths.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
-
 namespace fwtest {
 namespace {
-
-constexpr double kBootSeconds = 60;
-constexpr double kCommandSeconds = 30;
-const char* const kPrompt = "A:\\>";
-const char* const kPromptOnNewLine = "\nA:\\>";
-
-class DosGuestTest : public FirmwareTest {
-protected:
-    // A private copy of one of the shared guest images.
-    std::filesystem::path guestCopy(const std::string& name)
-    {
-        const auto copy = dir_ / name;
-        std::filesystem::copy_file(testsupport::testDataDir() / "guest" / name, copy,
-                                   std::filesystem::copy_options::overwrite_existing);
-        return copy;
-    }
-
-    // Types a command and waits for the text that shows it finished.
-    bool command(const std::string& line, const std::string& until, double seconds = kCommandSeconds)
-    {
-        typeText(line + "\r");
-        return runUntilText(until, seconds);
-    }
-
-    // Clears the screen so that the next wait sees only new output.
-    bool clearScreen(const std::string& prompt = kPrompt)
-    {
-        typeText("cls\r");
-        for (int i = 0; i < 600; ++i) {
-            runSeconds(1.0 / 60);
-            std::string text = screen();
-            text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }),
-                       text.end());
-            if (!keysPending() && text == prompt)
-                return true;
-        }
-        return false;
-    }
-
-    std::string lowerScreen() const
-    {
-        std::string text = screen();
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-        return text;
-    }
-};
-
-#ifndef _WIN32
-// The file's contents as mtools reads them from the image.
-std::string mtype(const std::filesystem::path& image, const std::string& file)
-{
-    const std::string command = "MTOOLS_SKIP_CHECK=1 mtype -i '" + image.string() + "' ::" + file + " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-#endif
 
 TEST_F(DosGuestTest, EachFloppyBootsListsAndKeepsAFileWritten)
 {
@@ -102,27 +35,28 @@ TEST_F(DosGuestTest, EachFloppyBootsListsAndKeepsAFileWritten)
     }
 }
 
-TEST_F(DosGuestTest, WriteToAReadOnlyFloppyIsAWriteProtectError)
+TEST_F(DosGuestTest, WriteToAReadOnlyFloppyIsAWriteProtectErrorAndChangesNothing)
 {
     OXB_REQUIRE_TESTDATA();
-    const auto image = guestCopy("freedos-boot-1440k.img");
-    const auto before = testsupport::readFile(image);
-    ASSERT_TRUE(create());
-    ASSERT_TRUE(mount(image, MACHINE_DRIVE_A, false));
-    ASSERT_TRUE(runUntilText(kPrompt, kBootSeconds)) << screen();
-    ASSERT_TRUE(clearScreen()) << screen();
+    for (const char* name : {"freedos-boot-360k.img", "freedos-boot-1440k.img"}) {
+        SCOPED_TRACE(name);
+        const auto image = guestCopy(name);
+        const auto before = testsupport::readFile(image);
+        ASSERT_TRUE(create());
+        ASSERT_TRUE(mount(image, MACHINE_DRIVE_A, false));
+        ASSERT_TRUE(runUntilText(kPrompt, kBootSeconds)) << screen();
+        ASSERT_TRUE(clearScreen()) << screen();
 
-    typeText("echo hello>X.TXT\r");
-    bool reported = false;
-    for (int i = 0; i < 60 * 30 && !reported; ++i) {
-        runSeconds(1.0 / 60);
-        reported = lowerScreen().find("write-protect") != std::string::npos;
+        ASSERT_TRUE(command("echo hello>X.TXT", "(F)ail?")) << screen();
+        const std::string prompt = lowerScreen();
+        EXPECT_NE(prompt.find("write-protect"), std::string::npos) << screen();
+        EXPECT_NE(prompt.find("(a)bort"), std::string::npos) << screen();
+        EXPECT_NE(prompt.find("(r)etry"), std::string::npos) << screen();
+        typeText("a");
+        EXPECT_TRUE(runUntilText(kPromptOnNewLine, kCommandSeconds)) << "abort returns to the prompt\n" << screen();
+        machine_stop();
+        EXPECT_EQ(testsupport::readFile(image), before) << "the read-only image is unchanged";
     }
-    EXPECT_TRUE(reported) << screen();
-    typeText("a");   // abort
-    runSeconds(2);
-    machine_stop();
-    EXPECT_EQ(testsupport::readFile(image), before) << "the read-only image is unchanged";
 }
 
 TEST_F(DosGuestTest, EmptyDriveIsNotReadyAndAbortReturnsToThePrompt)

@@ -29,7 +29,7 @@ TEST_F(Int13Test, ServicesAnswerLikeTheTable)
     const Expected table[] = {
         Expected(0, "reset A:").carry(false),
         Expected(1, "AH=08 A:").ax(0x0000).bx(0x0004).cx(0x4F12).dx(0x0102).di(0xEFC7).es(0xF000).carry(false),
-        Expected(2, "AH=08 B: answers its 360 KB image").ax(0x0000).bx(0x0004).cx(0x2709).dx(0x0102).carry(false),
+        Expected(2, "AH=08 B: answers its 360 KB image").ax(0x0000).bx(0x0001).cx(0x2709).dx(0x0102).carry(false),
         Expected(3, "AH=08 drive 2").carry(true),
         Expected(4, "AH=08 80h").ax(0x0000).cx(0x033F).dx(static_cast<uint16_t>(0x0F00 | hdCount)).carry(false),
         Expected(5, "AH=08 81h").carry(true),

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 6: {
             const int16_t sample = ppi_speaker_sample(ppi);
-            require(sample == 0 || sample == 8192 || sample == -8192);
+            require(sample >= -2 * SPEAKER_AMPLITUDE && sample <= 2 * SPEAKER_AMPLITUDE);
             break;
         }
         case 7:

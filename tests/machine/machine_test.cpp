@@ -1,7 +1,9 @@
 // The machine interface driven with our test ROM and boot sector.
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/tone_frequency.h"
 
 #include "pc/bus.h"
+#include "pc/pc.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -141,14 +143,57 @@ TEST_F(MachineTest, SpeakerPlaysItsToneThenFallsSilent)
     ASSERT_TRUE(create());
     // The test ROM programs channel 2 to 1,193 (about 1 kHz) and switches the speaker
     // off at the ninth timer interrupt.
-    auto tone = runSeconds(0.3);
-    EXPECT_TRUE(std::all_of(tone.begin(), tone.end(), [](int16_t s) { return s == 0 || s == 8192 || s == -8192; }));
-    auto edges = std::inner_product(tone.begin() + 1, tone.end(), tone.begin(), 0, std::plus<>(),
-                                    [](int16_t a, int16_t b) { return a != b && a != 0 && b != 0 ? 1 : 0; });
-    EXPECT_NEAR(edges, 0.3 * 48000 / 23, 30) << "a half period of 23 samples";
+    auto tone = runSeconds(0.4);
+    EXPECT_NEAR(testsupport::toneFrequencyHz(tone, 2400, 9600, MACHINE_AUDIO_RATE_HZ), 1000.0, 2.0);
     runSeconds(0.5);
     auto quiet = runSeconds(0.5);
     EXPECT_TRUE(std::all_of(quiet.begin(), quiet.end(), [](int16_t s) { return s == 0; }));
+}
+
+// A whole-machine state: memory, registers, clock count.
+uint64_t machineStateHash()
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    for (uint32_t address = 0; address < 0x100000; ++address)
+        mix(bus_mem_read(address));
+    const CpuRegisters* regs = pc_cpu_registers();
+    for (uint16_t word : {regs->ax, regs->bx, regs->cx, regs->dx, regs->sp, regs->bp, regs->si, regs->di, regs->cs,
+                          regs->ss, regs->ds, regs->es, regs->ip, regs->flags})
+        mix(word);
+    mix(bus_clock_count());
+    return hash;
+}
+
+TEST_F(MachineTest, SameRunGivesTheSameStateWhateverTheBatchSize)
+{
+    // Two seconds with a key after the first, rendered in frames, in small batches and in
+    // a second at a time.
+    struct Run {
+        uint64_t state = 0;
+        std::vector<int16_t> samples;
+    };
+    const auto run = [this](int32_t batch) {
+        Run result;
+        EXPECT_TRUE(create());
+        result.samples.resize(2 * MACHINE_AUDIO_RATE_HZ);
+        for (int32_t done = 0; done < static_cast<int32_t>(result.samples.size());) {
+            if (done == 48000)
+                machine_key_scancode(0x1E);
+            const int32_t count = std::min<int32_t>(batch, static_cast<int32_t>(result.samples.size()) - done);
+            machine_render_audio(result.samples.data() + done, count);
+            done += count;
+        }
+        result.state = machineStateHash();
+        machine_stop();
+        return result;
+    };
+    const Run frames = run(kFrameSamples);
+    for (int32_t batch : {75, 4800, 48000}) {
+        const Run other = run(batch);
+        EXPECT_EQ(other.state, frames.state) << batch;
+        EXPECT_EQ(other.samples, frames.samples) << batch;
+    }
 }
 
 TEST_F(MachineTest, KeysReachTheGuestInOrder)

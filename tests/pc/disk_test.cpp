@@ -135,20 +135,20 @@ protected:
 
 struct ParametersCase {
     const char* name;
-    int64_t size;
+    int64_t size;  // 0: no image
     uint8_t drive;
     uint8_t ch, cl, dh, dl;
-    uint8_t bl;  // 0x77 = left alone (hard disks)
+    uint8_t bl;  // the drive type that holds the diskette; 0x77 = left alone (hard disks)
 };
 
-TEST_F(DiskTest, ParametersFollowTheImageSize)
+TEST_F(DiskTest, ParametersFollowTheImageSizeAndAnEmptyFloppyDriveIsA144Drive)
 {
     const ParametersCase cases[] = {
-        {"single sector", 512, 0, 39, 8, 0, 2, 4},
-        {"160K", kFloppy160K, 0, 39, 8, 0, 2, 4},
-        {"360K", kFloppy360K, 1, 39, 9, 1, 2, 4},
-        {"720K", kFloppy720K, 0, 79, 9, 1, 2, 4},
-        {"1.2M", kFloppy1200K, 0, 79, 15, 1, 2, 4},
+        {"single sector", 512, 0, 39, 8, 0, 2, 1},
+        {"160K", kFloppy160K, 0, 39, 8, 0, 2, 1},
+        {"360K", kFloppy360K, 1, 39, 9, 1, 2, 1},
+        {"720K", kFloppy720K, 0, 79, 9, 1, 2, 3},
+        {"1.2M", kFloppy1200K, 0, 79, 15, 1, 2, 2},
         {"1.44M", kFloppy1440K, 0, 79, 18, 1, 2, 4},
         {"20M", kHardDisk20M, 0x80, 39, 63, 15, 1, 0x77},
         {"20M and a partial cylinder", kHardDisk20M + 1000, 0x80, 39, 63, 15, 1, 0x77},
@@ -158,11 +158,15 @@ TEST_F(DiskTest, ParametersFollowTheImageSize)
         {"below one cylinder reports one", 4096, 0x80, 0, 63, 15, 1, 0x77},
         {"hard-disk size on A:", kHardDisk20M, 0, 39, 63, 15, 2, 4},
         {"floppy size on C:", kFloppy360K, 0x80, 39, 9, 1, 0, 0x77},
+        {"empty A: is a 1.44 MB drive", 0, 0, 79, 18, 1, 2, 4},
+        {"empty B: is a 1.44 MB drive", 0, 1, 79, 18, 1, 2, 4},
     };
     for (const ParametersCase& c : cases) {
         SCOPED_TRACE(c.name);
         build();
-        attach(c.drive, c.size);
+        if (c.size > 0) {
+            attach(c.drive, c.size);
+        }
         // The diskette parameter table's vector, which floppy drives hand back in ES:DI.
         for (uint32_t i = 0; i < 4; ++i) {
             bus_mem_write(0x1E * 4 + i, std::array<uint8_t, 4>{0xC7, 0xEF, 0x00, 0xF0}[i]);
@@ -369,7 +373,8 @@ TEST_F(DiskTest, DriveWithoutImageRefusesTransfersAndParameters)
 {
     constexpr uint8_t kNotReady = DISK_STATUS_NOT_READY;
     constexpr uint8_t kBadCommand = DISK_STATUS_BAD_COMMAND;
-    // An empty floppy drive is not ready for anything that needs a diskette.
+    // An empty floppy drive is not ready for anything that needs a diskette; a drive that
+    // is not there has no parameters.
     const NoImageCase cases[] = {
         {DISK_FN_READ, 1, kNotReady, 0},
         {DISK_FN_WRITE, 1, kNotReady, 0},
@@ -377,7 +382,7 @@ TEST_F(DiskTest, DriveWithoutImageRefusesTransfersAndParameters)
         {DISK_FN_FORMAT_TRACK, 1, kNotReady, 0},
         {DISK_FN_READ, 0x7F, kNotReady, 0},
         {DISK_FN_RESET, 1, DISK_STATUS_OK, 1},
-        {DISK_FN_PARAMETERS, 1, DISK_STATUS_UNDEFINED, 1},
+        {DISK_FN_PARAMETERS, 2, DISK_STATUS_UNDEFINED, 1},  // no third floppy drive
         {DISK_FN_READ, 0x80, kBadCommand, 1},
         {DISK_FN_WRITE, 0xFF, kBadCommand, 1},
         {DISK_FN_VERIFY, 0x80, DISK_STATUS_OK, 1},
@@ -473,7 +478,6 @@ TEST_F(DiskTest, TransferTimeIsChargedToTheOutInstruction)
     const auto out_step_clocks = [&](uint8_t function, const TimingCase& c) {
         bus_mem_write(kCode, 0xE6);
         bus_mem_write(kCode + 1, DISK_PORT_SERVICE);
-        cpu_set_model(CPU_MODEL_8088);
         cpu_reset();
         CpuRegisters& r = *pc_cpu_registers();
         r.cs = 0;
@@ -541,7 +545,6 @@ TEST_F(DiskTest, FirmwareSequenceGetsResultAndCarryThroughTheProcessor)
         bus_mem_write(kCode + static_cast<uint32_t>(i), code[i]);
     }
     attach(0, kFloppy1440K);
-    cpu_set_model(CPU_MODEL_8088);
     cpu_reset();
     CpuRegisters& r = *pc_cpu_registers();
     r.cs = 0;

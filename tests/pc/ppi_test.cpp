@@ -1,9 +1,14 @@
 // Keyboard, DIP switches and speaker: scan-code delivery and its acknowledge, the
-// keyboard reset handshake, port B and C, and the speaker's square wave.
+// keyboard reset handshake, port B and C, and the speaker: pitch, averaging, silence.
 #include "pc/ppi.h"
 #include "tests/pc/chipset_fixture.h"
+#include "tests/support/tone_frequency.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -123,99 +128,175 @@ TEST(PortsBC, Scripts)
     }
 }
 
-// Run lengths of the samples: {value, how many in a row}.
-using Runs = std::vector<std::pair<int16_t, int>>;
+constexpr double kClockHz = 4772726.0;
+constexpr uint32_t kRateHz = 48000;
 
-Runs sample_runs(PpiDevice* ppi, int count)
+// A guest program for the speaker: port writes at given clocks (from clock 0).
+struct SpeakerWrite {
+    uint64_t clock;
+    uint16_t port;
+    uint8_t value;
+};
+
+// Runs emulated time for `seconds`, making the writes at their clocks, and takes every
+// sample as soon as its stretch of time has passed.
+std::vector<int16_t> play(PpiDevice* ppi, const std::vector<SpeakerWrite>& writes, double seconds)
 {
-    Runs runs;
-    for (int i = 0; i < count; ++i) {
-        const int16_t sample = ppi_speaker_sample(ppi);
-        if (!runs.empty() && runs.back().first == sample) {
-            ++runs.back().second;
-        } else {
-            runs.emplace_back(sample, 1);
+    std::vector<int16_t> samples;
+    const auto take_finished = [&] {
+        while (speaker_clock_after(&ppi->speaker, 1) <= bus_clock_count()) {
+            samples.push_back(ppi_speaker_sample(ppi));
         }
+    };
+    const uint64_t end = static_cast<uint64_t>(seconds * kClockHz);
+    size_t next = 0;
+    while (bus_clock_count() < end) {
+        // At most 2,000 samples' time at once: the speaker keeps 8,192 for the taking.
+        const uint64_t until = std::min({next < writes.size() ? writes[next].clock : end, end,
+                                         bus_clock_count() + 200000});
+        if (until > bus_clock_count()) {
+            run_clocks(until - bus_clock_count(), 97);
+        }
+        for (; next < writes.size() && writes[next].clock <= bus_clock_count(); ++next) {
+            bus_io_write(writes[next].port, writes[next].value);
+        }
+        take_finished();
     }
-    return runs;
+    return samples;
 }
 
-TEST(Speaker, SquareWaveForToneAndPortB)
+// Channel 2 as a square wave of the given count, then port B.
+std::vector<SpeakerWrite> tone(uint16_t count, uint8_t port_b)
+{
+    return {{0, 0x43, 0xB6}, {0, 0x42, static_cast<uint8_t>(count)}, {0, 0x42, static_cast<uint8_t>(count >> 8)},
+            {0, kB, port_b}};
+}
+
+// Port B alternating between two values every half period of the given frequency.
+std::vector<SpeakerWrite> toggling(double hz, uint8_t first, uint8_t second, double seconds)
+{
+    std::vector<SpeakerWrite> writes;
+    const double half = kClockHz / hz / 2.0;
+    for (int i = 0; i * half < seconds * kClockHz; ++i) {
+        writes.push_back({static_cast<uint64_t>(i * half), kB, i % 2 == 0 ? first : second});
+    }
+    return writes;
+}
+
+bool all_silent(const std::vector<int16_t>& samples, size_t first)
+{
+    return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end(),
+                       [](int16_t s) { return s == 0; });
+}
+
+TEST(Speaker, TonesKeepTheirPitch)
 {
     struct Case {
         std::string name;
-        std::vector<ScriptOp> ops;  // channel 2 programming and port B
-        uint32_t rate_hz;
-        int samples;
-        Runs expected;
+        std::vector<SpeakerWrite> writes;
+        double hz;
+        double tolerance_hz;
     };
-    const auto tone = [](uint16_t count, uint8_t port_b) {
-        return std::vector<ScriptOp>{out(0x43, 0xB6), out(0x42, static_cast<uint8_t>(count)),
-                                     out(0x42, static_cast<uint8_t>(count >> 8)), out(kB, port_b)};
-    };
-    const int16_t lo = -8192;
-    const int16_t hi = 8192;
     const Case cases[] = {
-        {"1,193 at 48 kHz: half period 23, starting with 22 low", tone(1193, 0x03), 48000, 22 + 46 * 2,
-         {{lo, 22}, {hi, 23}, {lo, 23}, {hi, 23}, {lo, 23}}},
-        {"1,193 at 44.1 kHz: half period 22", tone(1193, 0x03), 44100, 21 + 44, {{lo, 21}, {hi, 22}, {lo, 22}}},
-        {"count 100: half period 2", tone(100, 0x03), 48000, 9, {{lo, 1}, {hi, 2}, {lo, 2}, {hi, 2}, {lo, 2}}},
-        {"unprogrammed channel 2 at 18.2 Hz", {out(kB, 0x03)}, 48000, 1317 + 1318 + 1, {{lo, 1317}, {hi, 1318},
-                                                                                            {lo, 1}}},
-        {"tone above a quarter of the rate is silent", tone(2, 0x03), 48000, 100, {{0, 100}}},
-        {"gate without data is silent", tone(1193, 0x01), 48000, 100, {{0, 100}}},
-        {"data without gate is silent", tone(1193, 0x02), 48000, 100, {{0, 100}}},
-        {"other port B bits do not matter", tone(1193, 0xF3), 48000, 23, {{lo, 22}, {hi, 1}}},
-        {"no sample rate is silent", tone(1193, 0x03), 0, 100, {{0, 100}}},
+        {"channel 2 at count 1,193", tone(1193, 0x03), 1000.0, 2.0},
+        {"channel 2 at count 2,712", tone(2712, 0x03), 440.0, 1.0},
+        {"channel 2 at count 4,000", tone(4000, 0x03), 298.3, 0.5},
+        {"bit 1 toggled at 500 Hz, gate low", toggling(500.0, 0x02, 0x00, 1.3), 500.0, 0.5},
+        {"bit 1 toggled at 1,234 Hz, other bits set", toggling(1234.0, 0xFA, 0xF8, 1.3), 1234.0, 1.0},
     };
     for (const Case& test : cases) {
         PpiDevice* ppi = start_ppi();
-        ppi_set_audio_rate(ppi, test.rate_hz);
-        run_script({test.name, test.ops}, recorder());
-        EXPECT_EQ(sample_runs(ppi, test.samples), test.expected) << test.name;
+        const std::vector<int16_t> samples = play(ppi, test.writes, 1.3);
+        // One second after the filter has settled.
+        EXPECT_NEAR(testsupport::toneFrequencyHz(samples, 14400, kRateHz, kRateHz), test.hz, test.tolerance_hz) << test.name;
+        const int16_t peak = *std::max_element(samples.begin() + 14400, samples.end());
+        EXPECT_GT(peak, 4000) << test.name;
+        EXPECT_LE(peak, 2 * SPEAKER_AMPLITUDE) << test.name;
     }
 }
 
-TEST(Speaker, SwitchingOnRestartsThePhase)
+TEST(Speaker, SamplesAverageTheLevelOverTheirTime)
 {
-    PpiDevice* ppi = start_ppi();
-    run_script({"tone", {out(0x43, 0xB6), out(0x42, 0xA9), out(0x42, 0x04), out(kB, 0x03)}}, recorder());
-    sample_runs(ppi, 30);
-    run_script({"rewrite while on", {out(kB, 0x03)}}, recorder());
-    EXPECT_EQ(sample_runs(ppi, 15), (Runs{{8192, 15}}));
-    run_script({"off and on", {out(kB, 0x01), out(kB, 0x03)}}, recorder());
-    EXPECT_EQ(sample_runs(ppi, 23), (Runs{{-8192, 22}, {8192, 1}}));
+    // Switched on from silence at a clock inside a sample: that sample is the level's
+    // average over its time (the filter passes the first step whole), the one before is 0.
+    const double clocks_per_sample = kClockHz / kRateHz;
+    for (uint64_t on_clock : {1000u, 1049u, 1090u, 50000u}) {
+        PpiDevice* ppi = start_ppi();
+        const std::vector<int16_t> samples = play(ppi, {{on_clock, kB, 0x02}}, 0.02);
+        const auto index = static_cast<size_t>(on_clock / clocks_per_sample);
+        const double high_share = ((index + 1) * clocks_per_sample - on_clock) / clocks_per_sample;
+        EXPECT_EQ(samples[index - 1], 0) << on_clock;
+        EXPECT_NEAR(samples[index], 2 * SPEAKER_AMPLITUDE * high_share, 1.0) << on_clock;
+    }
 }
 
-TEST(Speaker, FollowsANewToneAndRateWhilePlaying)
+TEST(Speaker, SteadyLevelsAreSilent)
 {
-    PpiDevice* ppi = start_ppi();
-    run_script({"1,193", {out(0x43, 0xB6), out(0x42, 0xA9), out(0x42, 0x04), out(kB, 0x03)}}, recorder());
-    EXPECT_EQ(sample_runs(ppi, 30), (Runs{{-8192, 22}, {8192, 8}}));
-    run_script({"count 100", {out(0x42, 100), out(0x42, 0)}}, recorder());
-    EXPECT_EQ(sample_runs(ppi, 5), (Runs{{8192, 1}, {-8192, 2}, {8192, 2}}));
-    ppi_set_audio_rate(ppi, 44100);  // half period 1
-    EXPECT_EQ(sample_runs(ppi, 3), (Runs{{-8192, 1}, {8192, 1}, {-8192, 1}}));
+    struct Case {
+        std::string name;
+        std::vector<SpeakerWrite> writes;
+        size_t silent_from;  // sample
+    };
+    const Case cases[] = {
+        {"nothing written", {}, 0},
+        {"gate without data", tone(1193, 0x01), 0},
+        {"data held high, gate low", {{0, kB, 0x02}}, 12000},
+        {"data and gate on an unprogrammed channel", {{0, kB, 0x03}}, 12000},
+        {"a tone switched off", [] {
+             auto writes = tone(1193, 0x03);
+             writes.push_back({static_cast<uint64_t>(0.2 * kClockHz), kB, 0x00});
+             return writes;
+         }(), 9600 + 12000},
+        {"toggling stops with the data bit high", toggling(700.0, 0x02, 0x00, 0.201), 9600 + 12000},
+    };
+    for (const Case& test : cases) {
+        PpiDevice* ppi = start_ppi();
+        const std::vector<int16_t> samples = play(ppi, test.writes, 1.0);
+        ASSERT_EQ(samples.size(), kRateHz) << test.name;
+        EXPECT_TRUE(all_silent(samples, test.silent_from)) << test.name;
+    }
 }
 
-TEST(Speaker, OneSecondAtCount1193HasItsEdges)
+TEST(Speaker, ChannelTwoGateHoldsAndRestartsTheCount)
 {
     PpiDevice* ppi = start_ppi();
-    run_script({"tone", {out(0x43, 0xB6), out(0x42, 0xA9), out(0x42, 0x04), out(kB, 0x03)}}, recorder());
-    const Runs runs = sample_runs(ppi, 48000);
-    // Edges every 23 samples from the 23rd: 48,000 / 23 of them, 1,043 periods.
-    EXPECT_EQ(runs.size() - 1, 2086u);
+    const PitChannel& channel = ppi->interval_timer->channels[2];
+    const auto count_now = [] {
+        bus_io_write(0x43, 0x80);  // latch channel 2
+        const uint8_t low = bus_io_read(0x42);
+        return static_cast<uint16_t>(low | bus_io_read(0x42) << 8);
+    };
+    run_script({"count 1,000, gate low", {out(0x43, 0xB6), out(0x42, 0xE8), out(0x42, 0x03), wait_ms(2)}},
+               recorder());
+    EXPECT_EQ(count_now(), 1000) << "held while the gate is low";
+    bus_io_write(kB, 0x01);
+    run_clocks(400, 64);
+    const uint16_t running = count_now();
+    EXPECT_GE(running, 899);
+    EXPECT_LE(running, 901);
+    bus_io_write(kB, 0x00);
+    run_clocks(4000, 64);
+    EXPECT_EQ(count_now(), running) << "held again";
+    bus_io_write(kB, 0x01);
+    EXPECT_EQ(count_now(), 1000) << "the rising edge reloads";
+    EXPECT_FALSE(channel.gate_low);
 }
 
-TEST(Speaker, SilentWithoutAnIntervalTimer)
+TEST(Speaker, SilentWithoutAnIntervalTimerOrRate)
 {
     new_bus();
     PpiDevice* ppi = ppi_create();
     start_devices({ppi});
-    ppi_set_audio_rate(ppi, 48000);
-    bus_io_write(kB, 0x03);
-    EXPECT_EQ(sample_runs(ppi, 100), (Runs{{0, 100}}));
+    ppi_set_audio_rate(ppi, kRateHz);
+    EXPECT_TRUE(all_silent(play(ppi, toggling(500.0, 0x03, 0x01, 0.1), 0.1), 0));
     EXPECT_EQ(ppi_speaker_sample(nullptr), 0);
+
+    ppi = start_ppi();
+    ppi_set_audio_rate(ppi, 0);
+    run_script({"tone", {out(0x43, 0xB6), out(0x42, 0xA9), out(0x42, 0x04), out(kB, 0x03), wait_ms(5)}}, recorder());
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(ppi_speaker_sample(ppi), 0);
+    }
 }
 
 TEST(Keyboard, ResetKeepsSwitchesRateAndTimerLink)
@@ -229,12 +310,13 @@ TEST(Keyboard, ResetKeepsSwitchesRateAndTimerLink)
     run_clocks(4773, 64);
     ppi_speaker_sample(ppi);
     ASSERT_TRUE(bus_reset_all());
+    EXPECT_EQ(ppi->speaker.rate_hz, 44100u);
+    EXPECT_FALSE(ppi->speaker.data);
+    EXPECT_TRUE(ppi->interval_timer->channels[2].gate_low);
     EXPECT_EQ(ppi->dip_switches, 0x3C);
     EXPECT_EQ(ppi->sample_rate_hz, 44100u);
     EXPECT_EQ(ppi->interval_timer, static_cast<PitDevice*>(bus_device_at(2)));
     EXPECT_EQ(ppi->queue_count, 0u);
-    EXPECT_EQ(ppi->sample_counter, 0u);
-    EXPECT_FALSE(ppi->speaker_on);
     EXPECT_FALSE(ppi->code_unread);
     run_script({"after reset", {in(kA, 0x00), in(kB, 0x10), wait_ms(5), raised(1, 1)}}, recorder());
 }

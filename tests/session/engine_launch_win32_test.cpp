@@ -66,6 +66,28 @@ TEST(EngineLaunchJob, ClosingTheJobEndsTheEngine)
     EXPECT_FALSE(readExact(stream, &byte, 1, error, 10000));
 }
 
+TEST(EngineLaunchJob, OnlyThePipesAndErrorOutputAreInherited)
+{
+    // An inheritable pipe of our own: once we close its writing end, its reader sees the
+    // end of the pipe only when no engine holds a copy of that end.
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+    LaunchedEngine engine;
+    std::string error;
+    const bool started = launch(80386, engine, error);
+    CloseHandle(writer);
+    ASSERT_TRUE(started) << error;
+    Win32EngineStream stream(engine.process);
+    AtEngineResponse response;
+    ASSERT_EQ(readResponse(stream, response, error), EngineReply::Ok) << error;
+    DWORD waiting = 0;
+    EXPECT_FALSE(PeekNamedPipe(reader, nullptr, 0, nullptr, &waiting, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    CloseHandle(reader);
+}
+
 TEST(EngineLaunchJob, AMissingEngineFolderCannotStart)
 {
     LaunchedEngine engine;

@@ -1,8 +1,9 @@
 // The guest kit the build makes (<build>/guestkit/assets): every file the product reads is
 // there (also under Wine, where the Windows tree's kit is found by path); natively, its C:
 // boots to the prompt in our machine and passes fsck.fat, the start-up passes install the
-// mouse driver and the supplied programs from it, and the manifests name real packages
-// with the files' digests (pcrun, guest-setup, fsck.fat and sha256sum through a POSIX shell).
+// mouse driver (which then loads at boot and answers INT 33h) and the supplied programs
+// from it, and the manifests name real packages with the files' digests (pcrun,
+// guest-setup, diskfs, fsck.fat and sha256sum through a POSIX shell).
 #include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
@@ -128,8 +129,9 @@ TEST_F(GuestKitTest, HardDiskIsOneActiveFat16PartitionThatBootsToThePromptAndPas
 }
 
 // The start-up passes over the kit's C: with the kit's assets, as the product runs them:
-// they change it once, the driver loads at boot from C:\OXBMOUSE (a second start of it
-// finds the mouse services) and the supplied editor is on C:.
+// they change it once; at boot AUTOEXEC.BAT starts the driver from C:\OXBMOUSE (its banner
+// shows before the kit's CLS), a DOS program's INT 33h reset finds a two-button mouse, a
+// second start of the driver finds the mouse services, and the supplied editor is on C:.
 TEST_F(GuestKitTest, StartupPassesInstallTheKitsMouseDriverAndProgramsOnItsC)
 {
     OXB_REQUIRE_GUEST_KIT();
@@ -142,11 +144,21 @@ TEST_F(GuestKitTest, StartupPassesInstallTheKitsMouseDriverAndProgramsOnItsC)
     const auto again = runShell(setup + " " + q(prepared) + " " + q(kit_) + " " + q(dir_ / "again.img") + " 2>&1");
     EXPECT_EQ(again.output, "no change\n");
 
-    const auto run = bootC(prepared, "--wait-text 'C:\\>' --type 'C:\\OXBMOUSE\\CTMOUSE.EXE /S14 /R1 /B{Enter}' "
+    // The INT 33h probe: resets the driver, prints "DRIVER xxxx BUTTONS xxxx" and waits
+    // for mouse input, which a key press cuts short.
+    const auto probe = dir_ / "MOUSETST.COM";
+    fs::copy_file(testsupport::testAsm("int33_mouse"), probe);
+    const auto import = runShell(q(testsupport::binaryDir() / "tools/diskfs/diskfs") + " import " + q(prepared) +
+                                 " 'C:\\' " + q(probe) + " 2>&1");
+    ASSERT_EQ(import.status, 0) << import.output;
+
+    const auto run = bootC(prepared, "--wait-text 'CuteMouse' --wait-text 'Installed at COM1' "
+                                     "--wait-text 'C:\\>' --type 'MOUSETST{Enter}' "
+                                     "--wait-text 'DRIVER FFFF BUTTONS 0002' --type 'q' --wait-text 'MOUSE ABORTED' "
+                                     "--type 'C:\\OXBMOUSE\\CTMOUSE.EXE /S14 /R1 /B{Enter}' "
                                      "--wait-text 'Mouse services already present' "
                                      "--type 'dir C:\\UTILS\\EDITOR{Enter}' --wait-text 'EDIT     EXE' --screen");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("CuteMouse"), std::string::npos) << run.output;
 }
 
 TEST_F(GuestKitTest, ManifestsNamePackagesInTheBundledTreeWithTheFilesDigests)

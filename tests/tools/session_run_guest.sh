@@ -28,8 +28,8 @@ emulator="$*"
 kit_arg=$(win_path "$(cd "$kit" && pwd)")
 data_arg=$(win_path "$work/data")
 
-run_tool "$work/first.txt" "$@" "$session_run" "$kit_arg" "$data_arg" --wait 'C:\>' --type 'echo hi>T.TXT\r' \
-  --type 'type T.TXT\r' --wait hi
+run_tool "$work/first.txt" "$@" "$session_run" "$kit_arg" "$data_arg" --wait 'C:\>' --type 'echo hi>T.TXT{Enter}' \
+  --type 'type T.TXT{Enter}' --wait hi
 code=$?
 cat "$work/first.txt"
 [ "$code" -eq 0 ] || { echo "FAIL: session-run exited $code"; exit 1; }

@@ -84,17 +84,6 @@ std::filesystem::path pathFromUtf8(const std::string& utf8)
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// UTF-16 for the typed-text rules; characters beyond it have no key.
-static std::u16string utf16FromUtf8(const std::string& utf8)
-{
-    std::u16string text;
-    for (wchar_t unit : util_wide_from_utf8(utf8)) {
-        if (static_cast<uint32_t>(unit) <= 0xFFFF)
-            text += static_cast<char16_t>(unit);
-    }
-    return text;
-}
-
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error)
 {
     options.romDir = pathFromUtf8(OXB_DEFAULT_ROM_DIR);
@@ -162,7 +151,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             action.kind = ActionKind::Type;
             action.text = arg;
             std::string why;
-            if (!typedTextToScanCodes(utf16FromUtf8(arg), action.keys, why)) {
+            if (!typedUtf8ToScanCodes(arg, action.keys, why)) {
                 error = "--type: " + why;
                 return false;
             }

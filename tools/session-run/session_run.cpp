@@ -1,9 +1,11 @@
 // session-run: runs a machine session headless on an assets folder and a data folder.
 //   session-run ASSETS DATA [--timeout S] [STEP...]
-// Steps run in order: --run S (let the machine run S seconds), --type TEXT (typed as
-// key presses; \r, \n, \t and \\ are escapes), --wait TEXT (until a line of the guest's
-// screen starts with TEXT, at most --timeout seconds, default 120). Then the session
-// stops and its status and session.log are printed.
+// Steps run in order: --run S (let the machine run S seconds), --type TEXT (typed as key
+// presses: a backslash is a backslash, "{Enter}", "{Ctrl+C}"... name keys), --wait TEXT
+// (until a line of the guest's screen starts with TEXT, at most --timeout seconds,
+// default 120), --cpu MODEL (change the processor as the Machine menu does and wait
+// until the new one runs). Then the session stops and its status and session.log are
+// printed.
 // Exit 0; 1 when a wait failed or the session ended with a fatal error; 2 for usage.
 #include "session/machine_session.h"
 #include "tools/session-run/process_times.h"
@@ -25,32 +27,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
-    "usage: session-run ASSETS DATA [--timeout SECONDS] [--run SECONDS | --type TEXT | --wait TEXT]...\n";
+    "usage: session-run ASSETS DATA [--timeout SECONDS] [--run SECONDS | --type TEXT | --wait TEXT | --cpu MODEL]...\n";
 
 struct Step {
     std::string kind;
     std::string text;
     double seconds = 0;
+    int32_t model = 0;           // --cpu
+    std::vector<uint8_t> codes;  // --type: the keys, typed as pcrun types them
 };
-
-std::string unescaped(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        char next = text[i + 1];
-        if (next == 'r' || next == 'n' || next == 't' || next == '\\') {
-            out += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
-            ++i;
-        } else {
-            out += '\\';  // any other backslash is itself (C:\>)
-        }
-    }
-    return out;
-}
 
 bool lineStartsWith(const std::string& screen, const std::string& text)
 {
@@ -66,13 +51,8 @@ bool lineStartsWith(const std::string& screen, const std::string& text)
 }
 
 // Sends the keys as the front end's timer does: at most two scan codes per 16 ms.
-void typeText(MachineSession& session, const std::string& text)
+void typeCodes(MachineSession& session, const std::vector<uint8_t>& codes)
 {
-    std::vector<uint8_t> codes;
-    for (char16_t ch : util_wide_from_utf8(text)) {
-        std::vector<uint8_t> keys = charToScanCodes(ch == u'\n' ? u'\r' : ch);
-        codes.insert(codes.end(), keys.begin(), keys.end());
-    }
     for (size_t i = 0; i < codes.size(); i += 2) {
         session.postKey(codes[i]);
         if (i + 1 < codes.size())
@@ -90,6 +70,26 @@ bool waitForText(MachineSession& session, const std::string& text, double timeou
             return false;
         if (lineStartsWith(status.guestText, text))
             return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    return false;
+}
+
+// Changes the processor and waits until the session runs the new one (its status then
+// also shows the new back end's screen) or ends with a fatal error.
+bool changeProcessor(MachineSession& session, int32_t model, double timeoutSeconds)
+{
+    auto start = Clock::now();
+    session.setProcessor(model);
+    auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
+    while (Clock::now() < deadline) {
+        MachineStatus status = session.status();
+        if (!status.fatalError.empty())
+            return false;
+        if (status.processor == model) {
+            std::printf("cpu: %d after %.3f s\n", model, std::chrono::duration<double>(Clock::now() - start).count());
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     return false;
@@ -128,9 +128,20 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
             if (name == "--timeout")
                 timeout = std::stod(value);
             else if (name == "--run")
-                steps.push_back({"run", "", std::stod(value)});
-            else if (name == "--type" || name == "--wait")
-                steps.push_back({name.substr(2), unescaped(value), 0});
+                steps.push_back({"run", "", std::stod(value), 0, {}});
+            else if (name == "--wait")
+                steps.push_back({"wait", value, 0, 0, {}});
+            else if (name == "--cpu")
+                steps.push_back({"cpu", value, 0, static_cast<int32_t>(std::stoi(value)), {}});
+            else if (name == "--type") {
+                Step step{"type", value, 0, 0, {}};
+                std::string error;
+                if (!typedUtf8ToScanCodes(value, step.codes, error)) {
+                    std::fprintf(stderr, "session-run: --type %s: %s\n", value.c_str(), error.c_str());
+                    return 2;
+                }
+                steps.push_back(step);
+            }
             else
                 throw std::invalid_argument(name);
         } catch (const std::exception&) {
@@ -153,7 +164,13 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
             std::printf("run: %llu frames in %.3f s (%.2f frames/s)\n", static_cast<unsigned long long>(frames),
                         elapsed, frames / elapsed);
         } else if (step.kind == "type") {
-            typeText(session, step.text);
+            typeCodes(session, step.codes);
+        } else if (step.kind == "cpu") {
+            if (!changeProcessor(session, step.model, timeout)) {
+                std::printf("cpu change failed: %d\n", step.model);
+                exitCode = 1;
+                break;
+            }
         } else if (!waitForText(session, step.text, timeout)) {
             std::printf("wait failed: %s\n", step.text.c_str());
             exitCode = 1;

@@ -1,0 +1,41 @@
+#include "session/engine_starter_win32.h"
+
+namespace {
+
+class Win32EngineStarter final : public EngineStarter {
+public:
+    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, size_t memoryLimitBytes,
+                                            std::string& error) override
+    {
+        auto connection = std::make_unique<Win32EngineConnection>();
+        HANDLE errorOutput = openEngineErrorOutput();
+        const bool started = launchEngineProcess(command.program, command.commandLine, command.engineFolder,
+                                                 errorOutput, memoryLimitBytes, connection->process(), error);
+        if (errorOutput != nullptr)
+            CloseHandle(errorOutput);
+        if (!started)
+            return nullptr;
+        return connection;
+    }
+};
+
+}  // namespace
+
+void Win32EngineConnection::closeInput()
+{
+    if (process_.inputPipe != nullptr)
+        CloseHandle(process_.inputPipe);
+    process_.inputPipe = nullptr;
+}
+
+void Win32EngineConnection::terminate()
+{
+    if (process_.process != nullptr)
+        TerminateProcess(process_.process, 1);
+}
+
+EngineStarter& platformEngineStarter()
+{
+    static Win32EngineStarter starter;
+    return starter;
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# session-run on the guest kit through every processor: 8088 -> 80386 -> 80286 -> 80486
+# -> 8088 on the same C:. A file written from DOS on the 8088 is read back after each
+# change, one written on the 80486 is read on the 8088, and both are on the hard-disk
+# image after the session stopped.
+# Usage: session_run_cpu_switch.sh SESSION_RUN KIT_DIR ENGINE_DIR EMULATOR...
+set -u
+session_run=$1
+kit=$2
+engine=$3
+shift 3
+if [ ! -f "$kit/dos/system20.img" ]; then
+  echo "guest kit not built: $kit"
+  [ "${CI:-}" = "true" ] && exit 1
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The program finds the engine folder beside its assets folder.
+mkdir -p "$work/app"
+cp -r "$kit" "$work/app/assets"
+ln -s "$(cd "$engine" && pwd)" "$work/app/engine"
+
+read_back=(--wait 'C:\>' --type 'type KEEP.TXT{Enter}' --wait oxbfile)
+"$@" "$session_run" "Z:$work/app/assets" "Z:$work/data" \
+  --wait 'C:\>' --type 'echo oxbfile>KEEP.TXT{Enter}' --type 'type KEEP.TXT{Enter}' --wait oxbfile \
+  --cpu 80386 "${read_back[@]}" \
+  --cpu 80286 "${read_back[@]}" \
+  --cpu 80486 "${read_back[@]}" --type 'echo from486>ENG.TXT{Enter}' --type 'type ENG.TXT{Enter}' --wait from486 \
+  --cpu 8088 "${read_back[@]}" --type 'type ENG.TXT{Enter}' --wait from486 \
+  >"$work/out.raw" 2>&1
+code=$?
+tr -d '\r' <"$work/out.raw" | grep -v '^ *$'
+[ "$code" -eq 0 ] || { echo "FAIL: session-run exited $code"; exit 1; }
+for model in 80386 80286 80486 8088; do
+  grep -q "^cpu: $model after" "$work/out.raw" || { echo "FAIL: no change to $model"; exit 1; }
+done
+image="$work/data/HardDisk.img@@32256"
+[ "$(MTOOLS_SKIP_CHECK=1 mtype -i "$image" ::KEEP.TXT)" = $'oxbfile\r' ] || { echo "FAIL: KEEP.TXT is not on C:"; exit 1; }
+[ "$(MTOOLS_SKIP_CHECK=1 mtype -i "$image" ::ENG.TXT)" = $'from486\r' ] || { echo "FAIL: ENG.TXT is not on C:"; exit 1; }
+echo "PASS"

@@ -1,0 +1,110 @@
+// engine-bench ASSETS HARD_DISK [SLICES]: for the 80286, 80386 and 80486 profiles, starts
+// the engine beside ASSETS through the engine client, boots a copy of the FAT16 hard disk
+// to its prompt and times SLICES (default 600) slices of 800 samples: median and 99th
+// percentile in host milliseconds, and the engine process's peak committed memory.
+#include "session/at_engine_client.h"
+#include "session/engine_starter_win32.h"
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The platform's starter, keeping a handle on the engine process for its memory figures.
+class WatchingStarter final : public EngineStarter {
+public:
+    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, size_t memoryLimitBytes,
+                                            std::string& error) override
+    {
+        std::unique_ptr<EngineConnection> connection = platformEngineStarter().start(command, memoryLimitBytes, error);
+        if (auto* win32 = dynamic_cast<Win32EngineConnection*>(connection.get()))
+            DuplicateHandle(GetCurrentProcess(), win32->process().process, GetCurrentProcess(), &process,
+                            PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, 0);
+        return connection;
+    }
+    double peakCommitMiB() const
+    {
+        PROCESS_MEMORY_COUNTERS counters{};
+        if (process == nullptr || !GetProcessMemoryInfo(process, &counters, sizeof counters))
+            return 0;
+        return counters.PeakPagefileUsage / 1048576.0;
+    }
+    HANDLE process = nullptr;
+};
+
+bool runSlice(AtEngineClient& client, std::string& error)
+{
+    const std::vector<uint8_t> samples = encodeU32Payload(800);
+    return client.request(AtEngineOp::RunSlice, samples.data(), 4, error);
+}
+
+bool promptShown(const std::string& text)
+{
+    return text.find("C:\\>") != std::string::npos;
+}
+
+int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& disk, int slices)
+{
+    const std::wstring copy = disk + L"." + std::to_wstring(model) + L".bench";
+    if (!CopyFileW(disk.c_str(), copy.c_str(), FALSE)) {
+        std::printf("%d: cannot copy the hard disk\n", model);
+        return 1;
+    }
+    SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WatchingStarter starter;
+    PipedAtEngineClient client(starter);
+    std::string error;
+    if (!client.start(model, assets, error) || !client.mountDisk(copy.c_str(), 0x80, true, error)) {
+        std::printf("%d: %s\n", model, error.c_str());
+        return 1;
+    }
+    int boot = 0;
+    while (boot < 3600 && runSlice(client, error) && !promptShown(client.textScreen()))
+        ++boot;
+    if (!promptShown(client.textScreen())) {
+        std::printf("%d: no prompt after %d slices: %s\n", model, boot, error.c_str());
+        return 1;
+    }
+    for (int i = 0; i < 60; ++i)
+        runSlice(client, error);
+    std::vector<double> ms;
+    for (int i = 0; i < slices; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (!runSlice(client, error)) {
+            std::printf("%d: %s\n", model, error.c_str());
+            return 1;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%d at the C: prompt: median %.2f ms, p99 %.2f ms per 1/60 s slice (boot %d slices), "
+                "peak commit %.0f MiB (limit %zu MiB)\n",
+                model, ms[ms.size() / 2], ms[ms.size() * 99 / 100], boot, starter.peakCommitMiB(),
+                atEngineMemoryLimitBytes(model) >> 20);
+    client.stop(error);
+    if (starter.process != nullptr)
+        CloseHandle(starter.process);
+    DeleteFileW(copy.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 3) {
+        std::fputs("usage: engine-bench ASSETS HARD_DISK [SLICES]\n", stderr);
+        return 2;
+    }
+    const int slices = argc > 3 ? std::max(10, _wtoi(argv[3])) : 600;
+    int failures = 0;
+    for (int32_t model : {80286, 80386, 80486})
+        failures += benchProfile(model, argv[1], argv[2], slices);
+    return failures == 0 ? 0 : 1;
+}

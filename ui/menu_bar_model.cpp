@@ -1,0 +1,135 @@
+#include "ui/menu_bar_model.h"
+
+namespace {
+
+MenuItem entry(int32_t id, const wchar_t* text, MenuItemKind kind, bool checked = false)
+{
+    MenuItem item;
+    item.id = id;
+    item.text = text;
+    item.kind = kind;
+    item.checked = checked;
+    return item;
+}
+MenuItem command(int32_t id, const wchar_t* text) { return entry(id, text, MenuItemKind::Command); }
+MenuItem check(int32_t id, const wchar_t* text, bool on) { return entry(id, text, MenuItemKind::Check, on); }
+MenuItem radio(int32_t id, const wchar_t* text, bool on) { return entry(id, text, MenuItemKind::Radio, on); }
+MenuItem separator() { return entry(0, L"", MenuItemKind::Separator); }
+MenuItem popup(const wchar_t* text, std::vector<MenuItem> children)
+{
+    MenuItem item = entry(0, text, MenuItemKind::Popup);
+    item.children = std::move(children);
+    return item;
+}
+
+}  // namespace
+
+MenuBarModel menuBarModel(const MenuBarState& s)
+{
+    using namespace menu_id;
+    const int32_t cpu = processorForCommand(Cpu286) == s.processor   ? Cpu286
+                        : processorForCommand(Cpu386) == s.processor ? Cpu386
+                        : processorForCommand(Cpu486) == s.processor ? Cpu486
+                                                                     : Cpu8088;
+    const int32_t volume = s.volume == 25 ? Volume25 : s.volume == 100 ? Volume100 : Volume70;
+    return {
+        popup(L"&File", {command(2001, L"&Mount or Import...")}),
+        popup(L"&Machine",
+              {
+                  command(Pause, s.pauseRequest ? L"&Resume" : L"&Pause"),
+                  command(Reset, L"&Reset..."),
+                  separator(),
+                  check(DosMouse, L"Enable DOS &mouse", s.dosMouse),
+                  popup(L"&Processor",
+                        {
+                            radio(Cpu8088, L"&8088 - 4.77 MHz (default)", cpu == Cpu8088),
+                            radio(Cpu286, L"&286 - 8 MHz", cpu == Cpu286),
+                            radio(Cpu386, L"&386 - 33 MHz", cpu == Cpu386),
+                            radio(Cpu486, L"&486SX - Fast", cpu == Cpu486),
+                        }),
+                  command(OpenDataFolder, L"Open &data folder"),
+                  command(Exit, L"E&xit"),
+              }),
+        popup(L"&Drives",
+              {
+                  command(2000, L"&Media Manager...\tCtrl+Shift+M"),
+                  command(2004, L"A: &Manage floppy...\tCtrl+Shift+A"),
+                  command(2005, L"B: Manage floppy...\tCtrl+Shift+B"),
+                  command(2011, L"C: Browse files...\tCtrl+Shift+C"),
+                  command(2003, L"D: CD-ROM support..."),
+                  command(2018, L"Recent Media..."),
+                  command(2019, L"Clear Recent Media"),
+                  check(RestoreRemovable, L"Restore removable media on startup", s.restoreRemovable),
+              }),
+        popup(L"Hard D&isk",
+              {
+                  command(ManageC, L"&Manage C:..."),
+                  command(BackUpC, L"&Back up C:..."),
+                  command(2008, L"&Copy Folder to C:..."),
+                  command(2009, L"Copy Files to C: (EXE, COM, BAT...)..."),
+                  command(2010, L"Install From ZIP..."),
+                  command(2011, L"Browse C: Drive..."),
+                  command(2012, L"Mount Hard Drive Image..."),
+                  command(2013, L"Create New Hard Drive..."),
+                  command(2014, L"Export C: Files..."),
+                  command(2016, L"Restore C: Drive..."),
+              }),
+        popup(L"&View",
+              {
+                  command(Settings, L"&Settings..."),
+                  separator(),
+                  radio(GreenPhosphor, L"&Green phosphor", s.greenPhosphor),
+                  radio(OriginalColor, L"Original &color", !s.greenPhosphor),
+                  check(Scanlines, L"CRT &scanlines", s.scanlines),
+                  separator(),
+                  command(BrightnessNext, L"&Brightness: next level"),
+                  command(ContrastNext, L"&Contrast: next level"),
+              }),
+        popup(L"&Sound",
+              {
+                  check(Mute, L"&Mute", s.muted),
+                  separator(),
+                  radio(Volume25, L"Volume &25%", volume == Volume25),
+                  radio(Volume70, L"Volume &70%", volume == Volume70),
+                  radio(Volume100, L"Volume &100%", volume == Volume100),
+              }),
+        popup(L"&Help",
+              {
+                  command(QuickStart, L"&Quick start / About"),
+                  command(ThirdPartyNotices, L"&Third-party notices"),
+              }),
+    };
+}
+
+int32_t processorForCommand(int32_t id)
+{
+    switch (id) {
+    case menu_id::Cpu8088: return 8088;
+    case menu_id::Cpu286: return 80286;
+    case menu_id::Cpu386: return 80386;
+    case menu_id::Cpu486: return 80486;
+    default: return 0;
+    }
+}
+
+int32_t volumeForCommand(int32_t id)
+{
+    switch (id) {
+    case menu_id::Volume25: return 25;
+    case menu_id::Volume70: return 70;
+    case menu_id::Volume100: return 100;
+    default: return 0;
+    }
+}
+
+void dispatchCommand(int32_t id, const CommandTargets& targets)
+{
+    if (id >= menu_id::FirstMedia && targets.media) {
+        targets.media(id);
+        return;
+    }
+    if (id < menu_id::FirstMedia && targets.own)
+        targets.own(id);
+    if (targets.updateMenu)
+        targets.updateMenu();
+}
