@@ -22,8 +22,8 @@ void writeNewFileFlushed(MediaHost& host, const std::filesystem::path& path, con
     if (file == MediaHost::kNoFile)
         throw std::runtime_error(mediatext::kUpdateNotCreated);
     size_t written = 0;
-    bool saved = host.writeFile(file, bytes.data(), bytes.size(), written) && written == bytes.size() &&
-                 host.flushFile(file);
+    bool saved =
+        host.writeFile(file, bytes.data(), bytes.size(), written) && written == bytes.size() && host.flushFile(file);
     // A failed close may have lost buffered bytes: the file counts as unsaved then.
     saved = host.closeFile(file) && saved;
     if (!saved) {

@@ -2,11 +2,11 @@
 
 #include "media/settings_text.h"
 
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <ctime>
 
 namespace fs = std::filesystem;
 
@@ -121,7 +121,7 @@ public:
 
     bool setNormalAttributes(const fs::path& path) override
     {
-        struct stat info{};
+        struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
     }
 

@@ -170,8 +170,8 @@ void MediaStore::restoreDrive(int index, bool& tablesDisagree)
         drive.imagePath.clear();
         drive.mounted = false;
         drive.label = L"Empty";
-        status_->notice = L"A saved floppy was unavailable. Its drive is empty; C: started normally. " +
-                          widenMessage(error.what());
+        status_->notice =
+            L"A saved floppy was unavailable. Its drive is empty; C: started normally. " + widenMessage(error.what());
     }
 }
 

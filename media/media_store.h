@@ -58,8 +58,8 @@ public:
 
 private:
     struct RequestState {
-        bool released = false;        // C: released for the request, to be mounted again
-        bool hardDiskChanged = false; // C:'s content or identity changed: the guest must reset
+        bool released = false;         // C: released for the request, to be mounted again
+        bool hardDiskChanged = false;  // C:'s content or identity changed: the guest must reset
     };
 
     void setUpDriveRecords();
@@ -104,5 +104,6 @@ inline constexpr char kCommitFailed[] = "The disk update could not be committed.
 inline constexpr wchar_t kTablesDisagreeNotice[] =
     L"C: was left inconsistent by DOS (its two allocation tables differ). It is mounted as it is; changes from "
     L"Windows are refused until it is repaired.";
-inline constexpr wchar_t kMediaReady[] = L"Media is ready. Oxbrin uses a private copy; your original file is unchanged.";
+inline constexpr wchar_t kMediaReady[] =
+    L"Media is ready. Oxbrin uses a private copy; your original file is unchanged.";
 }  // namespace mediatext

@@ -91,8 +91,8 @@ void MediaStore::prepareStartupDisk()
                 request_->hardDiskChanged = true;
         }
     } catch (const std::exception& error) {
-        status_->notice = L"DOS startup or bundled software setup could not finish. C: was preserved. " +
-                          widenMessage(error.what());
+        status_->notice =
+            L"DOS startup or bundled software setup could not finish. C: was preserved. " + widenMessage(error.what());
     }
     if (!mountHardDisk(true))
         throw std::runtime_error("C: could not reopen after checking the mouse driver.");

@@ -67,46 +67,45 @@ void MediaStore::restartGuest()
 void MediaStore::runRequest(const MediaRequest& request, MediaResult& result, RequestState& state)
 {
     switch (request.kind) {
-        case MediaRequestKind::MountFloppy:
-        case MediaRequestKind::ChangeHardDisk:
-        case MediaRequestKind::NewHardDisk:
-        case MediaRequestKind::NewBlankFloppy:
-            mountMedium(request, result, state);
-            return;
-        case MediaRequestKind::EjectFloppy:
-            ejectFloppy(request, result);
-            return;
-        case MediaRequestKind::SetWriteProtection:
-            setWriteProtection(request, result, state);
-            return;
-        case MediaRequestKind::SaveDiskImage:
-            if (request.paths.size() != 1)
-                fail("Choose an export destination.");
-            exportDriveImage(request.drive, request.paths[0]);
-            result.message = L"The complete disk image was saved.";
-            return;
-        case MediaRequestKind::FlushDrives:
-            flushDrives();
-            return;
-        case MediaRequestKind::ClearRecent:
-            clearRecent(result);
-            return;
-        case MediaRequestKind::SetRestoreRemovable:
-            status_->restoreRemovable = request.enabled;
-            writeSettings([&](SettingsText& text) {
-                text.set(L"Preferences", L"RestoreRemovable", request.enabled ? L"1" : L"0");
-            });
-            return;
-        case MediaRequestKind::PreviewZip:
-            previewZip(request, result);
-            return;
-        case MediaRequestKind::ImportFiles:
-        case MediaRequestKind::ListFolder:
-        case MediaRequestKind::ModifyEntry:
-        case MediaRequestKind::ExportFiles:
-        case MediaRequestKind::ImportZip:
-            runHardDiskOperation(request, result, state);
-            return;
+    case MediaRequestKind::MountFloppy:
+    case MediaRequestKind::ChangeHardDisk:
+    case MediaRequestKind::NewHardDisk:
+    case MediaRequestKind::NewBlankFloppy:
+        mountMedium(request, result, state);
+        return;
+    case MediaRequestKind::EjectFloppy:
+        ejectFloppy(request, result);
+        return;
+    case MediaRequestKind::SetWriteProtection:
+        setWriteProtection(request, result, state);
+        return;
+    case MediaRequestKind::SaveDiskImage:
+        if (request.paths.size() != 1)
+            fail("Choose an export destination.");
+        exportDriveImage(request.drive, request.paths[0]);
+        result.message = L"The complete disk image was saved.";
+        return;
+    case MediaRequestKind::FlushDrives:
+        flushDrives();
+        return;
+    case MediaRequestKind::ClearRecent:
+        clearRecent(result);
+        return;
+    case MediaRequestKind::SetRestoreRemovable:
+        status_->restoreRemovable = request.enabled;
+        writeSettings(
+            [&](SettingsText& text) { text.set(L"Preferences", L"RestoreRemovable", request.enabled ? L"1" : L"0"); });
+        return;
+    case MediaRequestKind::PreviewZip:
+        previewZip(request, result);
+        return;
+    case MediaRequestKind::ImportFiles:
+    case MediaRequestKind::ListFolder:
+    case MediaRequestKind::ModifyEntry:
+    case MediaRequestKind::ExportFiles:
+    case MediaRequestKind::ImportZip:
+        runHardDiskOperation(request, result, state);
+        return;
     }
     fail("Unsupported media request.");
 }
@@ -248,32 +247,32 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
     fs::path imagePath = hostPathFromWide(hardDisk.imagePath);
 
     switch (request.kind) {
-        case MediaRequestKind::ListFolder: {
-            MappedImageFile image(imagePath);
-            result.entries = listDosFolder(image.view(), request.dosPath);
-            result.dosFolder = request.dosPath;
-            break;
-        }
-        case MediaRequestKind::ExportFiles: {
-            if (request.paths.size() != 1 ||
-                isPathWithinFolder(hostPathFromWide(request.paths[0]), hostPathFromWide(dataDir_)))
-                fail("Choose a new export folder outside the machine directory.");
-            MappedImageFile image(imagePath);
-            exportDosItem(image.view(), request.dosPath, hostPathFromWide(request.paths[0]));
-            result.message = L"The selected DOS files were exported to Windows.";
-            break;
-        }
-        case MediaRequestKind::ModifyEntry: {
-            DiskImage changed =
-                modifyDosItem(readImageFile(imagePath), request.dosOperation, request.dosPath, request.dosName);
-            commitHardDiskUpdate(std::move(changed));
-            state.hardDiskChanged = true;
-            result.message = L"C: was updated and a backup was saved. DOS will restart.";
-            break;
-        }
-        default:
-            importIntoHardDisk(request, result, state);
-            break;
+    case MediaRequestKind::ListFolder: {
+        MappedImageFile image(imagePath);
+        result.entries = listDosFolder(image.view(), request.dosPath);
+        result.dosFolder = request.dosPath;
+        break;
+    }
+    case MediaRequestKind::ExportFiles: {
+        if (request.paths.size() != 1 ||
+            isPathWithinFolder(hostPathFromWide(request.paths[0]), hostPathFromWide(dataDir_)))
+            fail("Choose a new export folder outside the machine directory.");
+        MappedImageFile image(imagePath);
+        exportDosItem(image.view(), request.dosPath, hostPathFromWide(request.paths[0]));
+        result.message = L"The selected DOS files were exported to Windows.";
+        break;
+    }
+    case MediaRequestKind::ModifyEntry: {
+        DiskImage changed =
+            modifyDosItem(readImageFile(imagePath), request.dosOperation, request.dosPath, request.dosName);
+        commitHardDiskUpdate(std::move(changed));
+        state.hardDiskChanged = true;
+        result.message = L"C: was updated and a backup was saved. DOS will restart.";
+        break;
+    }
+    default:
+        importIntoHardDisk(request, result, state);
+        break;
     }
 
     if (!mountHardDisk(!hardDisk.readOnly))

@@ -47,8 +47,8 @@ TEST(BlankFloppyInterop, EverySizeIsACleanEmptyDisk)
         // mtools can write to it and fsck.fat still finds it clean.
         auto small = temp / "small.txt";
         testsupport::writeFile(small, {'h', 'i'});
-        auto copy = runShell("MTOOLS_SKIP_CHECK=1 mcopy -i " + shellQuote(path.string()) + " " + shellQuote(small.string()) +
-                        " ::HI.TXT 2>&1");
+        auto copy = runShell("MTOOLS_SKIP_CHECK=1 mcopy -i " + shellQuote(path.string()) + " " +
+                             shellQuote(small.string()) + " ::HI.TXT 2>&1");
         EXPECT_EQ(copy.status, 0) << copy.output;
         fsck = runShell("fsck.fat -n " + shellQuote(path.string()) + " 2>&1");
         EXPECT_EQ(fsckFaults(fsck.output), "") << fsck.output;

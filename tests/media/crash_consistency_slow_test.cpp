@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <random>
 #include <type_traits>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace mediatest;
@@ -36,8 +36,14 @@ public:
     {
         return around([&] { return inner_.copyFileNew(f, t); });
     }
-    bool flushFileAt(const fs::path& p) override { return around([&] { return inner_.flushFileAt(p); }); }
-    Handle createNewFile(const fs::path& p) override { return around([&] { return inner_.createNewFile(p); }); }
+    bool flushFileAt(const fs::path& p) override
+    {
+        return around([&] { return inner_.flushFileAt(p); });
+    }
+    Handle createNewFile(const fs::path& p) override
+    {
+        return around([&] { return inner_.createNewFile(p); });
+    }
     bool writeFile(Handle file, const uint8_t* data, size_t length, size_t& written) override
     {
         if (++calls_ == killAt_ && how_ == 2) {
@@ -47,9 +53,18 @@ public:
         --calls_;
         return around([&] { return inner_.writeFile(file, data, length, written); });
     }
-    bool flushFile(Handle f) override { return around([&] { return inner_.flushFile(f); }); }
-    bool closeFile(Handle f) override { return around([&] { return inner_.closeFile(f); }); }
-    bool deleteFile(const fs::path& p) override { return around([&] { return inner_.deleteFile(p); }); }
+    bool flushFile(Handle f) override
+    {
+        return around([&] { return inner_.flushFile(f); });
+    }
+    bool closeFile(Handle f) override
+    {
+        return around([&] { return inner_.closeFile(f); });
+    }
+    bool deleteFile(const fs::path& p) override
+    {
+        return around([&] { return inner_.deleteFile(p); });
+    }
     bool setNormalAttributes(const fs::path& p) override { return inner_.setNormalAttributes(p); }
     std::optional<std::vector<uint8_t>> readFile(const fs::path& p) override { return inner_.readFile(p); }
     std::wstring readProfileString(const fs::path& i, const std::wstring& s, const std::wstring& k,

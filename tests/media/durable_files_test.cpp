@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace fs = std::filesystem;
 using namespace mediatest;
 
@@ -123,10 +122,21 @@ TEST(BlankFloppy, BootSectorAndTables)
 {
     DiskImage image = makeBlankFloppyImage(368'640);
     ASSERT_EQ(image.size(), 368'640u);
-    const std::vector<std::pair<size_t, std::vector<uint8_t>>> bytes = {
-        {0, {0xEB, 0xFE, 0x90}}, {3, {'O', 'X', 'B', 'R', 'I', 'N', ' ', ' '}}, {11, {0, 2}}, {13, {2}}, {14, {1, 0}}, {16, {2}}, {17, {0x70, 0}},
-        {19, {0xD0, 0x02}}, {21, {0xFD}}, {22, {2, 0}}, {24, {9, 0}}, {26, {2, 0}}, {510, {0x55, 0xAA}},
-        {512, {0xFD, 0xFF, 0xFF}}, {1536, {0xFD, 0xFF, 0xFF}}};
+    const std::vector<std::pair<size_t, std::vector<uint8_t>>> bytes = {{0, {0xEB, 0xFE, 0x90}},
+                                                                        {3, {'O', 'X', 'B', 'R', 'I', 'N', ' ', ' '}},
+                                                                        {11, {0, 2}},
+                                                                        {13, {2}},
+                                                                        {14, {1, 0}},
+                                                                        {16, {2}},
+                                                                        {17, {0x70, 0}},
+                                                                        {19, {0xD0, 0x02}},
+                                                                        {21, {0xFD}},
+                                                                        {22, {2, 0}},
+                                                                        {24, {9, 0}},
+                                                                        {26, {2, 0}},
+                                                                        {510, {0x55, 0xAA}},
+                                                                        {512, {0xFD, 0xFF, 0xFF}},
+                                                                        {1536, {0xFD, 0xFF, 0xFF}}};
     size_t nonZero = 0;
     for (const auto& [offset, expected] : bytes) {
         EXPECT_EQ(std::vector<uint8_t>(image.begin() + offset, image.begin() + offset + expected.size()), expected)
@@ -134,14 +144,16 @@ TEST(BlankFloppy, BootSectorAndTables)
         for (uint8_t b : expected)
             nonZero += b != 0;
     }
-    EXPECT_EQ(static_cast<size_t>(std::count_if(image.begin(), image.end(), [](uint8_t b) { return b != 0; })), nonZero);
+    EXPECT_EQ(static_cast<size_t>(std::count_if(image.begin(), image.end(), [](uint8_t b) { return b != 0; })),
+              nonZero);
 
     DiskImage small = makeBlankFloppyImage(163'840);
     EXPECT_EQ(small[26], 1);
     EXPECT_EQ(small[24], 8);
     EXPECT_EQ(small[1024], 0xFE);
     DiskImage large = makeBlankFloppyImage(1'474'560);
-    EXPECT_EQ(std::vector<uint8_t>(large.begin() + 5120, large.begin() + 5123), (std::vector<uint8_t>{0xF0, 0xFF, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(large.begin() + 5120, large.begin() + 5123),
+              (std::vector<uint8_t>{0xF0, 0xFF, 0xFF}));
     EXPECT_EQ(testdisk::thrown([] { makeBlankFloppyImage(1'000'000); }), "Unsupported blank floppy capacity.");
 }
 

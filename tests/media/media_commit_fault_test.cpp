@@ -55,27 +55,30 @@ bool backupHolds(const StoreRig& rig, const std::string& hash)
 }
 
 const Change kChanges[] = {
-        {"import", [](StoreRig& rig) {
-             MediaRequest request;
-             request.kind = MediaRequestKind::ImportFiles;
-             request.paths = {hostWideText(rig.temp / "in")};
-             return request;
-         }},
-        {"new folder", [](StoreRig&) { return modify(DosItemOperation::NewFolder, "C:\\", "GAMES"); }},
-        {"rename", [](StoreRig&) { return modify(DosItemOperation::Rename, "C:\\README.TXT", "READ.ME"); }},
-        {"delete", [](StoreRig&) { return modify(DosItemOperation::Delete, "C:\\README.TXT", ""); }},
-        {"switch", [](StoreRig& rig) {
-             MediaRequest request;
-             request.kind = MediaRequestKind::ChangeHardDisk;
-             request.paths = {hostWideText(rig.temp / "disk.hdd")};
-             return request;
-         }},
-        {"new hard disk", [](StoreRig&) {
-             MediaRequest request;
-             request.kind = MediaRequestKind::NewHardDisk;
-             return request;
-         }},
-        {"start-up commit", nullptr},
+    {"import",
+     [](StoreRig& rig) {
+         MediaRequest request;
+         request.kind = MediaRequestKind::ImportFiles;
+         request.paths = {hostWideText(rig.temp / "in")};
+         return request;
+     }},
+    {"new folder", [](StoreRig&) { return modify(DosItemOperation::NewFolder, "C:\\", "GAMES"); }},
+    {"rename", [](StoreRig&) { return modify(DosItemOperation::Rename, "C:\\README.TXT", "READ.ME"); }},
+    {"delete", [](StoreRig&) { return modify(DosItemOperation::Delete, "C:\\README.TXT", ""); }},
+    {"switch",
+     [](StoreRig& rig) {
+         MediaRequest request;
+         request.kind = MediaRequestKind::ChangeHardDisk;
+         request.paths = {hostWideText(rig.temp / "disk.hdd")};
+         return request;
+     }},
+    {"new hard disk",
+     [](StoreRig&) {
+         MediaRequest request;
+         request.kind = MediaRequestKind::NewHardDisk;
+         return request;
+     }},
+    {"start-up commit", nullptr},
 };
 
 void runFaultMatrix(const Change& change)
@@ -96,7 +99,8 @@ void runFaultMatrix(const Change& change)
         {"update flush", [](StoreRig& rig, int) { rig.host.arm(H::Flush, 1); }},
         {"update close", [](StoreRig& rig, int) { rig.host.arm(H::Close, 1); }},
         {"replace", [](StoreRig& rig, int) { rig.host.arm(H::Replace, 1); }},
-        {"replace after moving the old content", [](StoreRig& rig, int) { rig.host.arm(H::Replace, 1, F::ReplaceOldMoved); }},
+        {"replace after moving the old content",
+         [](StoreRig& rig, int) { rig.host.arm(H::Replace, 1, F::ReplaceOldMoved); }},
         {"replace stuck half-way", [](StoreRig& rig, int) { rig.host.arm(H::Replace, 1, F::ReplaceStuck); }},
         {"first remount", [](StoreRig& rig, int offset) { rig.backend.failNext("mount", 1 + offset); }},
         {"second remount", [](StoreRig& rig, int offset) { rig.backend.failNext("mount", 2 + offset); }},
@@ -119,7 +123,8 @@ void runFaultMatrix(const Change& change)
             const std::string oldHash = fileHash(oldPath);
             if (!change.request) {
                 rig.passes = [](DiskImage image, const fs::path&, const fs::path&) {
-                    return std::optional<DiskImage>(modifyDosItem(std::move(image), DosItemOperation::NewFolder, "C:\\", "OXB"));
+                    return std::optional<DiskImage>(
+                        modifyDosItem(std::move(image), DosItemOperation::NewFolder, "C:\\", "OXB"));
                 };
                 fault.arm(rig, 2);
             }
@@ -185,12 +190,33 @@ void runFaultMatrix(const Change& change)
     }
 }
 
-TEST(MediaCommitFaults, Import) { runFaultMatrix(kChanges[0]); }
-TEST(MediaCommitFaults, NewFolder) { runFaultMatrix(kChanges[1]); }
-TEST(MediaCommitFaults, Rename) { runFaultMatrix(kChanges[2]); }
-TEST(MediaCommitFaults, Delete) { runFaultMatrix(kChanges[3]); }
-TEST(MediaCommitFaults, SwitchHardDisk) { runFaultMatrix(kChanges[4]); }
-TEST(MediaCommitFaults, NewHardDisk) { runFaultMatrix(kChanges[5]); }
-TEST(MediaCommitFaults, StartupCommit) { runFaultMatrix(kChanges[6]); }
+TEST(MediaCommitFaults, Import)
+{
+    runFaultMatrix(kChanges[0]);
+}
+TEST(MediaCommitFaults, NewFolder)
+{
+    runFaultMatrix(kChanges[1]);
+}
+TEST(MediaCommitFaults, Rename)
+{
+    runFaultMatrix(kChanges[2]);
+}
+TEST(MediaCommitFaults, Delete)
+{
+    runFaultMatrix(kChanges[3]);
+}
+TEST(MediaCommitFaults, SwitchHardDisk)
+{
+    runFaultMatrix(kChanges[4]);
+}
+TEST(MediaCommitFaults, NewHardDisk)
+{
+    runFaultMatrix(kChanges[5]);
+}
+TEST(MediaCommitFaults, StartupCommit)
+{
+    runFaultMatrix(kChanges[6]);
+}
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST(MediaRequests, EveryKindTable)
     const RequestCase cases[] = {
         {"drive 4", [](StoreRig&) { return make(K::ListFolder, 4); }, false, "Invalid drive.", 0, "", nullptr},
         {"drive -1", [](StoreRig&) { return make(K::FlushDrives, -1); }, false, "Invalid drive.", 0, "", nullptr},
-        {"unknown kind", [](StoreRig&) { return make(static_cast<K>(16)); }, false, "Unsupported media request.", 0,
-         "", nullptr},
+        {"unknown kind", [](StoreRig&) { return make(static_cast<K>(16)); }, false, "Unsupported media request.", 0, "",
+         nullptr},
         {"mount floppy in B:", [](StoreRig& rig) { return make(K::MountFloppy, 1, {rig.temp / "other.img"}); }, true,
          kReady, 0, "mount 1 w floppy-N.img",
          [](StoreRig& rig, const MediaResult&) {
@@ -65,11 +65,13 @@ TEST(MediaRequests, EveryKindTable)
              EXPECT_EQ(rig.status.floppyLabels[1], L"other.img");
          }},
         {"mount two images",
-         [](StoreRig& rig) { return make(K::MountFloppy, 0, {rig.temp / "other.img", rig.temp / "other.img"}); },
+         [](StoreRig& rig) {
+             return make(K::MountFloppy, 0, {rig.temp / "other.img", rig.temp / "other.img"});
+         },
          false, "Choose one disk image.", 0, "", nullptr},
         {"mount a hard disk as floppy", [](StoreRig& rig) { return make(K::MountFloppy, 0, {rig.temp / "disk.hdd"}); },
-         false, "This is not a supported raw floppy. A hard-disk image belongs in C:; an archive should be imported.", 0,
-         "", nullptr},
+         false, "This is not a supported raw floppy. A hard-disk image belongs in C:; an archive should be imported.",
+         0, "", nullptr},
         {"mount on D:", [](StoreRig& rig) { return make(K::MountFloppy, 3, {rig.temp / "other.img"}); }, false,
          "Optical mounting is unavailable in this machine.", 0, "", nullptr},
         {"mount on C:", [](StoreRig& rig) { return make(K::MountFloppy, 2, {rig.temp / "other.img"}); }, false,
@@ -96,47 +98,56 @@ TEST(MediaRequests, EveryKindTable)
              EXPECT_EQ(result.entries[0].name, "README.TXT");
              EXPECT_EQ(result.dosFolder, "C:\\");
          }},
-        {"new folder", [](StoreRig&) {
+        {"new folder",
+         [](StoreRig&) {
              MediaRequest request = make(K::ModifyEntry);
              request.dosName = "GAMES";
              return request;
-         }, true, "C: was updated and a backup was saved. DOS will restart.", 1,
+         },
+         true, "C: was updated and a backup was saved. DOS will restart.", 1,
          "unmount 128|mount 128 w HardDisk.img|reset",
          [](StoreRig& rig, const MediaResult&) { EXPECT_EQ(rig.filesIn("Backups").size(), 1u); }},
-        {"rename a missing item", [](StoreRig&) {
+        {"rename a missing item",
+         [](StoreRig&) {
              MediaRequest request = make(K::ModifyEntry);
              request.dosOperation = DosItemOperation::Rename;
              request.dosPath = "C:\\NOPE.TXT";
              request.dosName = "B.TXT";
              return request;
-         }, false, nullptr, 0, "unmount 128|mount 128 w HardDisk.img",
+         },
+         false, nullptr, 0, "unmount 128|mount 128 w HardDisk.img",
          [](StoreRig& rig, const MediaResult&) { EXPECT_TRUE(rig.filesIn("Backups").empty()); }},
         {"import two files", [](StoreRig& rig) { return make(K::ImportFiles, 2, {rig.temp / "in"}); }, true, nullptr, 1,
          "unmount 128|mount 128 w HardDisk.img|reset", nullptr},
-        {"import cancelled by a conflict", [](StoreRig& rig) {
+        {"import cancelled by a conflict",
+         [](StoreRig& rig) {
              MediaRequest request = make(K::ImportFiles, 2, {rig.temp / "in" / "ONE.TXT"});
              request.import.destination = "C:\\";
              request.import.policy = ConflictPolicy::Cancel;
              testsupport::writeFile(rig.temp / "in" / "README.TXT", {'x'});
              request.paths = {hostWideText(rig.temp / "in" / "README.TXT")};
              return request;
-         }, false, nullptr, 0, "unmount 128|mount 128 w HardDisk.img",
+         },
+         false, nullptr, 0, "unmount 128|mount 128 w HardDisk.img",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_EQ(fileHash(rig.data / "HardDisk.img"), contentHash(smallHardDisk(1)));
              EXPECT_TRUE(rig.status.recentMedia[3].empty());
          }},
-        {"export a file out", [](StoreRig& rig) {
+        {"export a file out",
+         [](StoreRig& rig) {
              MediaRequest request = make(K::ExportFiles, 2, {rig.temp / "out"});
              request.dosPath = "C:\\README.TXT";
              return request;
-         }, true, "The selected DOS files were exported to Windows.", 0, "unmount 128|mount 128 w HardDisk.img",
+         },
+         true, "The selected DOS files were exported to Windows.", 0, "unmount 128|mount 128 w HardDisk.img",
          [](StoreRig& rig, const MediaResult&) { EXPECT_TRUE(fs::exists(rig.temp / "out")); }},
-        {"export into the data folder", [](StoreRig& rig) {
+        {"export into the data folder",
+         [](StoreRig& rig) {
              MediaRequest request = make(K::ExportFiles, 2, {rig.data / "Media" / "out"});
              request.dosPath = "C:\\README.TXT";
              return request;
-         }, false, "Choose a new export folder outside the machine directory.", 0,
-         "unmount 128|mount 128 w HardDisk.img",
+         },
+         false, "Choose a new export folder outside the machine directory.", 0, "unmount 128|mount 128 w HardDisk.img",
          [](StoreRig& rig, const MediaResult&) { EXPECT_FALSE(fs::exists(rig.data / "Media" / "out")); }},
         {"change C: to a floppy", [](StoreRig& rig) { return make(K::ChangeHardDisk, 2, {rig.temp / "other.img"}); },
          false, "Choose a raw partitioned FAT16 hard disk, not a floppy or container image.", 0, "", nullptr},
@@ -155,32 +166,40 @@ TEST(MediaRequests, EveryKindTable)
              EXPECT_EQ(rig.status.recentMedia[1].front(), hostWideText(rig.assets / "dos" / "system20.img"));
              EXPECT_TRUE(rig.status.drives[2].readOnly);
          }},
-        {"new C: from a damaged template", [](StoreRig& rig) {
+        {"new C: from a damaged template",
+         [](StoreRig& rig) {
              testsupport::writeFile(rig.assets / "dos" / "system20.img", smallFloppy());
              return make(K::NewHardDisk);
-         }, false, "Choose a raw partitioned FAT16 hard disk, not a floppy or container image.", 0, "", nullptr},
+         },
+         false, "Choose a raw partitioned FAT16 hard disk, not a floppy or container image.", 0, "", nullptr},
         {"protect empty B:", [](StoreRig&) { return make(K::SetWriteProtection, 1, {}, true); }, false,
          "Insert a disk first.", 0, "", nullptr},
         {"protect A:", [](StoreRig&) { return make(K::SetWriteProtection, 0, {}, true); }, true,
          "Write protection is on.", 0, "mount 0 r DOS.img",
-         [](StoreRig& rig, const MediaResult&) { EXPECT_NE(rig.iniText().find("[ReadOnly]\nC=0\nA=1"), std::string::npos); }},
+         [](StoreRig& rig, const MediaResult&) {
+             EXPECT_NE(rig.iniText().find("[ReadOnly]\nC=0\nA=1"), std::string::npos);
+         }},
         {"unprotect C:", [](StoreRig&) { return make(K::SetWriteProtection, 2, {}, false); }, true,
          "Write protection is off.", 0, "mount 128 w HardDisk.img", nullptr},
-        {"blank floppy in B:", [](StoreRig&) {
+        {"blank floppy in B:",
+         [](StoreRig&) {
              MediaRequest request = make(K::NewBlankFloppy, 1);
              request.blankCapacity = 737'280;
              return request;
-         }, true, kReady, 0, "mount 1 w floppy-N.img",
+         },
+         true, kReady, 0, "mount 1 w floppy-N.img",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_EQ(rig.status.drives[1].label, L"New blank floppy");
              EXPECT_EQ(rig.status.drives[1].imageSize, 737'280u);
              EXPECT_EQ(rig.status.recentMedia[0].front(), rig.status.drives[1].imagePath);
          }},
-        {"blank floppy of odd size", [](StoreRig&) {
+        {"blank floppy of odd size",
+         [](StoreRig&) {
              MediaRequest request = make(K::NewBlankFloppy, 0);
              request.blankCapacity = 1'000'000;
              return request;
-         }, false, "Unsupported blank floppy capacity.", 0, "", nullptr},
+         },
+         false, "Unsupported blank floppy capacity.", 0, "", nullptr},
         {"save C: image", [](StoreRig& rig) { return make(K::SaveDiskImage, 2, {rig.temp / "saved.img"}); }, true,
          "The complete disk image was saved.", 0, "flush 128",
          [](StoreRig& rig, const MediaResult&) {
@@ -192,15 +211,20 @@ TEST(MediaRequests, EveryKindTable)
          false, "Choose an export location outside the active machine folder.", 0, "", nullptr},
         {"save empty B:", [](StoreRig& rig) { return make(K::SaveDiskImage, 1, {rig.temp / "b.img"}); }, false,
          "This drive is empty.", 0, "", nullptr},
-        {"flush all", [](StoreRig&) { return make(K::FlushDrives); }, true, "", 0, "flush 0|flush 1|flush 128", nullptr},
-        {"flush failing on B:", [](StoreRig& rig) {
+        {"flush all", [](StoreRig&) { return make(K::FlushDrives); }, true, "", 0, "flush 0|flush 1|flush 128",
+         nullptr},
+        {"flush failing on B:",
+         [](StoreRig& rig) {
              rig.backend.failAt["flush"] = 2;
              return make(K::FlushDrives);
-         }, false, "A drive could not flush pending data. The media remains mounted.", 0, "flush 0|flush 1", nullptr},
-        {"clear recent", [](StoreRig& rig) {
+         },
+         false, "A drive could not flush pending data. The media remains mounted.", 0, "flush 0|flush 1", nullptr},
+        {"clear recent",
+         [](StoreRig& rig) {
              rig.store->addRecent(RecentMediaList::Archive, L"C:\\z.zip");
              return make(K::ClearRecent);
-         }, true, "Recent media cleared.", 0, "",
+         },
+         true, "Recent media cleared.", 0, "",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_TRUE(rig.status.recentMedia[4].empty());
              EXPECT_EQ(rig.iniText().find("RecentArchive"), std::string::npos);
@@ -210,11 +234,17 @@ TEST(MediaRequests, EveryKindTable)
              EXPECT_FALSE(rig.status.restoreRemovable);
              EXPECT_NE(rig.iniText().find("[Preferences]\nRestoreRemovable=0"), std::string::npos);
          }},
-        {"preview two archives", [](StoreRig& rig) { return make(K::PreviewZip, 2, {rig.temp / "a", rig.temp / "b"}); },
+        {"preview two archives",
+         [](StoreRig& rig) {
+             return make(K::PreviewZip, 2, {rig.temp / "a", rig.temp / "b"});
+         },
          false, "Select one ZIP archive.", 0, "", nullptr},
         {"preview a floppy", [](StoreRig& rig) { return make(K::PreviewZip, 2, {rig.temp / "other.img"}); }, false,
          "Only ZIP archive import is enabled.", 0, "", nullptr},
-        {"import two archives", [](StoreRig& rig) { return make(K::ImportZip, 2, {rig.temp / "a", rig.temp / "b"}); },
+        {"import two archives",
+         [](StoreRig& rig) {
+             return make(K::ImportZip, 2, {rig.temp / "a", rig.temp / "b"});
+         },
          false, "Select one ZIP archive.", 0, "unmount 128|mount 128 w HardDisk.img", nullptr},
     };
     for (const RequestCase& row : cases) {
@@ -245,13 +275,14 @@ TEST(MediaRequests, ImportMessageAndRecentFolders)
     addHostFiles(rig);
     rig.open();
     testsupport::writeFile(rig.temp / "THREE.TXT", {'3'});
-    MediaRequest request = make(MediaRequestKind::ImportFiles, 2, {rig.temp / "in" / "ONE.TXT", rig.temp / "in" / "TWO.TXT"});
+    MediaRequest request =
+        make(MediaRequestKind::ImportFiles, 2, {rig.temp / "in" / "ONE.TXT", rig.temp / "in" / "TWO.TXT"});
     MediaResult result = rig.store->handleRequest(request);
     EXPECT_EQ(narrow(result.message), kImported);
     EXPECT_EQ(result.dosFolder, "C:\\GAMES");
     EXPECT_EQ(result.entries.size(), 2u);
-    EXPECT_EQ(rig.status.recentMedia[3],
-              (std::vector<std::wstring>{hostWideText(rig.temp / "in" / "TWO.TXT"), hostWideText(rig.temp / "in" / "ONE.TXT")}));
+    EXPECT_EQ(rig.status.recentMedia[3], (std::vector<std::wstring>{hostWideText(rig.temp / "in" / "TWO.TXT"),
+                                                                    hostWideText(rig.temp / "in" / "ONE.TXT")}));
 }
 
 TEST(MediaRequests, WriteProtectedHardDisk)
@@ -261,7 +292,8 @@ TEST(MediaRequests, WriteProtectedHardDisk)
     rig.writeIni("[ReadOnly]\nC=1\n");
     rig.open();
     rig.takeCalls();
-    for (MediaRequestKind kind : {MediaRequestKind::ImportFiles, MediaRequestKind::ModifyEntry, MediaRequestKind::ImportZip}) {
+    for (MediaRequestKind kind :
+         {MediaRequestKind::ImportFiles, MediaRequestKind::ModifyEntry, MediaRequestKind::ImportZip}) {
         MediaResult result = rig.store->handleRequest(make(kind, 2, {rig.temp / "in"}));
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(narrow(result.message), "C: is write protected. Turn off write protection before making changes.");

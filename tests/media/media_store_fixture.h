@@ -127,8 +127,8 @@ public:
 
     // media.ini from UTF-8 text (written as the profile functions would, UTF-16 LE).
     void writeIni(const std::string& text);
-    std::string iniText();  // media.ini decoded to UTF-8, lines joined by '\n'
-    MediaStore& open();     // throws what the constructor throws
+    std::string iniText();                       // media.ini decoded to UTF-8, lines joined by '\n'
+    MediaStore& open();                          // throws what the constructor throws
     std::filesystem::path hardDiskPath() const;  // C:'s file as the store holds it
     std::vector<std::filesystem::path> filesIn(const std::string& folder) const;
     // The back end's calls since the last look, unique names shown as PREFIX-N.img.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -14,6 +15,15 @@ using namespace mediatest;
 namespace {
 
 constexpr char kFloppyNotice[] = "A saved floppy was unavailable. Its drive is empty; C: started normally. ";
+// Whether this platform's library can make folder links.
+bool linksWork()
+{
+    testsupport::TempDir temp;
+    std::error_code error;
+    fs::create_directory_symlink(temp.path(), temp / "link", error);
+    return !error;
+}
+
 constexpr char kPrepared[] = "unmount 128|mount 128 w HardDisk.img|boot 128";
 
 std::string joined(const std::vector<std::string>& calls)
@@ -28,7 +38,7 @@ struct RestoreCase {
     const char* name;
     const char* ini;  // nullptr: no media.ini
     std::function<void(StoreRig&)> setUp;
-    const char* fatal;   // "" when the start succeeds
+    const char* fatal;   // "" when the start succeeds; null: any fatal text
     const char* notice;  // the status's notice
     const char* labels;  // "A|B|C" labels
     const char* calls;   // the back end's calls
@@ -41,7 +51,8 @@ TEST(MediaStoreRestore, SavedDrivesTable)
         {"no settings file", nullptr, nullptr, "", "", "Saved DOS floppy|Empty|Oxbrin system disk",
          "mount 0 w DOS.img|mount 128 w HardDisk.img|unmount 128|mount 128 w HardDisk.img|boot 128"},
         {"removable restore off", "[Preferences]\nRestoreRemovable=0\n[Drives]\nA=DOS.img\nB=DOS.img\n", nullptr, "",
-         "", "Empty|Empty|Oxbrin system disk", "mount 128 w HardDisk.img|unmount 128|mount 128 w HardDisk.img|boot 128"},
+         "", "Empty|Empty|Oxbrin system disk",
+         "mount 128 w HardDisk.img|unmount 128|mount 128 w HardDisk.img|boot 128"},
         {"dot-dot floppy", "[Drives]\nA=Media\\..\\..\\DOS.img\n", nullptr, "",
          "A saved floppy was unavailable. Its drive is empty; C: started normally. Invalid saved media path.",
          "Empty|Empty|Oxbrin system disk", nullptr},
@@ -50,9 +61,8 @@ TEST(MediaStoreRestore, SavedDrivesTable)
         {"network floppy", "[Drives]\nA=\\\\server\\share\\DOS.img\n", nullptr, "", "Invalid saved media path.",
          nullptr, nullptr},
         {"rooted floppy", "[Drives]\nA=/DOS.img\n", nullptr, "", "Invalid saved media path.", nullptr, nullptr},
-        {"floppy that will not mount", "[Drives]\nB=DOS.img\n",
-         [](StoreRig& rig) { rig.backend.failAt["mount"] = 2; }, "", "The saved media cannot be opened.",
-         "Saved DOS floppy|Empty|Oxbrin system disk", nullptr},
+        {"floppy that will not mount", "[Drives]\nB=DOS.img\n", [](StoreRig& rig) { rig.backend.failAt["mount"] = 2; },
+         "", "The saved media cannot be opened.", "Saved DOS floppy|Empty|Oxbrin system disk", nullptr},
         {"two failing floppies tell of B:", "[Drives]\nA=..\\x.img\nB=nothing.img\n", nullptr, "", "nothing.img",
          "Empty|Empty|Oxbrin system disk", nullptr},
         {"B: label defaults", "[Drives]\nB=DOS.img\n[Names]\nA=Mine\n", nullptr, "", "",
@@ -67,9 +77,11 @@ TEST(MediaStoreRestore, SavedDrivesTable)
          [](StoreRig& rig) {
              fs::create_directories(rig.temp / "elsewhere");
              fs::copy_file(rig.data / "HardDisk.img", rig.temp / "elsewhere" / "HardDisk.img");
-             fs::create_directory_symlink(rig.temp / "elsewhere", rig.data / "Out");
+             std::error_code error;  // where no link can be made, the path is missing: fatal too
+             fs::create_directory_symlink(rig.temp / "elsewhere", rig.data / "Out", error);
          },
-         "Unable to initialize drive C:. Saved media points outside the machine folder.", "", nullptr, nullptr},
+         linksWork() ? "Unable to initialize drive C:. Saved media points outside the machine folder." : nullptr, "",
+         nullptr, nullptr},
         {"C: that will not mount", nullptr, [](StoreRig& rig) { rig.backend.failAt["mount"] = 2; },
          "Unable to initialize drive C:. The saved media cannot be opened.", "", nullptr, nullptr},
         {"write-protected C:", "[ReadOnly]\nC=1\n", nullptr, "",
@@ -88,18 +100,22 @@ TEST(MediaStoreRestore, SavedDrivesTable)
             rig.writeIni(row.ini);
         if (row.setUp)
             row.setUp(rig);
-        std::vector<uint8_t> iniBefore = row.ini ? testsupport::readFile(rig.data / "media.ini") : std::vector<uint8_t>{};
+        std::vector<uint8_t> iniBefore =
+            row.ini ? testsupport::readFile(rig.data / "media.ini") : std::vector<uint8_t>{};
         std::string fatal;
         try {
             rig.open();
         } catch (const std::exception& error) {
             fatal = error.what();
         }
-        EXPECT_EQ(fatal, row.fatal);
+        if (row.fatal) {
+            EXPECT_EQ(fatal, row.fatal);
+        } else {
+            EXPECT_NE(fatal, "");
+        }
         if (row.ini) {
             EXPECT_EQ(testsupport::readFile(rig.data / "media.ini"), iniBefore) << "reading changed media.ini";
-        }
-        else {
+        } else {
             EXPECT_FALSE(fs::exists(rig.data / "media.ini"));
         }
         EXPECT_TRUE(fs::is_directory(rig.data / "Media"));
@@ -109,8 +125,7 @@ TEST(MediaStoreRestore, SavedDrivesTable)
         std::string notice = narrow(rig.status.notice);
         if (std::string(row.notice).empty()) {
             EXPECT_EQ(notice, "");
-        }
-        else {
+        } else {
             EXPECT_NE(notice.find(row.notice), std::string::npos) << notice;
         }
         if (notice.rfind("A saved floppy", 0) == 0) {
@@ -158,7 +173,7 @@ TEST(MediaStoreRestore, TablesThatDisagreeMountWithoutPasses)
 {
     StoreRig rig;
     std::vector<uint8_t> image = testsupport::readFile(rig.data / "HardDisk.img");
-    testdisk::TestDisk layout;  // same geometry as smallHardDisk
+    testdisk::TestDisk layout;                              // same geometry as smallHardDisk
     image[layout.fatOffset + layout.fatBytes + 4] ^= 0x01;  // second table only
     testsupport::writeFile(rig.data / "HardDisk.img", image);
     bool passesRan = false;
@@ -235,27 +250,28 @@ TEST(MediaStorePaths, WithinFolderTable)
     fs::create_directories(data / "Media");
     fs::create_directories(temp / "Machine café2");
     fs::create_directories(temp / "outside");
-    fs::create_directory_symlink(temp / "outside", data / "link");
+    std::error_code linkError;  // MinGW's library makes no links
+    fs::create_directory_symlink(temp / "outside", data / "link", linkError);
     struct Row {
         fs::path path;
         fs::path folder;
         bool within;
     };
-    std::string upper = data.string();
-    for (char& ch : upper)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::wstring upper = hostWideText(data);
+    for (wchar_t& ch : upper)
+        ch = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(ch)));
     const Row rows[] = {
         {data, data, true},
         {data / "Media" / "x.img", data, true},
         {data / "new" / "deeper" / "x.img", data, true},
-        {fs::path(upper) / "Media", data, true},
+        {hostPathFromWide(upper) / "Media", data, true},
         {temp / "Machine café2" / "x.img", data, false},
         {data / ".." / "outside" / "x.img", data, false},
         {data / "Media" / ".." / "x.img", data, true},
         {data / "link" / "x.img", data, false},
         {data / "Media", data / "Media" / "", true},
-        {temp / "outside", fs::path("/"), true},
-        {fs::path("/"), data, false},
+        {temp / "outside", temp.path().root_path(), true},
+        {temp.path().root_path(), data, false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(isPathWithinFolder(row.path, row.folder), row.within) << row.path << " in " << row.folder;

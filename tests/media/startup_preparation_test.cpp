@@ -23,7 +23,7 @@ struct PrepCase {
     std::function<void(StoreRig&)> setUp;
     const char* fatal;
     const char* notice;
-    bool changed;        // C:'s content after the start
+    bool changed;  // C:'s content after the start
     size_t backups;
     const char* calls;
 };
@@ -50,7 +50,8 @@ TEST(StartupPreparation, Table)
              };
          },
          "",
-         "C: is write protected. Mouse hardware is available, but install a serial DOS mouse driver on this disk to use "
+         "C: is write protected. Mouse hardware is available, but install a serial DOS mouse driver on this disk to "
+         "use "
          "it.",
          false, 0, "mount 0 w DOS.img|mount 128 r HardDisk.img|boot 128"},
         {"second pass fails after the first changed", nullptr,
@@ -60,7 +61,8 @@ TEST(StartupPreparation, Table)
                  throw std::runtime_error("AUTOEXEC.BAT could not be read.");
              };
          },
-         "", "DOS startup or bundled software setup could not finish. C: was preserved. AUTOEXEC.BAT could not be read.",
+         "",
+         "DOS startup or bundled software setup could not finish. C: was preserved. AUTOEXEC.BAT could not be read.",
          false, 0, "mount 0 w DOS.img|mount 128 w HardDisk.img|unmount 128|mount 128 w HardDisk.img|boot 128"},
         {"commit fails", nullptr,
          [](StoreRig& rig) {
@@ -69,8 +71,9 @@ TEST(StartupPreparation, Table)
              };
              rig.host.arm(HostCall::Replace, 1);
          },
-         "", "DOS startup or bundled software setup could not finish. C: was preserved. The disk update could not be "
-             "committed. Your backup is in Backups.",
+         "",
+         "DOS startup or bundled software setup could not finish. C: was preserved. The disk update could not be "
+         "committed. Your backup is in Backups.",
          false, 0, nullptr},
         {"remount fails", nullptr, [](StoreRig& rig) { rig.backend.failAt["mount"] = 3; },
          "C: could not reopen after checking the mouse driver.", "", false, 0, nullptr},

@@ -54,10 +54,11 @@ start=$(od -An -t u4 -j 454 -N 4 "$data/HardDisk.img" | tr -d ' ')
 image="$data/HardDisk.img@@$((start * 512))"
 listing=$(MTOOLS_SKIP_CHECK=1 mdir -b -/ -i "$image" ::/)
 echo "$listing"
-for name in '::/GOOD/GAME/PLAY.TXT' '::/GOOD/README.TXT'; do
-  echo "$listing" | grep -qi "^$name\$" || { echo "FAIL: $name is not on C:"; exit 1; }
-done
-[ "$(MTOOLS_SKIP_CHECK=1 mtype -i "$image" ::/GOOD/GAME/PLAY.TXT)" = $'play\r' ] || { echo "FAIL: PLAY.TXT differs"; exit 1; }
+# The archive's contents arrive in one folder named after its extraction folder.
+play=$(echo "$listing" | grep -i '^::/[^/]*/GAME/PLAY\.TXT$') || { echo "FAIL: GAME/PLAY.TXT is not on C:"; exit 1; }
+folder=${play%/GAME/PLAY.TXT}
+echo "$listing" | grep -qix "$folder/README.TXT" || { echo "FAIL: README.TXT is not beside GAME"; exit 1; }
+[ "$(MTOOLS_SKIP_CHECK=1 mtype -i "$image" "$play")" = $'play\r' ] || { echo "FAIL: PLAY.TXT differs"; exit 1; }
 dd if="$data/HardDisk.img" of="$work/volume.img" bs=512 skip="$start" status=none
 fsck.fat -n "$work/volume.img" || { echo "FAIL: fsck.fat found faults"; exit 1; }
 ls "$data/Backups" | grep -q '^C-before-change-' || { echo "FAIL: no backup"; exit 1; }

@@ -9,9 +9,9 @@
 namespace {
 
 constexpr std::array<const char*, 16> kKindNames = {
-    "MountFloppy", "EjectFloppy", "ImportFiles", "ListFolder", "ModifyEntry", "ExportFiles",
-    "ChangeHardDisk", "NewHardDisk", "SetWriteProtection", "NewBlankFloppy", "SaveDiskImage", "FlushDrives",
-    "ClearRecent", "SetRestoreRemovable", "PreviewZip", "ImportZip"};
+    "MountFloppy",    "EjectFloppy",         "ImportFiles",        "ListFolder",     "ModifyEntry",   "ExportFiles",
+    "ChangeHardDisk", "NewHardDisk",         "SetWriteProtection", "NewBlankFloppy", "SaveDiskImage", "FlushDrives",
+    "ClearRecent",    "SetRestoreRemovable", "PreviewZip",         "ImportZip"};
 
 std::vector<std::string> tokens(const std::string& line, int number)
 {
@@ -113,8 +113,8 @@ std::vector<ScriptStep> parseMediaScript(const std::string& text)
                 else if (key == "folder")
                     step.request.import.folderName = value;
                 else if (key == "policy") {
-                    int policy = indexOf(std::array<const char*, 6>{"KeepBoth", "Merge", "Replace", "Skip", "Ask", "Cancel"},
-                                         value);
+                    int policy = indexOf(
+                        std::array<const char*, 6>{"KeepBoth", "Merge", "Replace", "Skip", "Ask", "Cancel"}, value);
                     if (policy < 0)
                         throw fail("unknown policy " + value);
                     step.request.import.policy = static_cast<ConflictPolicy>(policy);
