@@ -16,6 +16,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ "${OXB_WINE_NO_AUDIO:-}" = "1" ]; then
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv=d"
 fi
+user_home="${HOME:-}"
 export HOME="$state/home"
 
 if [ "${1:-}" = "--stop" ]; then
@@ -30,8 +31,11 @@ fi
 exec 9>"$state/lock"
 flock 9
 
-# The display: one private Xvfb per build tree, found again through its pid file.
-if ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null && [ -s "$state/display" ]; }; then
+# The display: one private Xvfb per build tree, found again through its pid file;
+# OXB_WINE_DISPLAY names another display to use instead (a person's own).
+if [ -n "${OXB_WINE_DISPLAY:-}" ]; then
+  export DISPLAY="$OXB_WINE_DISPLAY"
+elif ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null && [ -s "$state/display" ]; }; then
   rm -f "$state/display"
   setsid Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$state/display" \
     </dev/null >"$state/xvfb.log" 2>&1 9>&- &
@@ -45,7 +49,7 @@ if ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/nul
     exit 125
   fi
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$state/display")"
+[ -n "${OXB_WINE_DISPLAY:-}" ] || export DISPLAY=":$(tr -d '[:space:]' <"$state/display")"
 
 # The prefix: made once, Windows 10, the usual UI fonts mapped to Liberation Sans,
 # and a HOME whose ALSA default is the null device so a wave device exists.
@@ -76,5 +80,7 @@ setsid wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
 flock -u 9
 exec 9>&-
 
+# On a person's own display the program plays through their own sound set-up.
+[ -n "${OXB_WINE_DISPLAY:-}" ] && export HOME="$user_home"
 wine "$@"
 exit $?

@@ -24,7 +24,7 @@ export class EngineSession {
         this.machine = null;                    // created at the first slice or reset
         this.speaker = new Speaker();
         this.bridge = new BridgeDevice();
-        this.mouse = new SerialMouse((b) => this.machine && this.machine.sendSerialByte(b));
+        this.mouse = new SerialMouse();
         this.display = new Display();
         this.samplesDone = 0;
         this.counters = { reads: 0, writes: 0, drive: [0, 0, 0] };

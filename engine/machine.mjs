@@ -10,6 +10,10 @@ const TIMER_GRAIN_MS = 1;
 const BOOT_HARD_DISK_FIRST = 0x312;
 const BOOT_FLOPPY_FIRST = 0x321;
 const SPEAKER_PORTS = new Set([0x42, 0x43, 0x61]);
+const UART_BASE = 0x3F8;
+const UART_LAST = 0x3FF;
+const UART_LCR_DLAB = 0x80;
+const UART_LSR_DATA_READY = 0x01;
 const MOUSE_VECTOR_ADDRESS = 0x33 * 4;
 const IRET_OPCODE = 0xCF;
 
@@ -107,6 +111,9 @@ export class Machine {
         const read61 = port61.read8;
         port61.read8 = function () { return (read61.call(this) & ~0x0F) | (speaker.port61 & 0x0F); };
 
+        // The UART is a byte-wide device: a word access reaches two registers (v86 would
+        // put both bytes of a word written to its data port into that one port).
+        const byteWide = (port) => port >= UART_BASE && port <= UART_LAST;
         const read8 = io.port_read8.bind(io);
         const write8 = io.port_write8.bind(io);
         const read16 = io.port_read16.bind(io);
@@ -120,11 +127,11 @@ export class Machine {
             afterAccess();
         };
         io.port_read16 = (port) => {
-            if (io.ports[port].read16 === io.empty_port_read16) return io.port_read8(port) | (io.port_read8(port + 1) << 8);
+            if (byteWide(port) || io.ports[port].read16 === io.empty_port_read16) return io.port_read8(port) | (io.port_read8(port + 1) << 8);
             const v = read16(port); afterAccess(); return v;
         };
         io.port_write16 = (port, value) => {
-            if (io.ports[port].write16 === io.empty_port_write) {
+            if (byteWide(port) || io.ports[port].write16 === io.empty_port_write) {
                 io.port_write8(port, value & 0xFF);
                 io.port_write8(port + 1, (value >> 8) & 0xFF);
                 return;
@@ -132,11 +139,11 @@ export class Machine {
             write16(port, value); afterAccess();
         };
         io.port_read32 = (port) => {
-            if (io.ports[port].read32 === io.empty_port_read32) return (io.port_read16(port) | (io.port_read16(port + 2) << 16)) | 0;
+            if (byteWide(port) || io.ports[port].read32 === io.empty_port_read32) return (io.port_read16(port) | (io.port_read16(port + 2) << 16)) | 0;
             const v = read32(port); afterAccess(); return v;
         };
         io.port_write32 = (port, value) => {
-            if (io.ports[port].write32 === io.empty_port_write) {
+            if (byteWide(port) || io.ports[port].write32 === io.empty_port_write) {
                 io.port_write16(port, value & 0xFFFF);
                 io.port_write16(port + 2, (value >>> 16) & 0xFFFF);
                 return;
@@ -162,13 +169,27 @@ export class Machine {
         }
     }
 
+    // The mouse on COM1 hands v86's UART one byte at a time: v86 queues any number of
+    // received bytes behind one interrupt line that stays high until the queue is
+    // empty, and a handler that reads one byte per interrupt would never see another
+    // edge. So the next byte goes in when the guest has read the last one.
     hookSerial() {
         const bus = this.emulator.bus;
-        this.mouse.reset();
-        bus.register('serial0-request-to-send-output', (on) => this.mouse.setRts(!!on, this.clock.now()));
+        const uart = this.cpu.devices.uart0;
+        const mouse = this.mouse;
+        mouse.attach({
+            receiverEmpty: () => (uart.lsr & UART_LSR_DATA_READY) === 0,
+            receive: (byte) => bus.send('serial0-input', byte),
+        });
+        bus.register('serial0-request-to-send-output', (on) => mouse.setRts(!!on));
+        const data = this.cpu.io.ports[UART_BASE];
+        const readData = data.read8;
+        data.read8 = function () {
+            const value = readData.call(this);
+            if (!(uart.line_control & UART_LCR_DLAB)) mouse.pump();
+            return value;
+        };
     }
-
-    sendSerialByte(byte) { this.emulator.bus.send('serial0-input', byte); }
 
     sendKey(code) { this.emulator.bus.send('keyboard-code', code & 0xFF); }
 

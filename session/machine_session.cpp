@@ -83,6 +83,12 @@ MachineStatus MachineSession::status() const
     return MachineStatus(publishedStatus_);
 }
 
+void MachineSession::copyStatus(MachineStatus& into) const
+{
+    std::lock_guard lock(statusMutex_);
+    into = publishedStatus_;
+}
+
 void MachineSession::stop()
 {
     stopRequested_.store(true);

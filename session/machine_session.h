@@ -38,6 +38,9 @@ public:
     std::future<MediaResult> submitMediaRequest(MediaRequest request);
 
     MachineStatus status() const;
+    // The same copy into an existing value, reusing its storage (a fresh frame buffer on
+    // every timer tick costs more than the copy itself).
+    void copyStatus(MachineStatus& into) const;
     // Stops the machine thread and waits for it; on the machine thread itself it throws
     // the deadlock error.
     void stop();

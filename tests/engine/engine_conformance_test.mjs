@@ -203,13 +203,13 @@ test('a bootable C: boots before A:; without a boot signature A: boots', kit, as
 });
 
 // C: with the mouse driver and the probe, booted to its prompt, the driver loaded as the
-// start-up pass installs it (serial, COM1 at IRQ 4).
+// start-up pass installs it (serial, COM1 at IRQ 4), the probe running.
 async function mouseDriverLoaded(t) {
     const dir = scratch(t);
     const disk = hardDiskCopy(dir);
     const image = disk + PARTITION;
     execFileSync('mcopy', ['-o', '-i', image, path.join(kitAssets, 'mouse', 'CTMOUSE.EXE'), '::CTMOUSE.EXE'], { env: mtoolsEnv });
-    execFileSync('mcopy', ['-o', '-i', image, path.join(binaryDir, 'testasm', 'mouseprobe.bin'), '::MPROBE.COM'], { env: mtoolsEnv });
+    execFileSync('mcopy', ['-o', '-i', image, path.join(binaryDir, 'testasm', 'mprobe.bin'), '::MPROBE.COM'], { env: mtoolsEnv });
     const engine = await started(t);
     assert.equal((await engine.request(Op.Mount, mountPayload(2, true, disk))).ok, 1);
     await engine.runUntilText(promptShown('C:\\>'));
@@ -220,22 +220,57 @@ async function mouseDriverLoaded(t) {
     await engine.runUntilText(promptShown('C:\\>'));
     assert.ok(lineStarting('Installed at COM1')(engine.last.text), engine.last.text);
     await engine.type('MPROBE\r');
-    await engine.runUntilText(lineStarting('MOUSE-WAITING'));
+    await engine.runUntilText(lineStarting('MOUSE_READY'));
     return engine;
+}
+
+// The probe's "X=<mickeys> Y=<mickeys> B=<buttons>" lines on the screen, oldest first.
+function probeStates(text) {
+    const states = [];
+    for (const line of (text || '').split('\n')) {
+        const m = line.match(/^X=([+-]\d+) Y=([+-]\d+) B=(\d)/);
+        if (m) states.push({ x: Number(m[1]), y: Number(m[2]), buttons: Number(m[3]) });
+    }
+    return states;
+}
+
+async function mouse(engine, dx, dy, buttons) {
+    assert.equal((await engine.request(Op.Mouse, u32(dx >>> 0, dy >>> 0, buttons))).ok, 1);
+}
+
+// Runs slices until `wanted` holds for the probe's lines.
+async function untilProbe(engine, wanted, what) {
+    const ok = () => { const states = probeStates(engine.last.text); return states.length > 0 && wanted(states[states.length - 1], states); };
+    for (let i = 0; i < 120 && !ok(); i++) await engine.runSlice();
+    assert.ok(ok(), `${what}; screen:\n${engine.last.text}`);
 }
 
 test('the serial mouse driver loads from C: at COM1 and answers INT 33h', kit, async (t) => {
     await mouseDriverLoaded(t);
 });
 
-// Known gap: the driver finds the mouse, but no motion reaches its counters yet.
-test('INT 33h sees the serial mouse move', { ...kit, todo: haveKit && 'motion does not reach the DOS driver' }, async (t) => {
-    const engine = await mouseDriverLoaded(t);
-    for (let i = 0; i < 30 && !lineStarting('MOUSE-MOVED')(engine.last.text); i++) {
-        assert.equal((await engine.request(Op.Mouse, u32(6, 4, 0))).ok, 1);
-        for (let j = 0; j < 6; j++) await engine.runSlice();
+test('INT 33h sees the serial mouse move both ways and its buttons, the same bytes on a second run', kit, async (t) => {
+    const hashes = [];
+    for (let run = 0; run < 2; run++) {
+        const engine = await mouseDriverLoaded(t);
+        await mouse(engine, 100, 70, 0);   // more than one report's 63 counts
+        await untilProbe(engine, (s) => s.x === 100 && s.y === 70 && s.buttons === 0, 'right and down');
+        await mouse(engine, -150, -90, 0);
+        await untilProbe(engine, (s) => s.x === -50 && s.y === -20, 'left and up');
+        await mouse(engine, 0, 0, 2);
+        await untilProbe(engine, (s) => s.buttons === 2 && s.x === -50, 'right button held');
+        // A click inside one report interval still reaches the driver as press and release.
+        await mouse(engine, 0, 0, 0);
+        await mouse(engine, 0, 0, 1);
+        await mouse(engine, 0, 0, 0);
+        await untilProbe(engine, (s, all) => all.slice(-4).map((p) => p.buttons).join() === '2,0,1,0', 'left click');
+        await engine.key(0x01);
+        await engine.key(0x81);
+        await engine.runUntilText(lineStarting('MOUSE_PASS'), 120);
+        await engine.quit();
+        hashes.push(engine.hash.digest('hex'));
     }
-    assert.ok(lineStarting('MOUSE-MOVED')(engine.last.text), `no motion seen; screen:\n${engine.last.text}`);
+    assert.equal(hashes[0], hashes[1]);
 });
 
 test('the bridge device reports the guest request and hands it the reply', guest, async (t) => {

@@ -247,3 +247,24 @@ TEST_F(Session, FailureRoadsEndWithAReason)
 }
 
 }  // namespace
+
+TEST_F(Session, CopyStatusGivesThePublishedStatusIntoAnExistingValue)
+{
+    auto session = startSession();
+    MachineStatus published = waitForStatus(*session, [](const MachineStatus& s) { return s.framesRun > 0; });
+    ASSERT_GT(published.framesRun, 0u);
+    session->setPaused(true);
+    published = waitForStatus(*session, [](const MachineStatus& s) { return s.paused; });
+    ASSERT_TRUE(published.paused);
+
+    MachineStatus copy;
+    copy.fatalError = L"stale";
+    copy.framePixels.assign(7, 1);
+    session->copyStatus(copy);
+    EXPECT_EQ(copy.framesRun, published.framesRun) << "paused: nothing moves between the two reads";
+    EXPECT_EQ(copy.framePixels, published.framePixels);
+    EXPECT_EQ(copy.frameWidth, published.frameWidth);
+    EXPECT_TRUE(copy.fatalError.empty());
+    EXPECT_TRUE(copy.paused);
+    session->stop();
+}

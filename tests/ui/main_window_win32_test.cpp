@@ -1,0 +1,328 @@
+// The main window painted in-process into a 32-bit DIB at 1504 x 1046 (scale 1, so art
+// units are pixels) from scripted statuses; pixels are sampled away from any text.
+// Then the real window on a data folder whose lock is taken, and display.ini.
+#ifdef _WIN32
+#include "session/session_files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_paths.h"
+#include "tests/ui/window_test_support.h"
+#include "ui/artwork_renderer_win32.h"
+#include "ui/main_window_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using windowtest::PaintTarget;
+using windowtest::Rgb;
+
+namespace {
+
+constexpr int32_t kWidth = 1504;
+constexpr int32_t kHeight = 1046;
+// The viewport at scale 1: (400, 138) to (968, 564); scanlines on rows 138, 141, ...
+constexpr int32_t kScreenLeftX = 500;
+constexpr int32_t kScreenRightX = 900;
+constexpr int32_t kScreenRowY = 139 + 3 * 50;  // between two scanlines
+constexpr int32_t kScanlineY = 138 + 3 * 50;
+
+MachineStatus runningStatus()
+{
+    MachineStatus status;
+    status.running = true;
+    // Light grey on the left half, black on the right.
+    status.frameWidth = 640;
+    status.frameHeight = 200;
+    status.framePixels.resize(640 * 200);
+    for (size_t i = 0; i < status.framePixels.size(); ++i)
+        status.framePixels[i] = (i % 640) < 320 ? 0xAAAAAAu : 0u;
+    return status;
+}
+
+class MainWindowPaint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        windowtest::ensureGdiplus();
+        window = std::make_unique<MainWindow>(testsupport::widePath(testsupport::binaryDir()),
+                                              testsupport::widePath(data.path()), L"");
+        window->createFonts();
+    }
+
+    PaintTarget& paint(const MachineStatus& status)
+    {
+        window->applyStatus(status);
+        window->paint(target.dc(), kWidth, kHeight);
+        return target;
+    }
+
+    testsupport::TempDir data;
+    std::unique_ptr<MainWindow> window;
+    PaintTarget target{kWidth, kHeight};
+};
+
+bool greenLight(const Rgb& pixel)
+{
+    return pixel.green > 200 && pixel.green > pixel.red + 100 && pixel.green > pixel.blue + 100;
+}
+
+int brightness(const Rgb& pixel)
+{
+    return pixel.red + pixel.green + pixel.blue;
+}
+
+}  // namespace
+
+TEST_F(MainWindowPaint, StartingShowsNoScreenCoversTheSwitchAndLightsNothing)
+{
+    MachineStatus starting;
+    PaintTarget& shot = paint(starting);
+    const Rgb cover = shot.at(320, 900);
+    EXPECT_FALSE(greenLight(shot.at(kScreenLeftX, kScreenRowY)));
+    EXPECT_FALSE(greenLight(shot.at(1083, 877))) << "power light";
+
+    PaintTarget& running = paint(runningStatus());
+    EXPECT_TRUE(greenLight(running.at(1083, 877))) << "power light";
+    EXPECT_GT(brightness(running.at(320, 900)), brightness(cover) + 30) << "the switch cover is gone";
+}
+
+TEST_F(MainWindowPaint, RunningFrameIsProcessedScaledAndScanlined)
+{
+    PaintTarget& shot = paint(runningStatus());
+    // Grey 0xAA through green phosphor at 100/100: (27, 231, 92).
+    const Rgb lit = shot.at(kScreenLeftX, kScreenRowY);
+    EXPECT_NEAR(lit.red, 27, 3);
+    EXPECT_NEAR(lit.green, 231, 3);
+    EXPECT_NEAR(lit.blue, 92, 3);
+    // A scanline darkens the row by about 8 percent.
+    const Rgb line = shot.at(kScreenLeftX, kScanlineY);
+    EXPECT_LT(line.green, lit.green - 8);
+    EXPECT_GT(line.green, lit.green - 40);
+    // Black guest pixels are transparent: the monitor glass shows.
+    const Rgb glass = shot.at(kScreenRightX, kScreenRowY);
+    EXPECT_LT(glass.green, 100);
+
+    window->applyDisplaySettings({100, 100, 70, false, false, false, true});
+    PaintTarget& plain = paint(runningStatus());
+    const Rgb grey = plain.at(kScreenLeftX, kScanlineY);
+    EXPECT_NEAR(grey.red, 0xAA, 3) << "no phosphor, no scanline";
+    EXPECT_NEAR(grey.green, 0xAA, 3);
+    EXPECT_NEAR(grey.blue, 0xAA, 3);
+
+    // A bottom-up bitmap gets the same picture.
+    PaintTarget bottomUp(kWidth, kHeight, true);
+    window->paint(bottomUp.dc(), kWidth, kHeight);
+    for (auto [x, y] : {std::pair{kScreenLeftX, kScanlineY}, std::pair{kScreenRightX, kScreenRowY},
+                        std::pair{1083, 877}, std::pair{320, 900}, std::pair{1205, 876}}) {
+        EXPECT_EQ(bottomUp.at(x, y).green, plain.at(x, y).green) << x << "," << y;
+        EXPECT_EQ(bottomUp.at(x, y).red, plain.at(x, y).red) << x << "," << y;
+    }
+}
+
+TEST_F(MainWindowPaint, LightsFollowTheOperationCountsAndPlateAndKnobsAreDrawn)
+{
+    MachineStatus status = runningStatus();
+    PaintTarget& idle = paint(status);
+    const Rgb lightAOff = idle.at(401, 882);
+    EXPECT_FALSE(greenLight(lightAOff));
+    EXPECT_FALSE(greenLight(idle.at(401, 848)));
+    // The plate's own colour at its right end, beyond the text.
+    const Rgb plate = idle.at(1205, 876);
+    EXPECT_NEAR(plate.red, 0x12, 4);
+    EXPECT_NEAR(plate.green, 0x18, 4);
+    EXPECT_NEAR(plate.blue, 0x19, 4);
+    const Rgb pointerUp = idle.at(1115, 426);
+
+    status.drives[0].operationCount = 3;
+    status.hardDiskOperations = 9;
+    PaintTarget& busy = paint(status);
+    EXPECT_TRUE(greenLight(busy.at(401, 882))) << "A: light";
+    EXPECT_TRUE(greenLight(busy.at(401, 848))) << "C: light";
+    EXPECT_FALSE(greenLight(busy.at(401, 917))) << "B: light";
+
+    window->applyDisplaySettings({50, 100, 70, true, true, false, true});
+    PaintTarget& dim = paint(status);
+    EXPECT_NE(brightness(dim.at(1115, 426)), brightness(pointerUp)) << "the brightness pointer turned away";
+}
+
+TEST_F(MainWindowPaint, PausedShowsTheBannerAndTheCover)
+{
+    MachineStatus status = runningStatus();
+    const Rgb uncovered = paint(status).at(320, 900);
+    status.paused = true;
+    PaintTarget& shot = paint(status);
+    // Banner (412, 476)-(956, 552); title bar (420, 484)-(948, 510); sampled right of the texts.
+    const Rgb title = shot.at(930, 497);
+    EXPECT_NEAR(title.red, 18, 2);
+    EXPECT_NEAR(title.green, 97, 2);
+    EXPECT_NEAR(title.blue, 181, 2);
+    const Rgb body = shot.at(930, 540);
+    EXPECT_NEAR(body.red, 202, 2);
+    EXPECT_NEAR(body.green, 193, 2);
+    EXPECT_NEAR(body.blue, 171, 2);
+    const Rgb edge = shot.at(412, 520);
+    EXPECT_NEAR(edge.red, 66, 2);
+    EXPECT_LT(brightness(shot.at(320, 900)), brightness(uncovered) - 30) << "the switch cover is back";
+    EXPECT_TRUE(greenLight(shot.at(kScreenLeftX, kScreenRowY))) << "the screen stays above the banner";
+}
+
+TEST_F(MainWindowPaint, FatalErrorShowsTheErrorBoxOverEverything)
+{
+    MachineStatus status;
+    status.fatalError = L"This machine is already open in another window, or its data folder is unavailable.";
+    PaintTarget& shot = paint(status);
+    // Error box (425, 163)-(943, 539), sampled at its bottom right, clear of the text.
+    const Rgb box = shot.at(930, 530);
+    EXPECT_NEAR(box.red, 35, 2);
+    EXPECT_NEAR(box.green, 25, 2);
+    EXPECT_NEAR(box.blue, 25, 2);
+    const Rgb outside = shot.at(410, 150);
+    EXPECT_FALSE(outside.red == 35 && outside.green == 25) << "the box is inset from the viewport";
+}
+
+TEST_F(MainWindowPaint, FrameWithTheWrongPixelCountIsNotDrawn)
+{
+    MachineStatus bad = runningStatus();
+    bad.framePixels.pop_back();
+    EXPECT_FALSE(greenLight(paint(bad).at(kScreenLeftX, kScreenRowY))) << "no good frame yet: nothing drawn";
+
+    paint(runningStatus());
+    MachineStatus white = runningStatus();
+    std::fill(white.framePixels.begin(), white.framePixels.end(), 0xFFFFFFu);
+    white.frameHeight = 100;  // 640 x 100 is not the 128,000 pixels it carries
+    PaintTarget& shot = paint(white);
+    const Rgb kept = shot.at(kScreenLeftX, kScreenRowY);
+    EXPECT_NEAR(kept.green, 231, 3) << "the last good frame stays";
+    EXPECT_LT(shot.at(kScreenRightX, kScreenRowY).green, 100);
+}
+
+TEST_F(MainWindowPaint, AnySizeDownToOnePixelPaintsWithoutFault)
+{
+    for (auto [width, height] : {std::pair{1, 1}, std::pair{3008, 1046}, std::pair{200, 900}}) {
+        PaintTarget small(width, height);
+        window->applyStatus(runningStatus());
+        window->paint(small.dc(), width, height);
+    }
+    window->paint(target.dc(), 0, 0);
+}
+
+namespace {
+
+// A real main window on a data folder; closed at the end of the test.
+class OpenWindow : public ::testing::Test {
+protected:
+    void SetUp() override { windowtest::ensureGdiplus(); }
+
+    void open(const std::wstring& selfTestFolder = L"")
+    {
+        window = std::make_unique<MainWindow>(testsupport::widePath(testsupport::binaryDir()),
+                                              testsupport::widePath(data.path()), selfTestFolder);
+        window->open(GetModuleHandleW(nullptr), SW_HIDE);
+        ASSERT_NE(window->window(), nullptr);
+    }
+
+    void close()
+    {
+        PostMessageW(window->window(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(windowtest::pumpUntil([this] { return window->window() == nullptr; }, std::chrono::seconds(30)));
+        EXPECT_EQ(window->exitCode(), 0);
+    }
+
+    std::wstring ini(const wchar_t* section, const wchar_t* key)
+    {
+        wchar_t value[64] = {};
+        GetPrivateProfileStringW(section, key, L"", value, 64, (data.path() / "display.ini").wstring().c_str());
+        return value;
+    }
+
+    void wheel(Hotspot spot, int delta)
+    {
+        const PixelRect rect = ArtworkLayout::forClient(client().right, client().bottom)
+                                   .hotspotRect(static_cast<int>(spot) - 1);
+        POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+        ClientToScreen(window->window(), &point);
+        SendMessageW(window->window(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+                     MAKELPARAM(point.x, point.y));
+    }
+
+    RECT client()
+    {
+        RECT rect{};
+        GetClientRect(window->window(), &rect);
+        return rect;
+    }
+
+    testsupport::TempDir data;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(OpenWindow, SecondStartOnALockedFolderShowsTheLockError)
+{
+    ExclusiveFile firstStart = lockMachineFolder(data.path());
+    open();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); },
+                                      std::chrono::seconds(30)));
+    const std::string expected = kMachineLockedMessage;
+    EXPECT_EQ(window->status().fatalError, std::wstring(expected.begin(), expected.end()));
+    EXPECT_FALSE(window->status().running);
+
+    PaintTarget shot(client().right, client().bottom);
+    window->paint(shot.dc(), shot.width(), shot.height());
+    const PixelRect viewport = window->viewportRect();
+    const Rgb box = shot.at(viewport.right - 30, viewport.bottom - 30);
+    EXPECT_NEAR(box.red, 35, 2);
+    EXPECT_NEAR(box.green, 25, 2);
+    close();
+}
+
+TEST_F(OpenWindow, DisplaySettingsAreClampedOnReadingAndWrittenOnEveryChange)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    const std::wstring path = (data.path() / "display.ini").wstring();
+    WritePrivateProfileStringW(L"Display", L"Brightness", L"500", path.c_str());
+    WritePrivateProfileStringW(L"Display", L"Contrast", L"49", path.c_str());
+    WritePrivateProfileStringW(L"Audio", L"Muted", L"2", path.c_str());
+    WritePrivateProfileStringW(L"Display", L"Green", L"0", path.c_str());
+    open();
+    DisplaySettings settings = window->displaySettings();
+    EXPECT_EQ(settings.brightness, 125);
+    EXPECT_EQ(settings.contrast, 50);
+    EXPECT_TRUE(settings.muted);
+    EXPECT_FALSE(settings.greenPhosphor);
+    EXPECT_TRUE(settings.scanlines);
+
+    wheel(Hotspot::BrightnessKnob, 120);
+    EXPECT_EQ(window->displaySettings().brightness, 125) << "stays at its maximum";
+    EXPECT_EQ(ini(L"Display", L"Brightness"), L"125");
+    EXPECT_EQ(ini(L"Audio", L"Muted"), L"1");
+    wheel(Hotspot::ContrastKnob, 0);
+    EXPECT_EQ(window->displaySettings().contrast, 50) << "a delta of 0 turns down, and stays at the minimum";
+    wheel(Hotspot::BrightnessKnob, -120);
+    EXPECT_EQ(ini(L"Display", L"Brightness"), L"120");
+    EXPECT_EQ(ini(L"Input", L"Mouse"), L"1");
+    EXPECT_EQ(ini(L"Audio", L"Volume"), L"") << "the knobs do not write the volume";
+
+    window->applyDisplaySettings({80, 90, 100, true, false, false, false});
+    EXPECT_EQ(ini(L"Audio", L"Volume"), L"100");
+    EXPECT_EQ(ini(L"Display", L"Effects"), L"0");
+    EXPECT_EQ(ini(L"Input", L"Mouse"), L"0");
+    close();
+}
+
+TEST_F(OpenWindow, SelfTestModeNeitherReadsNorWritesDisplaySettings)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    testsupport::TempDir output;
+    const std::wstring path = (data.path() / "display.ini").wstring();
+    WritePrivateProfileStringW(L"Display", L"Brightness", L"60", path.c_str());
+    open(testsupport::widePath(output.path()));
+    EXPECT_EQ(window->displaySettings().brightness, 100);
+    EXPECT_FALSE(IsWindowVisible(window->window()));
+    wheel(Hotspot::BrightnessKnob, -120);
+    EXPECT_EQ(window->displaySettings().brightness, 95);
+    EXPECT_EQ(ini(L"Display", L"Brightness"), L"60");
+    close();
+}
+#endif

@@ -1,0 +1,45 @@
+// The frame the window shows: a malformed frame keeps the last good one.
+#include "ui/screen_frame.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+MachineStatus frameStatus(uint32_t width, uint32_t height, size_t count, uint32_t pixel)
+{
+    MachineStatus status;
+    status.frameWidth = width;
+    status.frameHeight = height;
+    status.framePixels.assign(count, pixel);
+    return status;
+}
+
+}  // namespace
+
+TEST(ScreenFrame, KeepsTheLastFrameWhosePixelCountMatchesItsSize)
+{
+    ScreenFrame frame;
+    EXPECT_TRUE(frame.empty());
+    EXPECT_TRUE(frame.take(frameStatus(640, 200, 640 * 200, 0xAAAAAA)));
+    EXPECT_FALSE(frame.take(frameStatus(640, 200, 640 * 200, 0xAAAAAA))) << "the same picture again";
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame.width(), 640u);
+
+    for (const MachineStatus& bad : {frameStatus(640, 200, 640 * 200 - 1, 0x111111),
+                                     frameStatus(320, 200, 640 * 200, 0x111111),
+                                     frameStatus(0x10000, 0x10000, 16, 0x111111)}) {
+        EXPECT_FALSE(frame.take(bad));
+        EXPECT_EQ(frame.width(), 640u);
+        EXPECT_EQ(frame.height(), 200u);
+        ASSERT_EQ(frame.pixels().size(), 640u * 200u);
+        EXPECT_EQ(frame.pixels()[0], 0xAAAAAAu);
+    }
+
+    EXPECT_TRUE(frame.take(frameStatus(320, 200, 320 * 200, 0x555555)));
+    EXPECT_EQ(frame.width(), 320u);
+    EXPECT_EQ(frame.pixels().back(), 0x555555u);
+
+    EXPECT_TRUE(frame.take(MachineStatus{}));
+    EXPECT_FALSE(frame.take(MachineStatus{}));
+    EXPECT_TRUE(frame.empty()) << "a status without a frame shows the start-up text again";
+}

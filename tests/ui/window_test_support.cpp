@@ -1,0 +1,145 @@
+#ifdef _WIN32
+#include "tests/ui/window_test_support.h"
+
+#include "tests/support/test_paths.h"
+#include "ui/gdiplus_win32.h"
+
+#include <thread>
+
+namespace windowtest {
+
+void ensureGdiplus()
+{
+    static ULONG_PTR token = [] {
+        Gdiplus::GdiplusStartupInput input;
+        ULONG_PTR started = 0;
+        Gdiplus::GdiplusStartup(&started, &input, nullptr);
+        return started;
+    }();
+    (void)token;
+}
+
+PaintTarget::PaintTarget(int32_t width, int32_t height, bool bottomUp)
+    : width_(width), height_(height), bottomUp_(bottomUp)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = bottomUp ? height : -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<uint32_t*>(bits);
+    dc_ = CreateCompatibleDC(nullptr);
+    previous_ = SelectObject(dc_, bitmap_);
+}
+
+PaintTarget::~PaintTarget()
+{
+    SelectObject(dc_, previous_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+}
+
+Rgb PaintTarget::at(int32_t x, int32_t y) const
+{
+    GdiFlush();
+    const int32_t row = bottomUp_ ? height_ - 1 - y : y;
+    const uint32_t pixel = bits_[static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+            static_cast<int>(pixel & 0xFF)};
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT)
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+std::filesystem::path programPath()
+{
+    return testsupport::binaryDir() / "Oxbrin5150.exe";
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (process != nullptr) {
+        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+            TerminateProcess(process, 99);
+        CloseHandle(process);
+    }
+}
+
+int ChildProcess::wait(std::chrono::milliseconds bound) const
+{
+    if (WaitForSingleObject(process, static_cast<DWORD>(bound.count())) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return static_cast<int>(code);
+}
+
+bool startProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+                  ChildProcess& child)
+{
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    for (const std::wstring& argument : arguments)
+        commandLine += L" \"" + argument + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    child.process = info.hProcess;
+    child.id = info.dwProcessId;
+    return true;
+}
+
+HWND waitForWindow(DWORD processId, const wchar_t* className, std::chrono::milliseconds bound)
+{
+    struct Search {
+        DWORD processId;
+        const wchar_t* className;
+        HWND found;
+    } search{processId, className, nullptr};
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        EnumWindows(
+            [](HWND window, LPARAM context) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(context);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                wchar_t name[64] = {};
+                GetClassNameW(window, name, 64);
+                if (owner == s->processId && wcscmp(name, s->className) == 0 && IsWindowVisible(window)) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr)
+            return search.found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return nullptr;
+}
+
+}  // namespace windowtest
+#endif

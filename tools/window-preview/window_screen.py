@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Reads the main window's emulated screen from a screenshot of the whole display.
+
+    window_screen.py SHOT.png X Y WIDTH HEIGHT prompt   exit 0 when the DOS prompt is the last text
+    window_screen.py SHOT.png X Y WIDTH HEIGHT check    exit 0 when the window is lit and shows text
+    window_screen.py SHOT.png X Y WIDTH HEIGHT rows:N   exit 0 when at least N text rows show
+
+X, Y, WIDTH and HEIGHT are the window's client area on the display. The viewport follows
+the window's layout: the 1504 x 1046 artwork scaled to fit and centred, the screen area
+(400, 138)-(968, 564) narrowed to 4:3 from its top-left corner. Text is green phosphor on
+dark glass: a pixel is lit when its green is high and well above its red.
+"""
+import subprocess
+import sys
+
+
+def load(path):
+    data = subprocess.run(["convert", path, "ppm:-"], check=True, capture_output=True).stdout
+    # P6\n<w> <h>\n255\n<bytes>
+    parts = data.split(b"\n", 3)
+    width, height = (int(v) for v in parts[1].split())
+    return width, height, parts[3]
+
+
+def viewport(width, height):
+    scale = max(min(width / 1504.0, height / 1046.0), 0.01)
+    off_x = (width - 1504 * scale) * 0.5
+    off_y = (height - 1046 * scale) * 0.5
+    rnd = lambda v: int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+    left, top = rnd(400 * scale + off_x), rnd(138 * scale + off_y)
+    right, bottom = rnd(968 * scale + off_x), rnd(564 * scale + off_y)
+    k = min((bottom - top) // 3, (right - left) // 4)
+    return left, top, 4 * k, 3 * k
+
+
+def main():
+    path, x, y, w, h, mode = sys.argv[1], *(int(v) for v in sys.argv[2:6]), sys.argv[6]
+    shot_w, _, pixels = load(path)
+
+    def rgb(px, py):
+        at = (py * shot_w + px) * 3
+        return pixels[at], pixels[at + 1], pixels[at + 2]
+
+    vl, vt, vw, vh = viewport(w, h)
+    vl, vt = vl + x, vt + y
+    rows, cols = 25, 80
+    lit_rows = []
+    for row in range(rows):
+        lit_cols = set()
+        for py in range(vt + row * vh // rows, vt + (row + 1) * vh // rows):
+            for px in range(vl, vl + vw, 2):
+                r, g, b = rgb(px, py)
+                if g > 110 and g > r + 60:
+                    lit_cols.add((px - vl) * cols // vw)
+        lit_rows.append(lit_cols)
+    text_rows = [i for i, c in enumerate(lit_rows) if c]
+
+    if mode.startswith("rows:"):
+        return 0 if len(text_rows) >= int(mode[5:]) else 1
+
+    if mode == "prompt":
+        if not text_rows:
+            return 1
+        last = lit_rows[text_rows[-1]]
+        # "C:\>" and the cursor: four or five cells at the start of the line.
+        return 0 if min(last) == 0 and 3 <= max(last) <= 5 else 1
+
+    window_light = sum(sum(rgb(px, py)) for py in range(y, y + h, 16) for px in range(x, x + w, 16))
+    samples = len(range(y, y + h, 16)) * len(range(x, x + w, 16))
+    mean = window_light / (3 * samples)
+    print(f"window {w}x{h} at {x},{y}: mean level {mean:.0f}; viewport {vw}x{vh} at {vl},{vt}; "
+          f"text rows {text_rows}")
+    if mean < 20:
+        print("the window is black")
+        return 1
+    if not text_rows:
+        print("no text on the emulated screen")
+        return 1
+    return 0
+
+
+sys.exit(main())

@@ -1,0 +1,27 @@
+#include "ui/dib_surface_win32.h"
+
+std::optional<PixelSurface> dibSurface(HDC dc)
+{
+    DIBSECTION dib{};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib) || dib.dsBm.bmBits == nullptr ||
+        dib.dsBm.bmBitsPixel != 32 || dib.dsBm.bmWidth <= 0 || dib.dsBm.bmHeight <= 0)
+        return std::nullopt;
+    // GetObject reports a top-down DIB's height as positive, so the row order is found
+    // by marking the top-left pixel and looking where it lands in memory.
+    auto* first = static_cast<uint32_t*>(dib.dsBm.bmBits);
+    const COLORREF previous = GetPixel(dc, 0, 0);
+    SetPixelV(dc, 0, 0, RGB(1, 2, 3));
+    GdiFlush();
+    const bool topDown = (*first & 0x00FFFFFFu) == 0x00010203u;
+    SetPixelV(dc, 0, 0, previous);
+    GdiFlush();
+
+    PixelSurface surface;
+    const ptrdiff_t stride = dib.dsBm.bmWidthBytes / 4;
+    surface.width = dib.dsBm.bmWidth;
+    surface.height = dib.dsBm.bmHeight;
+    surface.stride = topDown ? stride : -stride;
+    surface.pixels = first + (topDown ? 0 : stride * (surface.height - 1));
+    return surface;
+}

@@ -1,0 +1,617 @@
+#include "ui/main_window_win32.h"
+
+#include "ui/display_settings_file_win32.h"
+#include "ui/hotspot_tooltips.h"
+#include "ui/program_folders_win32.h"
+#include "ui/window_metrics.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+
+namespace {
+
+constexpr int32_t kTooltipCount = 6;
+constexpr uint64_t kLightMs = 100;
+
+}  // namespace
+
+MainWindow::MainWindow(std::wstring appFolder, std::wstring dataFolder, std::wstring selfTestOutputFolder)
+    : appFolder_(std::move(appFolder)),
+      dataFolder_(std::move(dataFolder)),
+      selfTestOutputFolder_(std::move(selfTestOutputFolder)),
+      selfTest_(!selfTestOutputFolder_.empty())
+{
+    const std::filesystem::path artwork =
+        std::filesystem::path(assetsFolder(appFolder_)) / L"artwork" / L"workstation.png";
+    renderer_.load(artwork.wstring());
+}
+
+MainWindow::~MainWindow()
+{
+    machineSession_.reset();
+    deleteFonts();
+    if (paintBitmap_ != nullptr)
+        DeleteObject(paintBitmap_);
+    if (menu_ != nullptr)
+        DestroyMenu(menu_);
+    if (window_ != nullptr) {
+        // A window still open here (a test that never closed it) must not call back into us.
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+}
+
+int32_t MainWindow::run(HINSTANCE instance, int showCommand)
+{
+    open(instance, showCommand);
+    messageLoop();
+    if (machineSession_)
+        machineSession_->stop();
+    return exitCode_;
+}
+
+void MainWindow::open(HINSTANCE instance, int showCommand)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &MainWindow::windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 48, 48, LR_SHARED));
+    windowClass.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 16, 16, LR_SHARED));
+    windowClass.lpszClassName = kMainWindowClass;
+    RegisterClassExW(&windowClass);
+
+    const PixelSize size = initialWindowSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    CreateWindowExW(0, kMainWindowClass, selfTest_ ? kSelfTestWindowTitle : kMainWindowTitle, WS_OVERLAPPEDWINDOW,
+                    CW_USEDEFAULT, CW_USEDEFAULT, size.width, size.height, nullptr, nullptr, instance, this);
+    if (window_ == nullptr)
+        throw std::runtime_error(kWindowNotCreated);
+
+    dpi_ = GetDpiForWindow(window_);
+    if (dpi_ == 0)
+        dpi_ = 96;
+    createFonts();
+    menu_ = buildMenuBar();
+    if (menu_ != nullptr)
+        SetMenu(window_, menu_);
+    if (!selfTest_) {
+        const DisplaySettings saved = readDisplaySettingsFile(dataFolder_);
+        dosMouse_ = saved.dosMouse;
+        brightness_ = saved.brightness;
+        contrast_ = saved.contrast;
+        greenPhosphor_ = saved.greenPhosphor;
+        scanlines_ = saved.scanlines;
+    }
+    createTooltips();
+    machineSession_ = std::make_unique<MachineSession>(assetsFolder(appFolder_), dataFolder_, selfTest_);
+    setWindowIcons();
+    sendSavedAudio();
+    SetTimer(window_, kTickTimer, kTickMs, nullptr);
+    if (!selfTest_) {
+        ShowWindow(window_, showCommand);
+        SetFocus(window_);
+    }
+}
+
+void MainWindow::createTooltips()
+{
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    if (tooltip_ == nullptr)
+        return;
+    for (int32_t id = 1; id <= kTooltipCount; ++id) {
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = static_cast<UINT_PTR>(id);
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    layout();
+}
+
+void MainWindow::setWindowIcons()
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    const int small = dpiScaled(16, dpi_);
+    const int big = dpiScaled(48, dpi_);
+    HANDLE smallIcon = LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, small, small, LR_SHARED);
+    HANDLE bigIcon = LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, big, big, LR_SHARED);
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+}
+
+void MainWindow::sendSavedAudio()
+{
+    if (selfTest_)
+        return;
+    const DisplaySettings saved = readDisplaySettingsFile(dataFolder_);
+    muted_ = saved.muted;
+    machineSession_->setMuted(muted_);
+    machineSession_->setVolume(static_cast<uint32_t>(saved.volume));
+}
+
+void MainWindow::messageLoop()
+{
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        const bool physicalKey =
+            message.message == WM_KEYDOWN && message.hwnd == window_ && message.wParam != VK_PACKET;
+        if (!physicalKey)
+            TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void MainWindow::createFonts()
+{
+    deleteFonts();
+    labelFont_ = CreateFontW(-dpiScaled(13, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Segoe UI");
+    bannerFont_ = CreateFontW(-dpiScaled(14, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    bannerBoldFont_ = CreateFontW(-dpiScaled(16, dpi_), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
+}
+
+void MainWindow::deleteFonts()
+{
+    for (HFONT* font : {&labelFont_, &bannerFont_, &bannerBoldFont_}) {
+        if (*font != nullptr)
+            DeleteObject(*font);
+        *font = nullptr;
+    }
+}
+
+PixelRect MainWindow::viewportRect()
+{
+    if (window_ != nullptr) {
+        RECT client{};
+        GetClientRect(window_, &client);
+        renderer_.setLayout(client.right, client.bottom);
+    }
+    return renderer_.layout().viewport();
+}
+
+void MainWindow::layout()
+{
+    if (tooltip_ == nullptr)
+        return;
+    RECT client{};
+    GetClientRect(window_, &client);
+    renderer_.setLayout(client.right, client.bottom);
+    for (int32_t index = 0; index < kTooltipCount; ++index) {
+        const PixelRect rect = renderer_.layout().hotspotRect(index);
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = window_;
+        tool.uId = static_cast<UINT_PTR>(index + 1);
+        tool.rect = {rect.left, rect.top, rect.right, rect.bottom};
+        SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* self = static_cast<MainWindow*>(created->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    try {
+        return self->handleMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        self->reportError(error.what());
+    } catch (...) {
+        self->reportError(kUnexpectedInternalError);
+    }
+    // A conflict question that failed is answered Cancel.
+    return message == static_cast<UINT>(AppMessage::ResolveConflict) ? 5 : 0;
+}
+
+void MainWindow::reportError(const char* text)
+{
+    if (errorShown_)
+        return;
+    errorShown_ = true;
+    // No more ticks while the box is up, so error boxes never stack.
+    KillTimer(window_, kTickTimer);
+    if (selfTest_) {
+        std::ofstream failure(std::filesystem::path(selfTestOutputFolder_) / L"failure.txt",
+                              std::ios::binary | std::ios::trunc);
+        failure << text << '\n' << status_.guestText;
+        exitCode_ = 1;
+    } else {
+        MessageBoxA(window_, text, kMessageBoxTitle, MB_ICONERROR);
+    }
+    DestroyWindow(window_);
+}
+
+LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY:
+        KillTimer(window_, kTickTimer);
+        SetMenu(window_, nullptr);
+        PostQuitMessage(exitCode_);
+        return 0;
+    case WM_NCDESTROY: {
+        HWND destroyed = window_;
+        SetWindowLongPtrW(destroyed, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        tooltip_ = nullptr;
+        return DefWindowProcW(destroyed, message, wParam, lParam);
+    }
+    case WM_SIZE:
+        releaseMouse();
+        layout();
+        InvalidateRect(window_, nullptr, FALSE);
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && IsWindowEnabled(window_))
+            SetFocus(window_);
+        return 0;
+    case WM_SETFOCUS:
+        focused_ = true;
+        InvalidateRect(window_, nullptr, FALSE);
+        return 0;
+    case WM_KILLFOCUS:
+        focused_ = false;
+        if (machineSession_)
+            releaseInput();
+        InvalidateRect(window_, nullptr, FALSE);
+        return 0;
+    case WM_PAINT:
+        paintWindow();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_CLOSE:
+        closeRequested();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Windows is logging off: the images are flushed before the process is ended.
+        if (wParam != FALSE && machineSession_) {
+            releaseInput();
+            machineSession_->stop();
+        }
+        return 0;
+    case WM_ACTIVATEAPP:
+        if (wParam == FALSE && machineSession_)
+            releaseInput();
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && onSetCursor())
+            return TRUE;
+        return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_GETMINMAXINFO: {
+        const PixelSize minimum = minimumWindowSize(dpi_);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {minimum.width, minimum.height};
+        return 0;
+    }
+    case WM_NOTIFY:
+        return onNotify(lParam);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        if (machineSession_)
+            onKey(message, wParam, lParam);
+        return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+        // Alt chords reach the guest, except the menu mnemonics and Alt+Space.
+        const SystemKeyRoute route =
+            routeSystemKey(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+        if (route.toMachine && machineSession_)
+            onKey(message, wParam, lParam);
+        return route.toWindows ? DefWindowProcW(window_, message, wParam, lParam) : 0;
+    }
+    case WM_SYSCHAR:
+        if (systemCharGoesToWindows(static_cast<char16_t>(wParam)))
+            return DefWindowProcW(window_, message, wParam, lParam);
+        return 0;
+    case WM_CHAR:
+        if (machineSession_)
+            keyboard_.onChar(static_cast<char16_t>(wParam));
+        return 0;
+    case WM_UNICHAR:
+        if (wParam == UNICODE_NOCHAR)
+            return TRUE;
+        if (wParam <= 0xFFFF && machineSession_)
+            keyboard_.onChar(static_cast<char16_t>(wParam));
+        return 0;
+    case WM_COMMAND:
+        if (machineSession_)
+            onCommand(LOWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        if (machineSession_)
+            tick();
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        if (onMouse(message, wParam, lParam))
+            return 0;
+        return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+        if (!onMouse(message, wParam, lParam))
+            onLeftButtonDown(lParam);
+        return 0;
+    case WM_MOUSEWHEEL:
+        onWheel(wParam, lParam);
+        return 0;
+    case WM_ENTERMENULOOP:
+        inMenu_ = true;
+        if (machineSession_)
+            releaseInput();
+        return 0;
+    case WM_EXITMENULOOP:
+        inMenu_ = false;
+        if (IsWindowEnabled(window_))
+            SetFocus(window_);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (!releasingCapture_ && reinterpret_cast<HWND>(lParam) != window_) {
+            mouse_.reset();
+            if (machineSession_)
+                machineSession_->releaseMouseButtons();
+        }
+        return 0;
+    case WM_DEVICECHANGE:
+        if (machineSession_)
+            machineSession_->reopenAudio();
+        return TRUE;
+    case WM_MOUSELEAVE:
+        if (GetCapture() != window_)
+            releaseMouse();
+        return 0;
+    case WM_CANCELMODE:
+        releaseMouse();
+        return 0;
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        createFonts();
+        setWindowIcons();
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case static_cast<UINT>(AppMessage::FinishClose):
+        finishClose();
+        return 0;
+    case static_cast<UINT>(AppMessage::FilesDropped):
+        // No media manager takes dropped paths yet.
+        droppedPaths_.clear();
+        return 0;
+    case static_cast<UINT>(AppMessage::ResolveConflict):
+        return 5;
+    default:
+        return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+void MainWindow::closeRequested()
+{
+    // The close-time flush goes through the media manager once it exists; without one
+    // the session's own stop flushes and closes every image.
+    finishClose();
+}
+
+void MainWindow::finishClose()
+{
+    RevokeDragDrop(window_);
+    if (machineSession_) {
+        releaseInput();
+        machineSession_->stop();
+    }
+    DestroyWindow(window_);
+}
+
+void MainWindow::tick()
+{
+    machineSession_->copyStatus(status_);
+    takeStatus();
+    pollControlKey();
+    for (uint8_t code : keyboard_.takeForTick(status_.paused))
+        machineSession_->postKey(code);
+    updateMenu();
+    if (!IsIconic(window_))
+        invalidateChanges();
+}
+
+void MainWindow::invalidateChanges()
+{
+    // Repainting an unchanged picture would only cost time: the screen alone needs just
+    // its viewport, anything else the whole window.
+    PaintInputs now = paintInputs();
+    if (now == painted_)
+        return;
+    now.frameGeneration = painted_.frameGeneration;
+    if (now == painted_) {
+        const PixelRect viewport = viewportRect();
+        const RECT area{viewport.left, viewport.top, viewport.right, viewport.bottom};
+        InvalidateRect(window_, &area, FALSE);
+    } else {
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+}
+
+PaintInputs MainWindow::paintInputs() const
+{
+    PaintInputs inputs;
+    inputs.frameGeneration = frameGeneration_;
+    inputs.running = status_.running;
+    inputs.paused = status_.paused;
+    inputs.lightA = lightLit(ledUntilA_);
+    inputs.lightB = lightLit(ledUntilB_);
+    inputs.lightC = lightLit(ledUntilC_);
+    inputs.brightness = brightness_;
+    inputs.contrast = contrast_;
+    inputs.greenPhosphor = greenPhosphor_;
+    inputs.scanlines = scanlines_;
+    inputs.dropZone = dropZone_;
+    inputs.dpi = dpi_;
+    inputs.floppyLabels = status_.floppyLabels;
+    inputs.fatalError = status_.fatalError;
+    return inputs;
+}
+
+void MainWindow::applyStatus(const MachineStatus& status)
+{
+    status_ = status;
+    takeStatus();
+}
+
+void MainWindow::takeStatus()
+{
+    if (screen_.take(status_))
+        ++frameGeneration_;
+    const uint64_t now = GetTickCount64();
+    auto follow = [now](uint64_t count, uint64_t& last, uint64_t& until) {
+        if (count != last) {
+            last = count;
+            until = now + kLightMs;
+        }
+    };
+    follow(status_.drives[0].operationCount, ledLastA_, ledUntilA_);
+    follow(status_.drives[1].operationCount, ledLastB_, ledUntilB_);
+    follow(status_.hardDiskOperations, ledLastC_, ledUntilC_);
+}
+
+void MainWindow::releaseInput()
+{
+    keyboard_.releaseAll();
+    releaseMouse();
+}
+
+void MainWindow::releaseMouse()
+{
+    mouse_.reset();
+    if (machineSession_)
+        machineSession_->releaseMouseButtons();
+    if (window_ != nullptr && GetCapture() == window_) {
+        releasingCapture_ = true;
+        ReleaseCapture();
+        releasingCapture_ = false;
+    }
+}
+
+DisplaySettings MainWindow::displaySettings() const
+{
+    DisplaySettings settings;
+    settings.brightness = brightness_;
+    settings.contrast = contrast_;
+    settings.volume = static_cast<int32_t>(status_.volume);
+    settings.greenPhosphor = greenPhosphor_;
+    settings.scanlines = scanlines_;
+    settings.muted = muted_;
+    settings.dosMouse = dosMouse_;
+    return settings;
+}
+
+void MainWindow::saveDisplaySettings()
+{
+    if (selfTest_)
+        return;
+    writeDisplaySettingsEntries(dataFolder_, displaySettingsEntries(displaySettings()));
+}
+
+void MainWindow::applyDisplaySettings(const DisplaySettings& settings)
+{
+    releaseMouse();
+    dosMouse_ = settings.dosMouse;
+    brightness_ = settings.brightness;
+    contrast_ = settings.contrast;
+    greenPhosphor_ = settings.greenPhosphor;
+    scanlines_ = settings.scanlines;
+    muted_ = settings.muted;
+    if (machineSession_) {
+        machineSession_->setMuted(settings.muted);
+        machineSession_->setVolume(static_cast<uint32_t>(settings.volume));
+    }
+    saveDisplaySettings();
+    if (!selfTest_)
+        writeDisplaySettingsEntries(dataFolder_, {volumeEntry(settings.volume)});
+    if (window_ != nullptr)
+        InvalidateRect(window_, nullptr, FALSE);
+}
+
+LRESULT MainWindow::onNotify(LPARAM lParam)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header->code != TTN_GETDISPINFOW)
+        return DefWindowProcW(window_, WM_NOTIFY, 0, lParam);
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+    TooltipFacts facts;
+    facts.pauseRequest = pauseRequest_;
+    facts.brightness = brightness_;
+    facts.contrast = contrast_;
+    tooltipText_ = hotspotTooltipText(static_cast<int32_t>(header->idFrom), facts);
+    info->lpszText = tooltipText_.data();
+    return 0;
+}
+
+bool MainWindow::onSetCursor()
+{
+    POINT point{};
+    GetCursorPos(&point);
+    ScreenToClient(window_, &point);
+    const PixelRect viewport = viewportRect();
+    if (dosMouse_ && status_.mouseDriverPresent && !status_.paused && viewport.contains(point.x, point.y) &&
+        GetFocus() == window_) {
+        SetCursor(nullptr);
+        return true;
+    }
+    if (renderer_.layout().hitTest(point.x, point.y) != Hotspot::None) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::onWheel(WPARAM wParam, LPARAM lParam)
+{
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ScreenToClient(window_, &point);
+    viewportRect();
+    const int32_t delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    switch (knobAt(renderer_.layout(), point.x, point.y)) {
+    case Knob::Brightness:
+        brightness_ = knobAfterWheel(brightness_, delta, kBrightnessMax);
+        break;
+    case Knob::Contrast:
+        contrast_ = knobAfterWheel(contrast_, delta, kContrastMax);
+        break;
+    case Knob::None:
+        return;
+    }
+    saveDisplaySettings();
+}
+
+void MainWindow::onLeftButtonDown(LPARAM lParam)
+{
+    SetFocus(window_);
+    viewportRect();
+    const int32_t command = clickCommand(renderer_.layout(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (command != 0 && machineSession_)
+        onCommand(static_cast<uint32_t>(command));
+}

@@ -1,0 +1,179 @@
+// The program's one top-level window and the object behind it: it owns the machine
+// session, copies its status on a 16 ms timer, sends queued key codes, keeps the
+// display settings and activity lights, and paints the workstation with the screen.
+#pragma once
+
+#include "session/machine_session.h"
+#include "session/machine_status.h"
+#include "ui/artwork_renderer_win32.h"
+#include "ui/display_settings.h"
+#include "ui/keyboard_input.h"
+#include "ui/mouse_tracker.h"
+#include "ui/workstation_controls.h"
+#include "ui/screen_frame.h"
+#include "ui/screen_layer.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class AppMessage : UINT {
+    FinishClose = WM_APP + 0x4D,
+    FilesDropped = WM_APP + 0x4E,
+    ResolveConflict = WM_APP + 0x5A,
+};
+
+inline constexpr wchar_t kMainWindowClass[] = L"Oxbrin5150PrivateDesktop";
+inline constexpr wchar_t kMainWindowTitle[] = L"Oxbrin Free - Version 1.0.3";
+inline constexpr wchar_t kSelfTestWindowTitle[] = L"Oxbrin AUTOMATED TEST - isolated machine";
+inline constexpr char kMessageBoxTitle[] = "Oxbrin Free";
+inline constexpr char kWindowNotCreated[] = "Windows could not create the application window.";
+inline constexpr UINT_PTR kTickTimer = 1;
+inline constexpr UINT kTickMs = 16;
+inline constexpr int kProgramIcon = 101;
+
+// Everything a paint shows besides the artwork itself; a tick repaints only when it changed.
+struct PaintInputs {
+    uint64_t frameGeneration = 0;
+    bool running = false;
+    bool paused = false;
+    bool lightA = false;
+    bool lightB = false;
+    bool lightC = false;
+    int32_t brightness = 100;
+    int32_t contrast = 100;
+    bool greenPhosphor = true;
+    bool scanlines = true;
+    DropZone dropZone = DropZone::None;
+    uint32_t dpi = 96;
+    std::array<std::wstring, 2> floppyLabels;
+    std::wstring fatalError;
+    bool operator==(const PaintInputs&) const = default;
+};
+
+class MainWindow {
+public:
+    // Loads the artwork from appFolder\assets\artwork; throws when it cannot.
+    MainWindow(std::wstring appFolder, std::wstring dataFolder, std::wstring selfTestOutputFolder);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // Creates the window and what it owns, runs the message loop, returns the exit code.
+    int32_t run(HINSTANCE instance, int showCommand);
+    // The steps of run before the message loop: class, window, fonts, menu, settings,
+    // tooltips, machine session, icons, saved audio, timer, showing.
+    void open(HINSTANCE instance, int showCommand);
+
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // One timer tick: the status copied from the session, keys sent, lights, repaint.
+    void tick();
+    // Takes a status as the tick does (frame, activity lights); painting reads it.
+    void applyStatus(const MachineStatus& status);
+    // One complete picture of a client area of width x height into dc.
+    void paint(HDC dc, int32_t width, int32_t height);
+    void createFonts();
+    PixelRect viewportRect();
+    void layout();
+
+    void releaseInput();
+    void releaseMouse();
+    void onMediaRestart() { pauseRequest_ = false; }
+    void onMediaReleaseInput() { releaseInput(); }
+    void saveDisplaySettings();
+    void applyDisplaySettings(const DisplaySettings& settings);
+    void onSettingsApplied(const DisplaySettings& settings) { applyDisplaySettings(settings); }
+
+    HWND window() const { return window_; }
+    const MachineStatus& status() const { return status_; }
+    int32_t exitCode() const { return exitCode_; }
+    uint32_t dpi() const { return dpi_; }
+    DisplaySettings displaySettings() const;
+    void setDropZone(DropZone zone) { dropZone_ = zone; }
+
+private:
+    void takeStatus();
+    void createTooltips();
+    void setWindowIcons();
+    void sendSavedAudio();
+    void messageLoop();
+    void closeRequested();
+    void finishClose();
+    void reportError(const char* text);
+    LRESULT onNotify(LPARAM lParam);
+    bool onSetCursor();
+    void onWheel(WPARAM wParam, LPARAM lParam);
+    void onLeftButtonDown(LPARAM lParam);
+    void paintWindow();
+    void paintScreen(HDC dc, const PixelRect& viewport);
+    void paintOverlays(HDC dc, const PixelRect& viewport);
+    void drawText(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, PixelRect rect, UINT format);
+    void deleteFonts();
+    bool lightLit(uint64_t until) const;
+    PaintInputs paintInputs() const;
+    void invalidateChanges();
+
+    // Keyboard, mouse and menus.
+    void onKey(UINT message, WPARAM wParam, LPARAM lParam);
+    bool onMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    void onCommand(uint32_t command);
+    HMENU buildMenuBar();
+    void updateMenu();
+    void pollControlKey();
+
+    HWND window_ = nullptr;
+    HWND tooltip_ = nullptr;
+    std::wstring tooltipText_;
+    HFONT labelFont_ = nullptr;
+    HFONT bannerBoldFont_ = nullptr;
+    HFONT bannerFont_ = nullptr;
+    uint32_t dpi_ = 96;
+    bool focused_ = false;
+    bool pauseRequest_ = false;
+    bool muted_ = false;
+    std::wstring appFolder_;
+    std::wstring dataFolder_;
+    std::wstring selfTestOutputFolder_;
+    std::unique_ptr<MachineSession> machineSession_;
+    MachineStatus status_;
+    ScreenFrame screen_;
+    uint64_t frameGeneration_ = 0;
+    PaintInputs painted_;  // what the last paint showed
+    ScreenLayer screenLayer_;
+    std::vector<uint32_t> screenPixels_;  // the processed copy of the screen (GDI+ road)
+    // The memory bitmap that WM_PAINT draws into, kept while the client size stays.
+    HBITMAP paintBitmap_ = nullptr;
+    int32_t paintWidth_ = 0;
+    int32_t paintHeight_ = 0;
+    DropZone dropZone_ = DropZone::None;
+    std::vector<std::wstring> droppedPaths_;
+    DropZone droppedZone_ = DropZone::Screen;
+    uint64_t ledLastA_ = 0;
+    uint64_t ledLastB_ = 0;
+    uint64_t ledUntilA_ = 0;
+    uint64_t ledUntilB_ = 0;
+    bool dosMouse_ = true;
+    bool releasingCapture_ = false;
+    bool inMenu_ = false;
+    KeyboardInput keyboard_;
+    MouseTracker mouse_;
+    ArtworkRenderer renderer_;
+    int32_t brightness_ = 100;
+    int32_t contrast_ = 100;
+    bool greenPhosphor_ = true;
+    bool scanlines_ = true;
+    uint64_t ledLastC_ = 0;
+    uint64_t ledUntilC_ = 0;
+    bool selfTest_ = false;
+    bool errorShown_ = false;
+    int32_t exitCode_ = 0;
+    HMENU menu_ = nullptr;
+};

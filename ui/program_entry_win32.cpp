@@ -1,0 +1,109 @@
+// The program's entry: OLE, GDI+ and common controls, the command line, the data
+// folder, and the one main window run until it closes.
+#include "ui/command_line.h"
+#include "ui/display_settings_file_win32.h"
+#include "ui/main_window_win32.h"
+#include "ui/program_folders_win32.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include "ui/gdiplus_win32.h"
+#include <ole2.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr char kSelfTestUnavailable[] = "The self-test is not available in this build.";
+
+template <typename Release>
+class ScopeGuard {
+public:
+    explicit ScopeGuard(Release release) : release_(std::move(release)) {}
+    ~ScopeGuard() { release_(); }
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+private:
+    Release release_;
+};
+
+std::vector<std::wstring> commandLineWords()
+{
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> result;
+    if (words == nullptr)
+        return result;
+    for (int i = 0; i < count; ++i)
+        result.emplace_back(words[i]);
+    LocalFree(words);
+    return result;
+}
+
+// A self-test set-up failure goes to "failure.txt" in the given folder, or to standard
+// error when that folder does not exist; there is no message box.
+int32_t failSelfTestSetUp(const std::wstring& folder, const char* text)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(folder), error)) {
+        std::ofstream failure(std::filesystem::path(folder) / L"failure.txt", std::ios::binary | std::ios::trunc);
+        failure << text << '\n';
+        if (failure.flush())
+            return 1;
+    }
+    std::fprintf(stderr, "%s\n", text);
+    return 1;
+}
+
+int32_t runProgram(HINSTANCE instance, int showCommand)
+{
+    const std::wstring appFolder = applicationFolder();
+    const StartCommand command = parseCommandLine(commandLineWords());
+    std::wstring dataFolder;
+    switch (command.mode) {
+    case StartMode::BadCommandLine:
+        return kExitBadCommandLine;
+    case StartMode::SelfTest:
+        return failSelfTestSetUp(command.folder, kSelfTestUnavailable);
+    case StartMode::PreviewData:
+        dataFolder = preparePreviewDataFolder(command.folder);
+        markMediaHintSeen(dataFolder);
+        break;
+    case StartMode::Normal:
+        dataFolder = defaultDataFolder();
+        break;
+    }
+    MainWindow mainWindow(appFolder, dataFolder, L"");
+    return mainWindow.run(instance, showCommand);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    if (FAILED(OleInitialize(nullptr)))
+        return 1;
+    ScopeGuard ole([] { OleUninitialize(); });
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR gdiplus = 0;
+    if (Gdiplus::GdiplusStartup(&gdiplus, &input, nullptr) != Gdiplus::Ok)
+        return 1;
+    ScopeGuard gdiplusShutdown([gdiplus] { Gdiplus::GdiplusShutdown(gdiplus); });
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    try {
+        return runProgram(instance, showCommand);
+    } catch (const std::exception& error) {
+        MessageBoxA(nullptr, error.what(), kMessageBoxTitle, MB_ICONERROR);
+    } catch (...) {
+        MessageBoxA(nullptr, kUnexpectedInternalError, kMessageBoxTitle, MB_ICONERROR);
+    }
+    return 1;
+}
