@@ -35,7 +35,7 @@ FrameLoop::FrameLoop(const std::wstring& assetsDir, const std::wstring& dataDir,
       selfTest_(selfTest),
       clock_(services.clock ? *services.clock : steadySessionClock()),
       backend_(services.backend ? *services.backend : processMachineBackend()),
-      mediaStoreFactory_(services.mediaStore ? services.mediaStore : MediaStoreFactory(makeInterimMediaStore)),
+      mediaStoreFactory_(services.mediaStore ? services.mediaStore : MediaStoreFactory(makeMediaStore)),
       audio_(makeWaveOut(services)),
       samples_(kFrameSamples),
       textBuffer_(kTextScreenBytes)

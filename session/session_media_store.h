@@ -23,8 +23,6 @@ public:
 using MediaStoreFactory = std::function<std::unique_ptr<SessionMediaStore>(
     const std::wstring& assetsDir, const std::wstring& dataDir, MachineStatus* status, MachineBackend& backend)>;
 
-// Until the full media store is built: A: holds "DOS.img" (write-protected), C: holds
-// "HardDisk.img" (writable), the machine boots from C:; FlushDrives is served, every
-// other request is refused.
-std::unique_ptr<SessionMediaStore> makeInterimMediaStore(const std::wstring& assetsDir, const std::wstring& dataDir,
-                                                         MachineStatus* status, MachineBackend& backend);
+// The data folder's media store, mounting through the back end.
+std::unique_ptr<SessionMediaStore> makeMediaStore(const std::wstring& assetsDir, const std::wstring& dataDir,
+                                                  MachineStatus* status, MachineBackend& backend);

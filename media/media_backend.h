@@ -1,0 +1,20 @@
+// What the media store needs of the running machine: mounting, releasing and flushing
+// the drives (0 A:, 1 B:, 0x80 C:), the reset, the boot drive and the drive counters.
+// The session adapts its back-end facade to it; tests log the calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class MediaBackend {
+public:
+    virtual ~MediaBackend() = default;
+    // Flushes and releases what the drive held, then opens the image.
+    virtual bool mountDrive(const std::wstring& path, int drive, bool writable) = 0;
+    virtual bool unmountDrive(int drive) = 0;
+    virtual bool flushDrive(int drive) = 0;
+    virtual bool reset() = 0;
+    virtual void setBootDrive(int drive) = 0;
+    virtual bool driveDirty(int drive) = 0;
+    virtual uint64_t driveOperationCount(int drive) = 0;
+};

@@ -1,0 +1,106 @@
+// Host-side changes of C: (commit with a backup), whole-image export, and the start-up
+// preparation of C:.
+#include "media/media_store.h"
+
+#include "diskfs/media_classification.h"
+#include "host/host_fs.h"
+#include "media/durable_files.h"
+#include "media/media_paths.h"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool pathExists(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error)) && !error;
+}
+
+}  // namespace
+
+void MediaStore::commitHardDiskUpdate(DiskImage image)
+{
+    fs::path update = makeUniqueImagePath(L"Media", L"update-");
+    fs::path backup = makeUniqueImagePath(L"Backups", L"C-before-change-");
+    writeNewFileFlushed(host_, update, image);
+    image = DiskImage();
+    fs::path hardDisk = hostPathFromWide(status_->drives[2].imagePath);
+    if (host_.replaceFile(hardDisk, update, backup))
+        return;
+    // The replacement may have moved the old content to the backup name and stopped
+    // there: it goes back first, and the update is deleted only once C:'s name holds
+    // a whole image again.
+    if (!pathExists(hardDisk) && pathExists(backup))
+        host_.moveFileReplacing(backup, hardDisk);
+    if (!pathExists(hardDisk)) {
+        throw std::runtime_error("The disk update could not be committed. C:'s previous content is in Backups as " +
+                                 backup.filename().string() + ".");
+    }
+    host_.deleteFile(update);
+    throw std::runtime_error(mediatext::kCommitFailed);
+}
+
+void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destination)
+{
+    if (driveIndex < 0 || driveIndex > 2 || !status_->drives[driveIndex].mounted)
+        throw std::runtime_error("This drive is empty.");
+    fs::path target = hostPathFromWide(destination);
+    if (isPathWithinFolder(target, hostPathFromWide(dataDir_)))
+        throw std::runtime_error("Choose an export location outside the active machine folder.");
+    if (!backend_.flushDrive(backendDriveNumber(driveIndex)))
+        throw std::runtime_error("The drive could not flush its pending changes. It remains mounted.");
+    fs::path temporary = target;
+    temporary += ".oxbrin-" + std::to_string(host_.processId());
+    if (!host_.copyFileNew(hostPathFromWide(status_->drives[driveIndex].imagePath), temporary))
+        throw std::runtime_error("The backup could not be written. Check disk space and permissions.");
+    // The copy reaches the disk before it takes the destination's place.
+    if (!host_.flushFileAt(temporary)) {
+        host_.deleteFile(temporary);
+        throw std::runtime_error("The backup could not be written. Check disk space and permissions.");
+    }
+    if (!host_.moveFileReplacing(temporary, target)) {
+        host_.deleteFile(temporary);
+        throw std::runtime_error("The completed backup could not be moved into place.");
+    }
+}
+
+void MediaStore::prepareStartupDisk()
+{
+    DriveState& hardDisk = status_->drives[2];
+    if (hardDisk.readOnly) {
+        status_->notice =
+            L"C: is write protected. Mouse hardware is available, but install a serial DOS mouse driver on this disk "
+            L"to use it.";
+        return;
+    }
+    if (!backend_.unmountDrive(0x80))
+        throw std::runtime_error("C: could not flush before checking the DOS mouse driver.");
+    if (request_)
+        request_->released = true;
+    try {
+        fs::path staging = makeUniqueImagePath(L"ImportStaging", L"startup-");
+        DiskImage image = readImageFile(hostPathFromWide(hardDisk.imagePath));
+        std::optional<DiskImage> changed = startupPasses_(std::move(image), hostPathFromWide(assetsDir_), staging);
+        if (changed) {
+            commitHardDiskUpdate(std::move(*changed));
+            if (request_)
+                request_->hardDiskChanged = true;
+        }
+    } catch (const std::exception& error) {
+        status_->notice =
+            L"DOS startup or bundled software setup could not finish. C: was preserved. " + widenMessage(error.what());
+    }
+    if (!mountHardDisk(true))
+        throw std::runtime_error("C: could not reopen after checking the mouse driver.");
+    if (request_)
+        request_->released = false;
+}
+
+bool MediaStore::mountHardDisk(bool writable)
+{
+    return backend_.mountDrive(status_->drives[2].imagePath, 0x80, writable);
+}

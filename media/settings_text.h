@@ -1,0 +1,26 @@
+// The text of a private-profile settings file ("media.ini") as lines: looking up a
+// key, setting keys, deleting sections, and the file's bytes (UTF-16 LE with a byte
+// order mark and CR LF lines, as the profile functions write a new file).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SettingsText {
+public:
+    SettingsText() = default;
+    // UTF-16 LE with a byte order mark, else UTF-8 (with or without its mark).
+    static SettingsText fromBytes(const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> toBytes() const;
+
+    // Section and key compare without regard to case; the value is trimmed and a
+    // surrounding pair of quotes removed, as the profile functions read it.
+    std::optional<std::wstring> value(const std::wstring& section, const std::wstring& key) const;
+    void set(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+    void removeSection(const std::wstring& section);
+
+private:
+    std::vector<std::wstring> lines_;
+};

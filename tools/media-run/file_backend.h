@@ -1,0 +1,26 @@
+// A back end without a machine: a mounted drive is its image file held open, as the
+// emulated PC holds it ("r+b" or "rb"); flush pushes it to disk; reset does nothing.
+#pragma once
+
+#include "host/host_file.h"
+#include "media/media_backend.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class FileBackend final : public MediaBackend {
+public:
+    ~FileBackend() override;
+    bool mountDrive(const std::wstring& path, int drive, bool writable) override;
+    bool unmountDrive(int drive) override;
+    bool flushDrive(int drive) override;
+    bool reset() override { return true; }
+    void setBootDrive(int) override {}
+    bool driveDirty(int) override { return false; }
+    uint64_t driveOperationCount(int) override { return 0; }
+
+private:
+    static int slot(int drive) { return drive == 0x80 ? 2 : drive; }
+    std::array<HostFile*, 3> files_{};
+};
