@@ -1,15 +1,7 @@
-// MainWindow's keyboard and mouse through their translators, and the menu seams: until
-// the menu bar is built there is none, and the power switch and Exit are the only commands.
+// MainWindow's keyboard and mouse through their translators.
 #include "ui/main_window_win32.h"
 
 #include <windowsx.h>
-
-namespace {
-
-constexpr uint32_t kCommandPause = 101;
-constexpr uint32_t kCommandExit = 111;
-
-}  // namespace
 
 void MainWindow::onKey(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -71,22 +63,4 @@ bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)
         releasingCapture_ = false;
     }
     return decision.taken;
-}
-
-HMENU MainWindow::buildMenuBar()
-{
-    return nullptr;
-}
-
-void MainWindow::updateMenu() {}
-
-void MainWindow::onCommand(uint32_t command)
-{
-    if (command == kCommandPause) {
-        releaseInput();
-        pauseRequest_ = !pauseRequest_;
-        machineSession_->setPaused(pauseRequest_);
-    } else if (command == kCommandExit) {
-        PostMessageW(window_, WM_CLOSE, 0, 0);
-    }
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -37,13 +38,14 @@ MainWindow::~MainWindow()
     deleteFonts();
     if (paintBitmap_ != nullptr)
         DeleteObject(paintBitmap_);
-    if (menu_ != nullptr)
-        DestroyMenu(menu_);
     if (window_ != nullptr) {
         // A window still open here (a test that never closed it) must not call back into us.
+        RevokeDragDrop(window_);
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        SetMenu(window_, nullptr);
         DestroyWindow(window_);
     }
+    menuBar_.reset();
 }
 
 int32_t MainWindow::run(HINSTANCE instance, int showCommand)
@@ -79,9 +81,7 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     if (dpi_ == 0)
         dpi_ = 96;
     createFonts();
-    menu_ = buildMenuBar();
-    if (menu_ != nullptr)
-        SetMenu(window_, menu_);
+    SetMenu(window_, buildMenuBar());
     if (!selfTest_) {
         const DisplaySettings saved = readDisplaySettingsFile(dataFolder_);
         dosMouse_ = saved.dosMouse;
@@ -94,6 +94,7 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     machineSession_ = std::make_unique<MachineSession>(assetsFolder(appFolder_), dataFolder_, selfTest_);
     setWindowIcons();
     sendSavedAudio();
+    registerDropTarget();
     SetTimer(window_, kTickTimer, kTickMs, nullptr);
     if (!selfTest_) {
         ShowWindow(window_, showCommand);
@@ -246,6 +247,8 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_DESTROY:
         KillTimer(window_, kTickTimer);
+        // Also when an error destroys the window without the close sequence.
+        RevokeDragDrop(window_);
         SetMenu(window_, nullptr);
         PostQuitMessage(exitCode_);
         return 0;
@@ -399,8 +402,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         finishClose();
         return 0;
     case static_cast<UINT>(AppMessage::FilesDropped):
-        // No media manager takes dropped paths yet.
-        droppedPaths_.clear();
+        acceptPaths(std::exchange(droppedPaths_, {}), droppedZone_);
         return 0;
     case static_cast<UINT>(AppMessage::ResolveConflict):
         return 5;

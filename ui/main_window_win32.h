@@ -8,6 +8,7 @@
 #include "ui/artwork_renderer_win32.h"
 #include "ui/display_settings.h"
 #include "ui/keyboard_input.h"
+#include "ui/menu_bar_win32.h"
 #include "ui/mouse_tracker.h"
 #include "ui/workstation_controls.h"
 #include "ui/screen_frame.h"
@@ -39,6 +40,13 @@ inline constexpr UINT kTickMs = 16;
 inline constexpr int kProgramIcon = 101;
 
 // Everything a paint shows besides the artwork itself; a tick repaints only when it changed.
+// Where media commands and dropped files go until the media manager exists: recorded only.
+struct MediaStandIn {
+    std::vector<int32_t> commands;
+    std::vector<std::wstring> acceptedPaths;
+    DropZone acceptedZone = DropZone::None;
+};
+
 struct PaintInputs {
     uint64_t frameGeneration = 0;
     bool running = false;
@@ -98,6 +106,8 @@ public:
     uint32_t dpi() const { return dpi_; }
     DisplaySettings displaySettings() const;
     void setDropZone(DropZone zone) { dropZone_ = zone; }
+    DropZone dropZone() const { return dropZone_; }
+    const MediaStandIn& mediaStandIn() const { return mediaStandIn_; }
 
 private:
     void takeStatus();
@@ -125,8 +135,21 @@ private:
     void onKey(UINT message, WPARAM wParam, LPARAM lParam);
     bool onMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void onCommand(uint32_t command);
+    void ownCommand(int32_t id);
+    void changeProcessor(int32_t model);
+    void resetMachine();
+    bool confirm(const wchar_t* title, const wchar_t* text);
+    void openLocation(const std::wstring& path);
     HMENU buildMenuBar();
+    MenuBarState menuState() const;
     void updateMenu();
+
+    // Files dragged from Windows.
+    void registerDropTarget();
+    DropZone dropZoneAt(POINT client);
+    void onDropLeave();
+    void onFilesDropped(std::vector<std::wstring> paths, DropZone zone);
+    void acceptPaths(std::vector<std::wstring> paths, DropZone zone);
     void pollControlKey();
 
     HWND window_ = nullptr;
@@ -175,5 +198,6 @@ private:
     bool selfTest_ = false;
     bool errorShown_ = false;
     int32_t exitCode_ = 0;
-    HMENU menu_ = nullptr;
+    std::unique_ptr<MenuBar> menuBar_;
+    MediaStandIn mediaStandIn_;
 };

@@ -1,16 +1,19 @@
 // The main window painted in-process into a 32-bit DIB at 1504 x 1046 (scale 1, so art
 // units are pixels) from scripted statuses; pixels are sampled away from any text.
-// Then the real window on a data folder whose lock is taken, and display.ini.
+// Then the real window: on a data folder whose lock is taken, display.ini, the menu bar
+// and its commands, and files dropped through the registered drop target.
 #ifdef _WIN32
 #include "session/session_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/ui/test_data_object.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/artwork_renderer_win32.h"
 #include "ui/main_window_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using windowtest::PaintTarget;
@@ -324,5 +327,116 @@ TEST_F(OpenWindow, SelfTestModeNeitherReadsNorWritesDisplaySettings)
     EXPECT_EQ(window->displaySettings().brightness, 95);
     EXPECT_EQ(ini(L"Display", L"Brightness"), L"60");
     close();
+}
+namespace {
+
+struct MenuEntry {
+    UINT id;
+    const wchar_t* text;
+};
+
+// Every command of the bar with its text; 119 and 120 are reached through the bays only.
+const MenuEntry kMenuEntries[] = {
+    {101, L"&Pause"}, {102, L"&Reset..."}, {103, L"&Mute"}, {104, L"Volume &25%"}, {105, L"Volume &70%"},
+    {106, L"Volume &100%"}, {108, L"Open &data folder"}, {109, L"&Third-party notices"},
+    {110, L"&Quick start / About"}, {111, L"E&xit"}, {112, L"&Manage C:..."}, {113, L"&Back up C:..."},
+    {114, L"&Brightness: next level"}, {115, L"&Contrast: next level"}, {116, L"&Green phosphor"},
+    {117, L"Original &color"}, {118, L"CRT &scanlines"}, {121, L"&Settings..."}, {122, L"Enable DOS &mouse"},
+    {123, L"&8088 - 4.77 MHz (default)"}, {124, L"&286 - 8 MHz"}, {125, L"&386 - 33 MHz"},
+    {126, L"&486SX - Fast"}, {2000, L"&Media Manager...\tCtrl+Shift+M"}, {2001, L"&Mount or Import..."},
+    {2003, L"D: CD-ROM support..."}, {2004, L"A: &Manage floppy...\tCtrl+Shift+A"},
+    {2005, L"B: Manage floppy...\tCtrl+Shift+B"}, {2008, L"&Copy Folder to C:..."},
+    {2009, L"Copy Files to C: (EXE, COM, BAT...)..."}, {2010, L"Install From ZIP..."},
+    {2011, L"C: Browse files...\tCtrl+Shift+C"}, {2012, L"Mount Hard Drive Image..."},
+    {2013, L"Create New Hard Drive..."}, {2014, L"Export C: Files..."}, {2016, L"Restore C: Drive..."},
+    {2018, L"Recent Media..."}, {2019, L"Clear Recent Media"}, {2020, L"Restore removable media on startup"},
+};
+
+// The window's menu: every entry enabled with its text (101 as given), checked exactly when in `checked`.
+void expectMenu(HWND window, const wchar_t* pauseText, const std::vector<UINT>& checked)
+{
+    HMENU menu = GetMenu(window);
+    ASSERT_NE(menu, nullptr);
+    for (const MenuEntry& entry : kMenuEntries) {
+        SCOPED_TRACE(entry.id);
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, entry.id, text, 128, MF_BYCOMMAND);
+        EXPECT_EQ(std::wstring(text), entry.id == 101 ? pauseText : entry.text);
+        const UINT state = GetMenuState(menu, entry.id, MF_BYCOMMAND);
+        ASSERT_NE(state, static_cast<UINT>(-1));
+        EXPECT_EQ((state & MF_CHECKED) != 0, std::find(checked.begin(), checked.end(), entry.id) != checked.end());
+        EXPECT_EQ(state & (MF_GRAYED | MF_DISABLED), 0u);
+    }
+    for (UINT absent : {107u, 119u, 120u})
+        EXPECT_EQ(GetMenuState(menu, absent, MF_BYCOMMAND), static_cast<UINT>(-1)) << absent;
+}
+
+bool menuChecked(HWND window, UINT id)
+{
+    return (GetMenuState(GetMenu(window), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+}  // namespace
+
+TEST_F(OpenWindow, MenuCommandsPauseTurnTheKnobAndTheMarksFollowTheStatus)
+{
+    open();
+    HWND hwnd = window->window();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(30)));
+    expectMenu(hwnd, L"&Pause", {105, 116, 118, 122, 123, 2020});
+
+    SendMessageW(hwnd, WM_COMMAND, 101, 0);
+    EXPECT_TRUE(windowtest::pumpUntil([this] { return window->status().paused; }, std::chrono::seconds(30)));
+    expectMenu(hwnd, L"&Resume", {105, 116, 118, 122, 123, 2020});
+
+    SendMessageW(hwnd, WM_COMMAND, 104, 0);
+    EXPECT_TRUE(windowtest::pumpUntil([&] { return menuChecked(hwnd, 104) && !menuChecked(hwnd, 105); },
+                                      std::chrono::seconds(30)))
+        << "the volume mark follows the machine's status";
+    EXPECT_EQ(ini(L"Audio", L"Volume"), L"25");
+
+    SendMessageW(hwnd, WM_COMMAND, 114, 0);
+    EXPECT_EQ(window->displaySettings().brightness, 125);
+    SendMessageW(hwnd, WM_COMMAND, 114, 0);
+    EXPECT_EQ(window->displaySettings().brightness, 50);
+    EXPECT_EQ(ini(L"Display", L"Brightness"), L"50");
+
+    SendMessageW(hwnd, WM_COMMAND, 2004, 0);
+    EXPECT_EQ(window->mediaStandIn().commands, std::vector<int32_t>{2004});
+    close();
+}
+
+TEST_F(OpenWindow, FilesDroppedOnTheADriveBayReachTheMediaStandInWithTheirZone)
+{
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    {
+        ExclusiveFile noMachine = lockMachineFolder(data.path());
+        open();
+        // What OLE calls during a drag: the target registered for the window.
+        auto* target = static_cast<IDropTarget*>(GetPropW(window->window(), L"OleDropTargetInterface"));
+        ASSERT_NE(target, nullptr);
+        const PixelRect bay = ArtworkLayout::forClient(client().right, client().bottom)
+                                  .hotspotRect(static_cast<int>(Hotspot::DriveABay) - 1);
+        POINT point{(bay.left + bay.right) / 2, (bay.top + bay.bottom) / 2};
+        ClientToScreen(window->window(), &point);
+        const std::vector<std::wstring> paths{L"C:\\disks\\game.img", L"C:\\disks\\more.img"};
+        windowtest::TestDataObject files(CF_HDROP, windowtest::dropFiles(paths));
+
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        EXPECT_EQ(target->DragEnter(&files, MK_LBUTTON, {point.x, point.y}, &effect), S_OK);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+        EXPECT_EQ(window->dropZone(), DropZone::DriveA);
+
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        EXPECT_EQ(target->Drop(&files, 0, {point.x, point.y}, &effect), S_OK);
+        EXPECT_EQ(window->dropZone(), DropZone::None) << "the overlay goes with the drop";
+        EXPECT_TRUE(window->mediaStandIn().acceptedPaths.empty()) << "handed on after the drag loop";
+        EXPECT_TRUE(windowtest::pumpUntil([this] { return !window->mediaStandIn().acceptedPaths.empty(); },
+                                          std::chrono::seconds(10)));
+        EXPECT_EQ(window->mediaStandIn().acceptedPaths, paths);
+        EXPECT_EQ(window->mediaStandIn().acceptedZone, DropZone::DriveA);
+        close();
+    }
+    OleUninitialize();
 }
 #endif

@@ -1,0 +1,168 @@
+// MainWindow's menu bar and its commands. Until the media manager and the themed choice
+// panels exist, media commands are only recorded and questions are plain Yes/No boxes.
+#include "ui/main_window_win32.h"
+
+#include "ui/display_settings_file_win32.h"
+#include "ui/program_folders_win32.h"
+
+#include <shellapi.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr wchar_t kResetTitle[] = L"Reset machine";
+constexpr wchar_t kResetText[] =
+    L"Restart the emulated PC? Unsaved work inside DOS will be lost. Files already saved to the disk are kept.";
+constexpr wchar_t kProcessorTitle[] = L"Change processor";
+constexpr wchar_t kProcessorText[] =
+    L"Restart with the selected processor? Save your work in DOS first. Files already saved on disk are kept.\n\n"
+    L"8088 provides the original XT/CGA machine. 286, 386 and 486 include VGA and 16 MB of address space. "
+    L"Choose 486 for faster 32-bit DOS games.";
+constexpr wchar_t kLocationNotOpened[] = L"Windows could not open this location.";
+constexpr wchar_t kMessageBoxTitleWide[] = L"Oxbrin Free";
+
+}  // namespace
+
+HMENU MainWindow::buildMenuBar()
+{
+    menuBar_ = std::make_unique<MenuBar>(menuBarModel(menuState()));
+    return menuBar_->handle();
+}
+
+MenuBarState MainWindow::menuState() const
+{
+    MenuBarState state;
+    state.pauseRequest = pauseRequest_;
+    state.dosMouse = dosMouse_;
+    state.muted = muted_;
+    state.scanlines = scanlines_;
+    state.greenPhosphor = greenPhosphor_;
+    state.restoreRemovable = status_.restoreRemovable;
+    state.processor = status_.processor;
+    state.volume = status_.volume;
+    return state;
+}
+
+void MainWindow::updateMenu()
+{
+    if (menuBar_)
+        menuBar_->update(menuBarModel(menuState()));
+}
+
+void MainWindow::onCommand(uint32_t command)
+{
+    CommandTargets targets;
+    targets.own = [this](int32_t id) { ownCommand(id); };
+    targets.media = [this](int32_t id) { mediaStandIn_.commands.push_back(id); };
+    targets.updateMenu = [this] { updateMenu(); };
+    dispatchCommand(static_cast<int32_t>(command), targets);
+}
+
+void MainWindow::ownCommand(int32_t id)
+{
+    using namespace menu_id;
+    switch (id) {
+    case Pause:
+        releaseInput();
+        pauseRequest_ = !pauseRequest_;
+        machineSession_->setPaused(pauseRequest_);
+        break;
+    case Reset:
+        resetMachine();
+        break;
+    case Mute:
+        muted_ = !muted_;
+        machineSession_->setMuted(muted_);
+        saveDisplaySettings();
+        break;
+    case Volume25:
+    case Volume70:
+    case Volume100:
+        machineSession_->setVolume(static_cast<uint32_t>(volumeForCommand(id)));
+        if (!selfTest_)
+            writeDisplaySettingsEntries(dataFolder_, {volumeEntry(volumeForCommand(id))});
+        break;
+    case OpenDataFolder:
+        openLocation(dataFolder_);
+        break;
+    case ThirdPartyNotices:
+        openLocation((std::filesystem::path(assetsFolder(appFolder_)) / L"THIRD_PARTY_NOTICES.txt").wstring());
+        break;
+    case QuickStart:
+    case Settings:
+        // Their dialogs do not exist yet.
+        releaseInput();
+        break;
+    case Exit:
+        SendMessageW(window_, WM_CLOSE, 0, 0);
+        break;
+    case BrightnessNext:
+        brightness_ = nextKnobLevel(brightness_, kBrightnessMax);
+        saveDisplaySettings();
+        break;
+    case ContrastNext:
+        contrast_ = nextKnobLevel(contrast_, kContrastMax);
+        saveDisplaySettings();
+        break;
+    case GreenPhosphor:
+    case OriginalColor:
+        greenPhosphor_ = id == GreenPhosphor;
+        saveDisplaySettings();
+        break;
+    case Scanlines:
+        scanlines_ = !scanlines_;
+        saveDisplaySettings();
+        break;
+    case DosMouse:
+        releaseMouse();
+        dosMouse_ = !dosMouse_;
+        saveDisplaySettings();
+        break;
+    case Cpu8088:
+    case Cpu286:
+    case Cpu386:
+    case Cpu486:
+        changeProcessor(processorForCommand(id));
+        break;
+    default:
+        // 112, 113, 119 and 120 belong to the media manager, which does not exist yet.
+        break;
+    }
+}
+
+void MainWindow::resetMachine()
+{
+    releaseInput();
+    if (!selfTest_ && !confirm(kResetTitle, kResetText))
+        return;
+    pauseRequest_ = false;
+    keyboard_.discardAll();
+    machineSession_->reset();
+}
+
+void MainWindow::changeProcessor(int32_t model)
+{
+    if (status_.processor == model)
+        return;
+    releaseInput();
+    if (!selfTest_ && !confirm(kProcessorTitle, kProcessorText))
+        return;
+    keyboard_.discardAll();
+    pauseRequest_ = false;
+    machineSession_->setProcessor(model);
+}
+
+bool MainWindow::confirm(const wchar_t* title, const wchar_t* text)
+{
+    // A plain Yes/No box until the themed choice panel exists.
+    return MessageBoxW(window_, text, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void MainWindow::openLocation(const std::wstring& path)
+{
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(window_, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32)
+        MessageBoxW(window_, kLocationNotOpened, kMessageBoxTitleWide, MB_ICONERROR);
+}
