@@ -56,6 +56,10 @@ private:
 // std::filesystem calls that throw std::filesystem::filesystem_error naming the operation.
 // A missing path gives file_type::not_found without an error.
 std::filesystem::file_status hostStatus(const std::filesystem::path& path);
+// The absolute path with every link, junction, "." and ".." resolved as far as the path
+// exists (what the file system would reach); the rest is appended as written, normalized.
+// Errors throw naming "weakly_canonical".
+std::filesystem::path hostResolvedPath(const std::filesystem::path& path);
 uint64_t hostFileSize(const std::filesystem::path& path);
 bool hostExists(const std::filesystem::path& path);
 // True when the folder was created, false when a folder already exists there.

@@ -77,3 +77,12 @@ bool HostNewFile::close()
     handle_ = kClosed;
     return ::close(fd) == 0;
 }
+
+std::filesystem::path hostResolvedPath(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        throw std::filesystem::filesystem_error("weakly_canonical", path, error);
+    return resolved;
+}

@@ -72,3 +72,50 @@ bool HostNewFile::close()
     handle_ = kClosed;
     return CloseHandle(file) != 0;
 }
+
+namespace {
+
+// The final path of an existing file or folder, links followed; empty when it cannot be had.
+std::filesystem::path finalPathOf(const std::filesystem::path& path)
+{
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring text(32768, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, text.data(), static_cast<DWORD>(text.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(handle);
+    if (length == 0 || length >= text.size())
+        return {};
+    text.resize(length);
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        text = L"\\\\" + text.substr(8);
+    else if (text.rfind(L"\\\\?\\", 0) == 0)
+        text = text.substr(4);
+    return std::filesystem::path(text);
+}
+
+}  // namespace
+
+std::filesystem::path hostResolvedPath(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        throw std::filesystem::filesystem_error("weakly_canonical", path, error);
+    absolute = absolute.lexically_normal();
+    // The longest existing prefix is resolved by the file system; the rest is appended.
+    std::filesystem::path existing = absolute;
+    std::filesystem::path rest;
+    while (!existing.empty()) {
+        std::filesystem::path resolved = finalPathOf(existing);
+        if (!resolved.empty())
+            return (rest.empty() ? resolved : resolved / rest).lexically_normal();
+        if (existing == existing.root_path() || !existing.has_relative_path())
+            break;
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    return absolute;
+}

@@ -17,20 +17,36 @@ bool isSeparator(wchar_t ch)
     return ch == L'\\' || ch == L'/';
 }
 
-std::wstring canonicalLowerText(const fs::path& path)
+std::wstring lowerText(const fs::path& path)
 {
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(path, error);
-    if (error)
-        throw fs::filesystem_error("weakly_canonical", path, error);
-    std::wstring text = hostWideText(canonical);
+    std::wstring text = hostWideText(path);
     // A trailing separator names the same folder, except at a root.
-    std::wstring root = hostWideText(canonical.root_path());
+    std::wstring root = hostWideText(path.root_path());
     while (text.size() > root.size() && isSeparator(text.back()))
         text.pop_back();
     for (wchar_t& ch : text)
         ch = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch)));
     return text;
+}
+
+std::wstring canonicalLowerText(const fs::path& path)
+{
+    return lowerText(hostResolvedPath(path));
+}
+
+// A link or junction below the folder may lead anywhere (and not every platform's path
+// resolution follows it), so a path through one is not taken as inside.
+bool passesThroughLink(const fs::path& path, const fs::path& folder)
+{
+    size_t folderLength = lowerText(fs::absolute(folder).lexically_normal()).size();
+    for (fs::path current = fs::absolute(path).lexically_normal();; current = current.parent_path()) {
+        if (lowerText(current).size() <= folderLength)
+            return false;
+        if (hostAttributes(current).reparsePoint)
+            return true;
+        if (current == current.parent_path())
+            return false;
+    }
 }
 
 }  // namespace
@@ -44,7 +60,8 @@ bool isPathWithinFolder(const fs::path& path, const fs::path& folder)
     std::wstring prefix = folderText;
     if (prefix.empty() || !isSeparator(prefix.back()))
         prefix += kSeparator;
-    return pathText.size() > prefix.size() && pathText.compare(0, prefix.size(), prefix) == 0;
+    return pathText.size() > prefix.size() && pathText.compare(0, prefix.size(), prefix) == 0 &&
+           !passesThroughLink(path, folder);
 }
 
 bool isPlainRelativePath(const std::wstring& value)

@@ -250,7 +250,7 @@ TEST(MediaStorePaths, WithinFolderTable)
     fs::create_directories(data / "Media");
     fs::create_directories(temp / "Machine café2");
     fs::create_directories(temp / "outside");
-    std::error_code linkError;  // MinGW's library makes no links
+    std::error_code linkError;  // MinGW's library makes no links: the link row runs natively
     fs::create_directory_symlink(temp / "outside", data / "link", linkError);
     struct Row {
         fs::path path;
@@ -274,11 +274,6 @@ TEST(MediaStorePaths, WithinFolderTable)
         {temp.path().root_path(), data, false},
     };
     for (const Row& row : rows) {
-#ifdef _WIN32
-        // MinGW's weakly_canonical does not resolve links: the link row is POSIX-only for now.
-        if (row.path == data / "link" / "x.img")
-            continue;
-#endif
         if (linkError && row.path == data / "link" / "x.img")
             continue;  // no link could be made here
         EXPECT_EQ(isPathWithinFolder(row.path, row.folder), row.within) << row.path << " in " << row.folder;
