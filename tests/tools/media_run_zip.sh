@@ -8,13 +8,8 @@ media_run=$1
 zipimport=$2
 kit=$3
 shift 3
-if [ ! -f "$kit/dos/system20.img" ]; then
-  echo "guest kit not built: $kit"
-  [ "${CI:-}" = "true" ] && exit 1
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../support/guest_kit.sh"
+require_guest_kit "$kit"
 emulator="$*"
 win_path() { if [ -n "$emulator" ]; then echo "Z:$1" | tr '/' '\\'; else echo "$1"; fi; }
 

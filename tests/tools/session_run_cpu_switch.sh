@@ -9,13 +9,8 @@ session_run=$1
 kit=$2
 engine=$3
 shift 3
-if [ ! -f "$kit/dos/system20.img" ]; then
-  echo "guest kit not built: $kit"
-  [ "${CI:-}" = "true" ] && exit 1
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../support/guest_kit.sh"
+require_guest_kit "$kit"
 
 # The program finds the engine folder beside its assets folder.
 mkdir -p "$work/app"

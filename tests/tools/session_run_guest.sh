@@ -7,13 +7,8 @@ set -u
 session_run=$1
 kit=$2
 shift 2
-if [ ! -f "$kit/dos/system20.img" ]; then
-  echo "guest kit not built: $kit"
-  [ "${CI:-}" = "true" ] && exit 1
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../support/guest_kit.sh"
+require_guest_kit "$kit"
 # A Windows console program ends its lines with CR LF.
 run_tool() {  # OUTPUT ARGS...
   local output=$1

@@ -1,0 +1,12 @@
+# Sourced by the test scripts that run on the guest kit.
+# require_guest_kit KIT_DIR: without the kit the script skips (exit 77), or fails under CI;
+# with it, $work is a fresh folder removed when the script ends.
+require_guest_kit() {
+  if [ ! -f "$1/dos/system20.img" ]; then
+    echo "guest kit not built: $1"
+    [ "${CI:-}" = "true" ] && exit 1
+    exit 77
+  fi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
