@@ -45,11 +45,16 @@ export class PipeReader {
     }
 }
 
+// Under Wine a pipe write travels inside one request to the Wine server, and a request of
+// more than 64 KiB can be cut short there (the process then dies with "partial write"):
+// write in pieces that stay well below that.
+const WRITE_PIECE_BYTES = 16384;
+
 export function writeAll(fd, buffer) {
     let done = 0;
     while (done < buffer.length) {
         try {
-            done += fs.writeSync(fd, buffer, done, buffer.length - done);
+            done += fs.writeSync(fd, buffer, done, Math.min(buffer.length - done, WRITE_PIECE_BYTES));
         } catch (error) {
             if (error.code === 'EAGAIN') { Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1); continue; }
             throw error;
