@@ -4,8 +4,13 @@
     window_screen.py SHOT.png X Y WIDTH HEIGHT prompt   exit 0 when the DOS prompt is the last text
     window_screen.py SHOT.png X Y WIDTH HEIGHT check    exit 0 when the window is lit and shows text
     window_screen.py SHOT.png X Y WIDTH HEIGHT rows:N   exit 0 when at least N text rows show
+    window_screen.py SHOT.png X Y WIDTH HEIGHT cleared  exit 0 when the prompt stands alone on
+                                                        the top row (after CLS)
+    window_screen.py SHOT.png X Y WIDTH HEIGHT viewport prints the emulated screen's LEFT TOP
+                                                        WIDTH HEIGHT on the display
 
-X, Y, WIDTH and HEIGHT are the window's client area on the display. The viewport follows
+X, Y, WIDTH and HEIGHT are the window on the display; Wine draws the menu bar inside it,
+so the client area starts below the light rows at its top. The viewport follows
 the window's layout: the 1504 x 1046 artwork scaled to fit and centred, the screen area
 (400, 138)-(968, 564) narrowed to 4:3 from its top-left corner. Text is green phosphor on
 dark glass: a pixel is lit when its green is high and well above its red.
@@ -41,13 +46,22 @@ def main():
         at = (py * shot_w + px) * 3
         return pixels[at], pixels[at + 1], pixels[at + 2]
 
+    menu = 0
+    while menu < h // 4 and sum(sum(rgb(px, y + menu)) for px in range(x, x + w, 4)) > 3 * 200 * len(range(x, x + w, 4)):
+        menu += 1
+    y, h = y + menu, h - menu
     vl, vt, vw, vh = viewport(w, h)
     vl, vt = vl + x, vt + y
+    if mode == "viewport":
+        print(vl, vt, vw, vh)
+        return 0
+
     rows, cols = 25, 80
     lit_rows = []
     for row in range(rows):
         lit_cols = set()
-        for py in range(vt + row * vh // rows, vt + (row + 1) * vh // rows):
+        # A pixel in from each edge: the phosphor glow spills into the next row.
+        for py in range(vt + row * vh // rows + 1, vt + (row + 1) * vh // rows - 1):
             for px in range(vl, vl + vw, 2):
                 r, g, b = rgb(px, py)
                 if g > 110 and g > r + 60:
@@ -58,12 +72,15 @@ def main():
     if mode.startswith("rows:"):
         return 0 if len(text_rows) >= int(mode[5:]) else 1
 
-    if mode == "prompt":
-        if not text_rows:
-            return 1
-        last = lit_rows[text_rows[-1]]
+    def is_prompt(cells):
         # "C:\>" and the cursor: four or five cells at the start of the line.
-        return 0 if min(last) == 0 and 3 <= max(last) <= 5 else 1
+        return min(cells) == 0 and 3 <= max(cells) <= 5
+
+    if mode == "prompt":
+        return 0 if text_rows and is_prompt(lit_rows[text_rows[-1]]) else 1
+
+    if mode == "cleared":
+        return 0 if text_rows == [0] and is_prompt(lit_rows[0]) else 1
 
     window_light = sum(sum(rgb(px, py)) for py in range(y, y + h, 16) for px in range(x, x + w, 16))
     samples = len(range(y, y + h, 16)) * len(range(x, x + w, 16))
