@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using windowtest::PaintTarget;
@@ -435,6 +436,58 @@ TEST_F(OpenWindow, FilesDroppedOnTheADriveBayReachTheMediaStandInWithTheirZone)
                                           std::chrono::seconds(10)));
         EXPECT_EQ(window->mediaStandIn().acceptedPaths, paths);
         EXPECT_EQ(window->mediaStandIn().acceptedZone, DropZone::DriveA);
+        close();
+    }
+    OleUninitialize();
+}
+
+TEST_F(OpenWindow, DraggingOverTheADriveBayShowsTheOverlayOnTheDisplay)
+{
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    {
+        open();
+        HWND hwnd = window->window();
+        ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(30)));
+        ShowWindow(hwnd, SW_SHOWNA);
+        auto* target = static_cast<IDropTarget*>(GetPropW(hwnd, L"OleDropTargetInterface"));
+        ASSERT_NE(target, nullptr);
+        const RECT area = client();
+        const PixelRect bay =
+            ArtworkLayout::forClient(area.right, area.bottom).hotspotRect(static_cast<int>(Hotspot::DriveABay) - 1);
+        POINT point{(bay.left + bay.right) / 2, (bay.top + bay.bottom) / 2};
+        ClientToScreen(hwnd, &point);
+        windowtest::TestDataObject files(CF_HDROP, windowtest::dropFiles({L"C:\\disks\\game.img"}));
+        const int32_t edgeY = (bay.top + bay.bottom) / 2;
+        const auto isColour = [](const Rgb& pixel, int red, int green, int blue) {
+            return std::abs(pixel.red - red) <= 8 && std::abs(pixel.green - green) <= 8 &&
+                   std::abs(pixel.blue - blue) <= 8;
+        };
+        // The bay's left edge in the overlay's frame colour, the strip at its top dark green.
+        const auto overlayShown = [&](PaintTarget& shot) {
+            return isColour(shot.at(bay.left, edgeY), 109, 213, 169) &&
+                   isColour(shot.at(bay.left + 3, bay.top + 2), 25, 49, 39);
+        };
+
+        DWORD effect = DROPEFFECT_COPY;
+        ASSERT_EQ(target->DragEnter(&files, MK_LBUTTON, {point.x, point.y}, &effect), S_OK);
+        PaintTarget shot(area.right, area.bottom);
+        EXPECT_TRUE(windowtest::pumpUntil(
+            [&] {
+                UpdateWindow(hwnd);
+                return shot.capture(hwnd) && overlayShown(shot);
+            },
+            std::chrono::seconds(10)))
+            << "no overlay over the A: bay";
+        EXPECT_TRUE(shot.savePng(windowtest::artifactsDir() / "drop-overlay.png"));
+
+        EXPECT_EQ(target->DragLeave(), S_OK);
+        EXPECT_TRUE(windowtest::pumpUntil(
+            [&] {
+                UpdateWindow(hwnd);
+                return shot.capture(hwnd) && !overlayShown(shot);
+            },
+            std::chrono::seconds(10)))
+            << "the overlay stays after the drag left";
         close();
     }
     OleUninitialize();

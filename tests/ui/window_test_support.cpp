@@ -4,7 +4,9 @@
 #include "tests/support/test_paths.h"
 #include "ui/gdiplus_win32.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace windowtest {
 
@@ -52,6 +54,37 @@ Rgb PaintTarget::at(int32_t x, int32_t y) const
             static_cast<int>(pixel & 0xFF)};
 }
 
+bool PaintTarget::capture(HWND window)
+{
+    HDC source = GetDC(window);
+    if (source == nullptr)
+        return false;
+    const BOOL copied = BitBlt(dc_, 0, 0, width_, height_, source, 0, 0, SRCCOPY);
+    ReleaseDC(window, source);
+    GdiFlush();
+    return copied != FALSE;
+}
+
+bool PaintTarget::savePng(const std::filesystem::path& file) const
+{
+    UINT count = 0;
+    UINT bytes = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0)
+        return false;
+    std::vector<uint8_t> buffer(bytes);
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (std::wstring(encoders[i].MimeType) != L"image/png")
+            continue;
+        GdiFlush();
+        Gdiplus::Bitmap picture(bitmap_, nullptr);
+        return picture.Save(file.wstring().c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
+    }
+    return false;
+}
+
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -73,6 +106,14 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds boun
 std::filesystem::path programPath()
 {
     return testsupport::binaryDir() / "Oxbrin5150.exe";
+}
+
+std::filesystem::path artifactsDir()
+{
+    const std::filesystem::path folder = testsupport::binaryDir() / "artifacts";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder;
 }
 
 ChildProcess::~ChildProcess()

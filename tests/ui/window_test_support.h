@@ -35,6 +35,9 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     Rgb at(int32_t x, int32_t y) const;
+    // Copies the window's client area as it is on the display (from its top-left corner).
+    bool capture(HWND window);
+    bool savePng(const std::filesystem::path& file) const;
 
 private:
     int32_t width_;
@@ -50,6 +53,8 @@ private:
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
 
 std::filesystem::path programPath();
+// <build>/artifacts, made when missing: pictures the tests leave for people to look at.
+std::filesystem::path artifactsDir();
 
 struct ChildProcess {
     HANDLE process = nullptr;
