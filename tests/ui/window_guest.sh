@@ -58,7 +58,9 @@ ws_shot="$build/artifacts/window-keys.png"
 ws_type cls
 ws_wait_screen cleared 30 || fail "CLS did not clear the screen"
 ws_type 'kprobe>k.txt'
-sleep 2
+# The cursor on the next row: DOS took the command line and starts the probe.
+ws_wait_screen rows:2 30 || fail "the command line was not taken"
+sleep 1
 xdotool key ctrl+c
 xdotool key alt+x
 xdotool key alt
@@ -71,7 +73,8 @@ ws_shot="$build/artifacts/window-mouse.png"
 ws_type cls
 ws_wait_screen cleared 30 || fail "CLS did not clear the screen"
 ws_type 'mprobe>m.txt'
-sleep 3
+ws_wait_screen rows:2 30 || fail "the command line was not taken"
+sleep 2
 read -r left top width height < <(ws_viewport)
 xdotool mousemove $((left + width / 2)) $((top + height / 2))
 sleep 0.3
