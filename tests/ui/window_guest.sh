@@ -18,18 +18,23 @@ if [ ! -f "$build/assets/dos/system20.img" ]; then
 fi
 . "$here/../../tools/window-preview/window_session.sh"
 mkdir -p "$build/artifacts"
-data=$(mktemp -d "$build/preview-data.XXXXXX")
-cleanup() {
-  ws_kill
-  rm -rf "$data" "$data.log"
-}
-trap cleanup EXIT
+ws_make_data "$build"
+data=$ws_data
 fail() {
   echo "window_guest: $*"
   echo "window_guest: last screenshot $ws_shot"
   exit 1
 }
 step() { echo "window_guest: ${SECONDS} s: $*"; }
+# Clears the screen and starts a probe on the command line; returns once DOS has taken it
+# (the cursor on the next row) and the probe has had time to start.
+start_probe() {  # COMMAND_LINE SECONDS_TO_START
+  ws_type cls
+  ws_wait_screen cleared 30 || fail "CLS did not clear the screen"
+  ws_type "$1"
+  ws_wait_screen rows:2 30 || fail "the command line '$1' was not taken"
+  sleep "$2"
+}
 
 # C: is the kit's disk with the two probes in its root.
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
@@ -55,12 +60,7 @@ ws_screen check || fail "the window is not lit or shows no text"
 step "dir listed C:"
 
 ws_shot="$build/artifacts/window-keys.png"
-ws_type cls
-ws_wait_screen cleared 30 || fail "CLS did not clear the screen"
-ws_type 'kprobe>k.txt'
-# The cursor on the next row: DOS took the command line and starts the probe.
-ws_wait_screen rows:2 30 || fail "the command line was not taken"
-sleep 1
+start_probe 'kprobe>k.txt' 1
 xdotool key ctrl+c
 xdotool key alt+x
 xdotool key alt
@@ -70,11 +70,7 @@ ws_wait_screen prompt 30 || fail "KPROBE did not end: a key never reached the gu
 step "keys typed"
 
 ws_shot="$build/artifacts/window-mouse.png"
-ws_type cls
-ws_wait_screen cleared 30 || fail "CLS did not clear the screen"
-ws_type 'mprobe>m.txt'
-ws_wait_screen rows:2 30 || fail "the command line was not taken"
-sleep 2
+start_probe 'mprobe>m.txt' 2
 read -r left top width height < <(ws_viewport)
 xdotool mousemove $((left + width / 2)) $((top + height / 2))
 sleep 0.3

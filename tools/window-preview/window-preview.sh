@@ -15,12 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_session.sh"
 ws_shot=$2
 mkdir -p "$(dirname "$ws_shot")"
-data=$(mktemp -d "$build/preview-data.XXXXXX")
-cleanup() {
-  ws_kill
-  rm -rf "$data" "$data.log"
-}
-trap cleanup EXIT
+ws_make_data "$build"
+data=$ws_data
 
 fail() {
   echo "window-preview: $*"

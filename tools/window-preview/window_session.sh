@@ -2,6 +2,8 @@
 # way a person does: start it on a data folder, find its window, read its emulated screen
 # from screenshots, type and point with xdotool, close it with WM_CLOSE. Sourced by scripts.
 #
+#   ws_make_data BUILD_DIR          a fresh data folder in ws_data, removed on exit with the
+#                                   program's log (the program is ended first if still running)
 #   ws_start BUILD_DIR DATA_DIR     start the program with --preview-data DATA_DIR
 #   ws_find_window SECONDS          wait for the window; sets DISPLAY and ws_x ws_y ws_w ws_h
 #   ws_wait_screen MODE SECONDS     wait until window_screen.py MODE holds on a screenshot
@@ -15,6 +17,11 @@ ws_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ws_wine_run="$ws_here/../../cmake/wine-run.sh"
 ws_pid=
 ws_shot=
+
+ws_make_data() {  # BUILD_DIR
+  ws_data=$(mktemp -d "$1/preview-data.XXXXXX")
+  trap 'ws_kill; rm -rf "$ws_data" "$ws_data.log"' EXIT
+}
 
 ws_start() {  # BUILD_DIR DATA_DIR
   ws_build=$(cd "$1" && pwd)
