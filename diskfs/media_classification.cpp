@@ -2,6 +2,7 @@
 
 #include "diskfs/fat16_volume.h"
 #include "host/host_fs.h"
+#include "host/mapped_image_file.h"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,7 @@ bool hasIsoMagic(HostFile* file)
 
 }  // namespace
 
-MediaClassification classifyMediaFile(const std::filesystem::path& path)
+MediaClassification classifyMediaFile(const std::filesystem::path& path, ImageAccess access)
 {
     if (std::filesystem::is_directory(hostStatus(path)))
         return classified(MediaKind::WindowsFolder, 0, L"Windows folder");
@@ -80,7 +81,10 @@ MediaClassification classifyMediaFile(const std::filesystem::path& path)
     }
     if (size >= fat16::kMinImageBytes && size <= fat16::kMaxImageBytes && head[510] == 0x55 && head[511] == 0xAA) {
         file.reset();
-        validateHardDiskImage(readImageFile(path));
+        if (access == ImageAccess::Mapped)
+            validateHardDiskImage(MappedImageFile(path).view());
+        else
+            validateHardDiskImage(readImageFile(path));
         return classified(MediaKind::HardDiskImage, size, L"Raw partitioned FAT16 hard disk");
     }
     if (isOneOf(extension, {L".iso", L".cue", L".ccd", L".mdf", L".mds", L".nrg"}))

@@ -24,9 +24,14 @@ struct MediaClassification {
     std::wstring description;  // for the user
 };
 
+// How a hard-disk candidate is read for its validation: copied into memory, or through
+// a read-only mapping (only for files of the machine's own data folder, which nothing
+// else changes meanwhile).
+enum class ImageAccess { Copy, Mapped };
+
 // Throws for an unreadable file, a floppy-sized QCOW file, and a hard-disk candidate
 // that does not validate (with that check's sentence).
-MediaClassification classifyMediaFile(const std::filesystem::path& path);
+MediaClassification classifyMediaFile(const std::filesystem::path& path, ImageAccess access = ImageAccess::Copy);
 
 // NUL-separated description and pattern pairs for the open-file dialog, ended by an
 // extra NUL: kind 0 floppy images, 1 FAT16 hard disks, then all files.

@@ -1,6 +1,5 @@
 #include "media/dos_mouse_driver.h"
 
-#include "diskfs/dos_items.h"
 #include "diskfs/media_classification.h"
 #include "media/guest_staging.h"
 #include "media/guest_text.h"
@@ -29,47 +28,52 @@ bool hasEntry(const std::vector<DosDirEntry>& listing, std::string_view name)
 
 }  // namespace
 
-std::optional<DiskImage> installDosMouseDriver(DiskImage image, const fs::path& assetsFolder,
-                                               const fs::path& stagingFolder)
+void installDosMouseDriver(StartupDisk& disk, const fs::path& assetsFolder, const fs::path& stagingFolder)
 {
     const fs::path mouseAssets = assetsFolder / "mouse";
     const std::vector<uint8_t> suppliedDriver = readImageFile(mouseAssets / "CTMOUSE.EXE");
-    const std::vector<DosDirEntry> root = listDosFolder(image, "C:\\");
+    const std::vector<DosDirEntry> root = disk.view().listFolder("C:\\");
     createStagingFolder(stagingFolder);
 
     std::string oldText;
     if (hasEntry(root, "AUTOEXEC.BAT"))
-        oldText = bytesToText(readGuestFileThroughStaging(image, "C:\\AUTOEXEC.BAT", stagingFolder / "OLD.BAT"));
+        oldText = bytesToText(readGuestFileThroughStaging(disk.view(), "C:\\AUTOEXEC.BAT", stagingFolder / "OLD.BAT"));
 
     bool driverPresent = false;
     if (hasEntry(root, "OXBMOUSE")) {
-        if (hasEntry(listDosFolder(image, "C:\\OXBMOUSE"), "CTMOUSE.EXE")) {
+        if (hasEntry(disk.view().listFolder("C:\\OXBMOUSE"), "CTMOUSE.EXE")) {
             std::vector<uint8_t> guestDriver =
-                readGuestFileThroughStaging(image, "C:\\OXBMOUSE\\CTMOUSE.EXE", stagingFolder / "OLD.EXE");
+                readGuestFileThroughStaging(disk.view(), "C:\\OXBMOUSE\\CTMOUSE.EXE", stagingFolder / "OLD.EXE");
             if (guestDriver != suppliedDriver)
                 throw std::runtime_error(
                     "C:\\OXBMOUSE\\CTMOUSE.EXE already contains a different driver; it was not replaced.");
             driverPresent = true;
         }
     } else {
-        image = modifyDosItem(std::move(image), DosItemOperation::NewFolder, "C:\\", "OXBMOUSE");
+        disk.modifyItem(DosItemOperation::NewFolder, "C:\\", "OXBMOUSE");
     }
 
     const bool driverLineFound = loadsMouseDriver(oldText);
     if (driverPresent && driverLineFound)
-        return std::nullopt;
+        return;
 
     // Files already there keep their content; missing ones come back.
-    image = importIntoFolder(std::move(image),
-                             {mouseAssets / "CTMOUSE.EXE", mouseAssets / "CTMOUSE.TXT", mouseAssets / "COPYING.TXT"},
-                             "C:\\OXBMOUSE", ConflictPolicy::Skip);
+    disk.importItems({mouseAssets / "CTMOUSE.EXE", mouseAssets / "CTMOUSE.TXT", mouseAssets / "COPYING.TXT"},
+                     "C:\\OXBMOUSE", ConflictPolicy::Skip);
 
     if (!driverLineFound) {
         const fs::path newAutoexec = stagingFolder / "AUTOEXEC.BAT";
         std::string text = std::string(kMouseDriverStartupLines) + oldText;
         if (!writeStagingFile(newAutoexec, textToBytes(text)))
             throw std::runtime_error("Could not prepare DOS mouse startup.");
-        image = importIntoFolder(std::move(image), {newAutoexec}, "C:\\", ConflictPolicy::Replace);
+        disk.importItems({newAutoexec}, "C:\\", ConflictPolicy::Replace);
     }
-    return image;
+}
+
+std::optional<DiskImage> installDosMouseDriver(DiskImageView image, const fs::path& assetsFolder,
+                                               const fs::path& stagingFolder)
+{
+    StartupDisk disk(image);
+    installDosMouseDriver(disk, assetsFolder, stagingFolder);
+    return disk.takeResult();
 }

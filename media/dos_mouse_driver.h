@@ -3,6 +3,7 @@
 #pragma once
 
 #include "diskfs/disk_image.h"
+#include "media/startup_disk.h"
 
 #include <filesystem>
 #include <optional>
@@ -14,5 +15,8 @@ extern const std::string_view kMouseDriverStartupLines;
 // The changed image, or nothing when C: already has the supplied driver and a line
 // loading a driver. Throws one sentence on failure. Temporary files go into the
 // staging folder, which is created when missing.
-std::optional<DiskImage> installDosMouseDriver(DiskImage image, const std::filesystem::path& assetsFolder,
+std::optional<DiskImage> installDosMouseDriver(DiskImageView image, const std::filesystem::path& assetsFolder,
                                                const std::filesystem::path& stagingFolder);
+// The same on a disk shared with the other passes.
+void installDosMouseDriver(StartupDisk& disk, const std::filesystem::path& assetsFolder,
+                           const std::filesystem::path& stagingFolder);

@@ -1,6 +1,5 @@
 #include "media/guest_staging.h"
 
-#include "diskfs/dos_export.h"
 #include "diskfs/media_classification.h"
 
 #include <fstream>
@@ -18,10 +17,10 @@ void createStagingFolder(const fs::path& folder)
         throw fs::filesystem_error("create_directories", folder, error);
 }
 
-std::vector<uint8_t> readGuestFileThroughStaging(DiskImageView image, std::string_view dosPath,
+std::vector<uint8_t> readGuestFileThroughStaging(const ValidatedImageView& image, std::string_view dosPath,
                                                  const fs::path& stagingFile)
 {
-    exportDosItem(image, dosPath, stagingFile);
+    image.exportItem(dosPath, stagingFile);
     return readImageFile(stagingFile);
 }
 
@@ -33,17 +32,6 @@ bool writeStagingFile(const fs::path& file, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return !out.fail();
-}
-
-DiskImage importIntoFolder(DiskImage image, const std::vector<fs::path>& items, std::string_view dosFolder,
-                           ConflictPolicy policy)
-{
-    ImportRequest request;
-    request.destination = std::string(dosFolder);
-    request.folderName.clear();
-    request.policy = policy;
-    request.makeFolder = false;
-    return importIntoC(std::move(image), items, request).image;
 }
 
 std::optional<std::vector<uint8_t>> readHostFileIfReadable(const fs::path& file)

@@ -1,6 +1,5 @@
 #include "media/guest_startup_settings.h"
 
-#include "diskfs/dos_items.h"
 #include "host/host_fs.h"
 #include "media/autoexec_path.h"
 #include "media/guest_staging.h"
@@ -19,24 +18,20 @@ namespace {
 
 class GuestStartupSettings {
 public:
-    GuestStartupSettings(DiskImage image, fs::path stagingFolder)
-        : image_(std::move(image)), staging_(std::move(stagingFolder))
+    GuestStartupSettings(StartupDisk& disk, fs::path stagingFolder) : disk_(disk), staging_(std::move(stagingFolder))
     {
     }
 
-    std::optional<DiskImage> run()
+    void run()
     {
         createStagingFolder(staging_);
         applyBannerRule();
         applyReadmeRule();
         applyPathRule();
-        for (const DosDirEntry& entry : listDosFolder(image_, "C:\\")) {
+        for (const DosDirEntry& entry : disk_.view().listFolder("C:\\")) {
             if (entry.isFolder)
                 applyMouseTypeRule("C:\\" + entry.name);
         }
-        if (!changed_)
-            return std::nullopt;
-        return std::move(image_);
     }
 
 private:
@@ -44,7 +39,7 @@ private:
     std::optional<std::string> readGuestFileViaStaging(const std::string& folder, const std::string& name)
     {
         bool present = false;
-        for (const DosDirEntry& entry : listDosFolder(image_, folder))
+        for (const DosDirEntry& entry : disk_.view().listFolder(folder))
             present = present || entry.name == name;
         if (!present)
             return std::nullopt;
@@ -53,7 +48,7 @@ private:
         fs::remove(copy, error);
         if (error)
             throw fs::filesystem_error("remove", copy, error);
-        return bytesToText(readGuestFileThroughStaging(image_, folder + "\\" + name, copy));
+        return bytesToText(readGuestFileThroughStaging(disk_.view(), folder + "\\" + name, copy));
     }
 
     void writeGuestFileViaStaging(const std::string& folder, const std::string& name, std::string_view text)
@@ -61,8 +56,7 @@ private:
         const fs::path file = staging_ / hostPathFromUtf8(name);
         if (!writeStagingFile(file, textToBytes(text)))
             throw std::runtime_error("Could not prepare guest startup settings.");
-        image_ = importIntoFolder(std::move(image_), {file}, folder, ConflictPolicy::Replace);
-        changed_ = true;
+        disk_.importItems({file}, folder, ConflictPolicy::Replace);
     }
 
     void applyBannerRule()
@@ -105,14 +99,20 @@ private:
         writeGuestFileViaStaging(folder, "MOUSE.INI", setSerialMouseType(*mouse));
     }
 
-    DiskImage image_;
+    StartupDisk& disk_;
     fs::path staging_;
-    bool changed_ = false;
 };
 
 }  // namespace
 
-std::optional<DiskImage> applyGuestStartupSettings(DiskImage image, const fs::path& stagingFolder)
+void applyGuestStartupSettings(StartupDisk& disk, const fs::path& stagingFolder)
 {
-    return GuestStartupSettings(std::move(image), stagingFolder).run();
+    GuestStartupSettings(disk, stagingFolder).run();
+}
+
+std::optional<DiskImage> applyGuestStartupSettings(DiskImageView image, const fs::path& stagingFolder)
+{
+    StartupDisk disk(image);
+    applyGuestStartupSettings(disk, stagingFolder);
+    return disk.takeResult();
 }

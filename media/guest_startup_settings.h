@@ -3,6 +3,7 @@
 #pragma once
 
 #include "diskfs/disk_image.h"
+#include "media/startup_disk.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,4 +11,6 @@
 // The changed image, or nothing when every rule found its work done. Throws one
 // sentence on failure. Temporary files go into the staging folder, which is created
 // when missing.
-std::optional<DiskImage> applyGuestStartupSettings(DiskImage image, const std::filesystem::path& stagingFolder);
+std::optional<DiskImage> applyGuestStartupSettings(DiskImageView image, const std::filesystem::path& stagingFolder);
+// The same on a disk shared with the other passes.
+void applyGuestStartupSettings(StartupDisk& disk, const std::filesystem::path& stagingFolder);

@@ -144,7 +144,7 @@ void MediaStore::restoreDrive(int index, bool& tablesDisagree)
         MediaKind wanted = index == 2 ? MediaKind::HardDiskImage : MediaKind::FloppyImage;
         MediaClassification classification;
         try {
-            classification = classifyMediaFile(imagePath);
+            classification = classifyMediaFile(imagePath, ImageAccess::Mapped);
         } catch (const std::runtime_error& error) {
             // DOS stopped between the two table writes: C: comes up as it is.
             if (index != 2 || std::string(error.what()) != kTablesDisagree ||

@@ -19,9 +19,10 @@
 #include <string>
 #include <vector>
 
-// The start-up passes over C: (the product runs runStartupPasses).
+// The start-up passes over C: (the product runs runStartupPasses). The image is a
+// read-only view of C:'s file; a runner that changes C: returns its own changed copy.
 using StartupPassRunner = std::function<std::optional<DiskImage>(
-    DiskImage image, const std::filesystem::path& assetsFolder, const std::filesystem::path& stagingFolder)>;
+    DiskImageView image, const std::filesystem::path& assetsFolder, const std::filesystem::path& stagingFolder)>;
 
 struct MediaStoreServices {
     MediaHost* host = nullptr;        // null: the platform's

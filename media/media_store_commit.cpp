@@ -4,6 +4,7 @@
 
 #include "diskfs/media_classification.h"
 #include "host/host_fs.h"
+#include "host/mapped_image_file.h"
 #include "media/durable_files.h"
 #include "media/media_paths.h"
 
@@ -83,8 +84,12 @@ void MediaStore::prepareStartupDisk()
         request_->released = true;
     try {
         fs::path staging = makeUniqueImagePath(L"ImportStaging", L"startup-");
-        DiskImage image = readImageFile(hostPathFromWide(hardDisk.imagePath));
-        std::optional<DiskImage> changed = startupPasses_(std::move(image), hostPathFromWide(assetsDir_), staging);
+        std::optional<DiskImage> changed;
+        {
+            // Released before the commit replaces the file.
+            MappedImageFile image(hostPathFromWide(hardDisk.imagePath));
+            changed = startupPasses_(image.view(), hostPathFromWide(assetsDir_), staging);
+        }
         if (changed) {
             commitHardDiskUpdate(std::move(*changed));
             if (request_)

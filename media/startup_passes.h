@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 
-// The changed image when any pass changed it, else nothing. The first failing pass
-// ends the run with its sentence; nothing of the earlier passes is kept then.
-std::optional<DiskImage> runStartupPasses(DiskImage image, const std::filesystem::path& assetsFolder,
+// The changed image when any pass changed it, else nothing. The passes read the
+// given image, validated once, until one of them has to change it; it is never
+// written. The first failing pass ends the run with its sentence; nothing of the
+// earlier passes is kept then.
+std::optional<DiskImage> runStartupPasses(DiskImageView image, const std::filesystem::path& assetsFolder,
                                           const std::filesystem::path& stagingFolder);

@@ -1,6 +1,5 @@
 #include "media/supplied_software.h"
 
-#include "diskfs/dos_items.h"
 #include "host/host_fs.h"
 #include "media/guest_staging.h"
 #include "media/guest_text.h"
@@ -46,12 +45,12 @@ std::optional<std::string> readManifest(const fs::path& file)
 
 class SuppliedSoftwareSync {
 public:
-    SuppliedSoftwareSync(DiskImage image, const fs::path& assetsFolder)
-        : image_(std::move(image)), bundled_(assetsFolder / "bundled")
+    SuppliedSoftwareSync(StartupDisk& disk, const fs::path& assetsFolder)
+        : disk_(disk), bundled_(assetsFolder / "bundled")
     {
     }
 
-    std::optional<DiskImage> run()
+    void run()
     {
         std::optional<std::string> packages = readManifest(bundled_ / "PACKAGES.TXT");
         if (!packages)
@@ -64,9 +63,6 @@ public:
         emptied_.clear();
         deleteMovedFiles(readManifest(bundled_ / "MOVED.TXT").value_or(std::string()));
         finalCleanUp();
-        if (!changed_)
-            return std::nullopt;
-        return std::move(image_);
     }
 
 private:
@@ -77,14 +73,14 @@ private:
             auto [folder, name] = splitDosPath(retired.path);
             std::vector<DosDirEntry> listing;
             try {
-                listing = listDosFolder(image_, folder);
+                listing = disk_.view().listFolder(folder);
             } catch (const std::runtime_error&) {
                 continue;
             }
             const DosDirEntry* entry = findEntry(listing, name);
             if (!entry || entry->isFolder)
                 continue;
-            std::optional<Sha256Digest> digest = sha256Platform(readDosFile(image_, retired.path));
+            std::optional<Sha256Digest> digest = sha256Platform(disk_.view().readFile(retired.path));
             if (!digest)
                 throw std::runtime_error("Could not verify retired utility contents.");
             if (sha256Hex(*digest) != retired.sha256)
@@ -95,20 +91,17 @@ private:
         }
     }
 
-    // Without setting the changed flag: an emptied folder only goes along with a
-    // deletion that set it.
+    // An emptied folder only goes along with a deletion that changed C: already.
     void deleteIfEmpty(const std::string& folder)
     {
-        if (listDosFolder(image_, folder).empty())
-            image_ = modifyDosItem(std::move(image_), DosItemOperation::Delete, folder, "");
+        if (disk_.view().listFolder(folder).empty())
+            disk_.modifyItem(DosItemOperation::Delete, folder, "");
     }
 
     void installPackage(const SuppliedPackage& package)
     {
-        if (!guestEntryExists(image_, "C:\\", package.category)) {
-            image_ = modifyDosItem(std::move(image_), DosItemOperation::NewFolder, "C:\\", package.category);
-            changed_ = true;
-        }
+        if (!guestEntryExists(disk_, "C:\\", package.category))
+            disk_.modifyItem(DosItemOperation::NewFolder, "C:\\", package.category);
         const std::string guestFolder = "C:\\" + package.category;
         const fs::path source = bundled_ / package.category / package.name;
         if (!hostExists(source))
@@ -117,11 +110,10 @@ private:
             mergeHostTreeIntoGuest(source, guestFolder);
             return;
         }
-        if (!guestEntryExists(image_, guestFolder, package.name)) {
+        if (!guestEntryExists(disk_, guestFolder, package.name)) {
             if (hostStatus(source).type() != fs::file_type::directory)
                 throw std::runtime_error("Bundled software package is missing.");
-            image_ = importIntoFolder(std::move(image_), {source}, "C:\\GAMES", ConflictPolicy::Skip);
-            changed_ = true;
+            disk_.importItems({source}, "C:\\GAMES", ConflictPolicy::Skip);
             return;
         }
         // An installed game is completed only when it is the supplied one.
@@ -131,7 +123,7 @@ private:
             std::optional<std::vector<uint8_t>> hostProgram =
                 readHostFileIfReadable(source / (package.name + ".EXE"));
             std::optional<std::vector<uint8_t>> guestProgram =
-                readGuestFileBytes(image_, gameFolder + "\\" + package.name + ".EXE");
+                readGuestFileBytes(disk_, gameFolder + "\\" + package.name + ".EXE");
             supplied = hostProgram && guestProgram && *hostProgram == *guestProgram;
         }
         if (supplied)
@@ -143,12 +135,11 @@ private:
     void mergeHostTreeIntoGuest(const fs::path& hostPath, const std::string& guestFolder)
     {
         const std::string name = util_utf8_from_wide(hostWideText(hostPath.filename()));
-        if (!guestEntryExists(image_, guestFolder, name)) {
-            image_ = importIntoFolder(std::move(image_), {hostPath}, guestFolder, ConflictPolicy::Skip);
-            changed_ = true;
+        if (!guestEntryExists(disk_, guestFolder, name)) {
+            disk_.importItems({hostPath}, guestFolder, ConflictPolicy::Skip);
             return;
         }
-        const std::vector<DosDirEntry> listing = listDosFolder(image_, guestFolder);
+        const std::vector<DosDirEntry> listing = disk_.view().listFolder(guestFolder);
         const DosDirEntry* entry = findEntry(listing, name);
         if (hostStatus(hostPath).type() != fs::file_type::directory || !entry->isFolder)
             return;
@@ -161,8 +152,8 @@ private:
     {
         for (const std::string& line : manifestLines(manifest)) {
             MovedFile moved = parseMovedLine(line);
-            std::optional<std::vector<uint8_t>> oldCopy = readGuestFileBytes(image_, moved.oldPath);
-            std::optional<std::vector<uint8_t>> newCopy = readGuestFileBytes(image_, moved.newPath);
+            std::optional<std::vector<uint8_t>> oldCopy = readGuestFileBytes(disk_, moved.oldPath);
+            std::optional<std::vector<uint8_t>> newCopy = readGuestFileBytes(disk_, moved.newPath);
             if (!oldCopy || !newCopy)
                 continue;
             std::string relative = moved.newPath.substr(3);
@@ -195,9 +186,9 @@ private:
         for (const std::string& folder : folders) {
             auto [parent, name] = splitDosPath(folder);
             const DosDirEntry* entry = nullptr;
-            std::vector<DosDirEntry> parentListing = listDosFolder(image_, parent);
+            std::vector<DosDirEntry> parentListing = disk_.view().listFolder(parent);
             entry = findEntry(parentListing, name);
-            if (!entry || !entry->isFolder || !listDosFolder(image_, folder).empty())
+            if (!entry || !entry->isFolder || !disk_.view().listFolder(folder).empty())
                 continue;
             deleteItem(folder);
         }
@@ -205,37 +196,42 @@ private:
 
     void deleteItem(const std::string& dosPath)
     {
-        image_ = modifyDosItem(std::move(image_), DosItemOperation::Delete, dosPath, "");
-        changed_ = true;
+        disk_.modifyItem(DosItemOperation::Delete, dosPath, "");
     }
 
-    DiskImage image_;
+    StartupDisk& disk_;
     fs::path bundled_;
-    bool changed_ = false;
     std::set<std::string> emptied_;  // folders that deletions may have emptied, in byte order
 };
 
 }  // namespace
 
-std::optional<DiskImage> syncSuppliedSoftware(DiskImage image, const fs::path& assetsFolder)
+void syncSuppliedSoftware(StartupDisk& disk, const fs::path& assetsFolder)
 {
-    return SuppliedSoftwareSync(std::move(image), assetsFolder).run();
+    SuppliedSoftwareSync(disk, assetsFolder).run();
 }
 
-bool guestEntryExists(DiskImageView image, std::string_view dosFolder, std::string_view name)
+std::optional<DiskImage> syncSuppliedSoftware(DiskImageView image, const fs::path& assetsFolder)
 {
-    return findEntry(listDosFolder(image, dosFolder), name) != nullptr;
+    StartupDisk disk(image);
+    syncSuppliedSoftware(disk, assetsFolder);
+    return disk.takeResult();
 }
 
-std::optional<std::vector<uint8_t>> readGuestFileBytes(DiskImageView image, std::string_view dosPath)
+bool guestEntryExists(StartupDisk& disk, std::string_view dosFolder, std::string_view name)
+{
+    return findEntry(disk.view().listFolder(dosFolder), name) != nullptr;
+}
+
+std::optional<std::vector<uint8_t>> readGuestFileBytes(StartupDisk& disk, std::string_view dosPath)
 {
     auto [folder, name] = splitDosPath(dosPath);
     try {
-        const std::vector<DosDirEntry> listing = listDosFolder(image, folder);
+        const std::vector<DosDirEntry> listing = disk.view().listFolder(folder);
         const DosDirEntry* entry = findEntry(listing, name);
         if (!entry || entry->isFolder)
             return std::nullopt;
-        return readDosFile(image, dosPath);
+        return disk.view().readFile(dosPath);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "diskfs/disk_image.h"
+#include "media/startup_disk.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,10 +15,12 @@
 
 // The changed image, or nothing when C: already matches the supplied set. Throws one
 // sentence on failure.
-std::optional<DiskImage> syncSuppliedSoftware(DiskImage image, const std::filesystem::path& assetsFolder);
+std::optional<DiskImage> syncSuppliedSoftware(DiskImageView image, const std::filesystem::path& assetsFolder);
+// The same on a disk shared with the other passes.
+void syncSuppliedSoftware(StartupDisk& disk, const std::filesystem::path& assetsFolder);
 
 // Whether the DOS folder has an entry of exactly that name; a listing failure throws.
-bool guestEntryExists(DiskImageView image, std::string_view dosFolder, std::string_view name);
+bool guestEntryExists(StartupDisk& disk, std::string_view dosFolder, std::string_view name);
 // The content of the file at the DOS path, or nothing when it is absent, a folder or
 // unreadable.
-std::optional<std::vector<uint8_t>> readGuestFileBytes(DiskImageView image, std::string_view dosPath);
+std::optional<std::vector<uint8_t>> readGuestFileBytes(StartupDisk& disk, std::string_view dosPath);

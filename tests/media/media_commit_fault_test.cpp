@@ -122,9 +122,9 @@ void runFaultMatrix(const Change& change)
             const fs::path oldPath = rig.data / "HardDisk.img";
             const std::string oldHash = fileHash(oldPath);
             if (!change.request) {
-                rig.passes = [](DiskImage image, const fs::path&, const fs::path&) {
+                rig.passes = [](DiskImageView image, const fs::path&, const fs::path&) {
                     return std::optional<DiskImage>(
-                        modifyDosItem(std::move(image), DosItemOperation::NewFolder, "C:\\", "OXB"));
+                        modifyDosItem(DiskImage(image.begin(), image.end()), DosItemOperation::NewFolder, "C:\\", "OXB"));
                 };
                 fault.arm(rig, 2);
             }

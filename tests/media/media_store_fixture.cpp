@@ -201,7 +201,7 @@ StoreRig::StoreRig() : data(temp / "data"), assets(temp / "assets")
     testsupport::writeFile(data / "HardDisk.img", smallHardDisk(1));
     testsupport::writeFile(assets / "dos" / "system20.img", smallHardDisk(2));
     zip.launch = [](const HelperProcessRun&) { return HelperProcessResult{}; };
-    passes = [](DiskImage, const fs::path&, const fs::path&) { return std::optional<DiskImage>(); };
+    passes = [](DiskImageView, const fs::path&, const fs::path&) { return std::optional<DiskImage>(); };
 }
 
 void StoreRig::writeIni(const std::string& text)

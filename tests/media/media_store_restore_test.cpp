@@ -177,7 +177,7 @@ TEST(MediaStoreRestore, TablesThatDisagreeMountWithoutPasses)
     image[layout.fatOffset + layout.fatBytes + 4] ^= 0x01;  // second table only
     testsupport::writeFile(rig.data / "HardDisk.img", image);
     bool passesRan = false;
-    rig.passes = [&](DiskImage, const fs::path&, const fs::path&) {
+    rig.passes = [&](DiskImageView, const fs::path&, const fs::path&) {
         passesRan = true;
         return std::optional<DiskImage>();
     };

@@ -35,16 +35,16 @@ TEST(StartupPreparation, Table)
          "mount 0 w DOS.img|mount 128 w HardDisk.img|unmount 128|mount 128 w HardDisk.img|boot 128"},
         {"a change is committed", nullptr,
          [](StoreRig& rig) {
-             rig.passes = [](DiskImage image, const fs::path&, const fs::path& staging) {
+             rig.passes = [](DiskImageView image, const fs::path&, const fs::path& staging) {
                  EXPECT_EQ(staging.parent_path().filename(), "ImportStaging");
                  EXPECT_EQ(staging.filename().string().rfind("startup-", 0), 0u);
-                 return std::optional<DiskImage>(withFolder(std::move(image), "MOUSE"));
+                 return std::optional<DiskImage>(withFolder(DiskImage(image.begin(), image.end()), "MOUSE"));
              };
          },
          "", "", true, 1, nullptr},
         {"write-protected C: with a floppy notice", "[ReadOnly]\nC=1\n[Drives]\nB=missing.img\n",
          [](StoreRig& rig) {
-             rig.passes = [](DiskImage, const fs::path&, const fs::path&) -> std::optional<DiskImage> {
+             rig.passes = [](DiskImageView, const fs::path&, const fs::path&) -> std::optional<DiskImage> {
                  ADD_FAILURE() << "a pass ran on a write-protected C:";
                  return std::nullopt;
              };
@@ -56,8 +56,8 @@ TEST(StartupPreparation, Table)
          false, 0, "mount 0 w DOS.img|mount 128 r HardDisk.img|boot 128"},
         {"second pass fails after the first changed", nullptr,
          [](StoreRig& rig) {
-             rig.passes = [](DiskImage image, const fs::path&, const fs::path&) -> std::optional<DiskImage> {
-                 image = withFolder(std::move(image), "MOUSE");
+             rig.passes = [](DiskImageView image, const fs::path&, const fs::path&) -> std::optional<DiskImage> {
+                 withFolder(DiskImage(image.begin(), image.end()), "MOUSE");
                  throw std::runtime_error("AUTOEXEC.BAT could not be read.");
              };
          },
@@ -66,8 +66,8 @@ TEST(StartupPreparation, Table)
          false, 0, "mount 0 w DOS.img|mount 128 w HardDisk.img|unmount 128|mount 128 w HardDisk.img|boot 128"},
         {"commit fails", nullptr,
          [](StoreRig& rig) {
-             rig.passes = [](DiskImage image, const fs::path&, const fs::path&) {
-                 return std::optional<DiskImage>(withFolder(std::move(image), "MOUSE"));
+             rig.passes = [](DiskImageView image, const fs::path&, const fs::path&) {
+                 return std::optional<DiskImage>(withFolder(DiskImage(image.begin(), image.end()), "MOUSE"));
              };
              rig.host.arm(HostCall::Replace, 1);
          },
