@@ -1,14 +1,33 @@
-// The three passes together: every fixture disk changes once, then never again, and a
-// failing later pass keeps nothing of the earlier ones.
+// The three passes together: every fixture disk changes once, then never again, a
+// change needed only by a later pass still lands, and a failing later pass keeps
+// nothing of the earlier ones.
 #include "media/startup_passes.h"
 
+#include "diskfs/dos_import.h"
+#include "diskfs/dos_items.h"
+#include "media/startup_banner.h"
 #include "tests/media/guest_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
 using namespace guestfixture;
+
+// The image with the text as C:\NAME, replacing a file of that name.
+DiskImage withRootFile(DiskImage image, const std::string& name, const std::string& text)
+{
+    testsupport::TempDir host;
+    testsupport::writeFile(host / name, bytes(text));
+    ImportRequest request;
+    request.destination = "C:\\";
+    request.policy = ConflictPolicy::Replace;
+    return importIntoC(std::move(image), {host / name}, request).image;
+}
 
 TEST(StartupPasses, SecondRunOverEveryFixtureChangesNothing)
 {
@@ -53,6 +72,47 @@ TEST(StartupPasses, OlderSetUpIsBroughtUpToDate)
     for (const std::string& row : tree(*result)) {
         EXPECT_NE(row, "C:\\APPS\\");
         EXPECT_NE(row, "C:\\UTILS\\GWBASIC\\");
+    }
+}
+
+TEST(StartupPasses, ChangeNeededOnlyByLaterPassesLandsOnASettledDisk)
+{
+    testsupport::TempDir staging;
+    FixtureAssets assets;
+    FixtureDisk disk;
+    std::optional<DiskImage> settled = runStartupPasses(disk.image(), assets.path(), staging / "first.img");
+    ASSERT_TRUE(settled);
+    const std::string oldReadme =
+        "Oxbrin Personal Computer 5150\r\nMS-DOS 4.00 is built from MIT-licensed source; see LICENSE.TXT.\r\n";
+    struct Case {
+        const char* name;
+        std::function<DiskImage(DiskImage)> unsettle;
+        std::string readme;  // expected C:\README.TXT afterwards
+    };
+    const Case cases[] = {
+        {"supplied program deleted: the last pass alone",
+         [](DiskImage image) { return modifyDosItem(std::move(image), DosItemOperation::Delete, "C:\\UTILS\\CALC.COM", ""); },
+         "<absent>"},
+        {"old README and supplied program deleted: the last two passes",
+         [&](DiskImage image) {
+             image = withRootFile(std::move(image), "README.TXT", oldReadme);
+             return modifyDosItem(std::move(image), DosItemOperation::Delete, "C:\\UTILS\\CALC.COM", "");
+         },
+         std::string(kCurrentReadme)},
+    };
+    int runs = 0;
+    for (const Case& row : cases) {
+        const DiskImage input = row.unsettle(*settled);
+        const DiskImage untouched = input;
+        std::optional<DiskImage> result =
+            runStartupPasses(input, assets.path(), staging / ("run-" + std::to_string(++runs) + ".img"));
+        ASSERT_TRUE(result) << row.name;
+        EXPECT_EQ(input, untouched) << row.name;
+        EXPECT_EQ(guestText(*result, "C:\\UTILS\\CALC.COM"), "calc program") << row.name;
+        EXPECT_EQ(guestText(*result, "C:\\README.TXT"), row.readme) << row.name;
+        // Every pass agrees with the changed image: nothing is left to do.
+        EXPECT_FALSE(runStartupPasses(*result, assets.path(), staging / ("run-" + std::to_string(++runs) + ".img")))
+            << row.name;
     }
 }
 
