@@ -2,7 +2,9 @@
 
 #include "diskfs/fat16_volume.h"
 
-ValidatedImageView::ValidatedImageView(DiskImageView image) : volume_(std::make_unique<Fat16Volume>(image)) {}
+ValidatedImageView::ValidatedImageView(DiskImageView image) : volume_(std::make_unique<Fat16Volume>(image))
+{
+}
 
 ValidatedImageView::~ValidatedImageView() = default;
 ValidatedImageView::ValidatedImageView(ValidatedImageView&&) noexcept = default;

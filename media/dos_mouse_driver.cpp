@@ -73,7 +73,6 @@ void installDosMouseDriver(StartupDisk& disk, const fs::path& assetsFolder, cons
 std::optional<DiskImage> installDosMouseDriver(DiskImageView image, const fs::path& assetsFolder,
                                                const fs::path& stagingFolder)
 {
-    StartupDisk disk(image);
-    installDosMouseDriver(disk, assetsFolder, stagingFolder);
-    return disk.takeResult();
+    return runOnStartupDisk(image,
+                            [&](StartupDisk& disk) { installDosMouseDriver(disk, assetsFolder, stagingFolder); });
 }

@@ -18,9 +18,7 @@ namespace {
 
 class GuestStartupSettings {
 public:
-    GuestStartupSettings(StartupDisk& disk, fs::path stagingFolder) : disk_(disk), staging_(std::move(stagingFolder))
-    {
-    }
+    GuestStartupSettings(StartupDisk& disk, fs::path stagingFolder) : disk_(disk), staging_(std::move(stagingFolder)) {}
 
     void run()
     {
@@ -112,7 +110,5 @@ void applyGuestStartupSettings(StartupDisk& disk, const fs::path& stagingFolder)
 
 std::optional<DiskImage> applyGuestStartupSettings(DiskImageView image, const fs::path& stagingFolder)
 {
-    StartupDisk disk(image);
-    applyGuestStartupSettings(disk, stagingFolder);
-    return disk.takeResult();
+    return runOnStartupDisk(image, [&](StartupDisk& disk) { applyGuestStartupSettings(disk, stagingFolder); });
 }

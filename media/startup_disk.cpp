@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
-StartupDisk::StartupDisk(DiskImageView image) : original_(image) {}
+StartupDisk::StartupDisk(DiskImageView image) : original_(image)
+{
+}
 
 const ValidatedImageView& StartupDisk::view()
 {
@@ -60,4 +62,11 @@ DiskImageView StartupDisk::current() const
     if (!changedImage_)
         throw std::logic_error("a failed change left the start-up disk without an image");
     return *changedImage_;
+}
+
+std::optional<DiskImage> runOnStartupDisk(DiskImageView image, const std::function<void(StartupDisk&)>& work)
+{
+    StartupDisk disk(image);
+    work(disk);
+    return disk.takeResult();
 }

@@ -45,3 +45,7 @@ private:
     std::optional<DiskImage> changedImage_;  // empty after a change that failed
     std::optional<ValidatedImageView> view_;
 };
+
+// Runs the work on a disk of its own over the image: the changed image, or nothing
+// when the work changed nothing.
+std::optional<DiskImage> runOnStartupDisk(DiskImageView image, const std::function<void(StartupDisk&)>& work);

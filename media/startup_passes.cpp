@@ -8,9 +8,9 @@
 std::optional<DiskImage> runStartupPasses(DiskImageView image, const std::filesystem::path& assetsFolder,
                                           const std::filesystem::path& stagingFolder)
 {
-    StartupDisk disk(image);
-    installDosMouseDriver(disk, assetsFolder, stagingFolder);
-    applyGuestStartupSettings(disk, stagingFolder);
-    syncSuppliedSoftware(disk, assetsFolder);
-    return disk.takeResult();
+    return runOnStartupDisk(image, [&](StartupDisk& disk) {
+        installDosMouseDriver(disk, assetsFolder, stagingFolder);
+        applyGuestStartupSettings(disk, stagingFolder);
+        syncSuppliedSoftware(disk, assetsFolder);
+    });
 }

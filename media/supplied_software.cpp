@@ -194,10 +194,7 @@ private:
         }
     }
 
-    void deleteItem(const std::string& dosPath)
-    {
-        disk_.modifyItem(DosItemOperation::Delete, dosPath, "");
-    }
+    void deleteItem(const std::string& dosPath) { disk_.modifyItem(DosItemOperation::Delete, dosPath, ""); }
 
     StartupDisk& disk_;
     fs::path bundled_;
@@ -213,9 +210,7 @@ void syncSuppliedSoftware(StartupDisk& disk, const fs::path& assetsFolder)
 
 std::optional<DiskImage> syncSuppliedSoftware(DiskImageView image, const fs::path& assetsFolder)
 {
-    StartupDisk disk(image);
-    syncSuppliedSoftware(disk, assetsFolder);
-    return disk.takeResult();
+    return runOnStartupDisk(image, [&](StartupDisk& disk) { syncSuppliedSoftware(disk, assetsFolder); });
 }
 
 bool guestEntryExists(StartupDisk& disk, std::string_view dosFolder, std::string_view name)

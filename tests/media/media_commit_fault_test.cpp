@@ -123,8 +123,8 @@ void runFaultMatrix(const Change& change)
             const std::string oldHash = fileHash(oldPath);
             if (!change.request) {
                 rig.passes = [](DiskImageView image, const fs::path&, const fs::path&) {
-                    return std::optional<DiskImage>(
-                        modifyDosItem(DiskImage(image.begin(), image.end()), DosItemOperation::NewFolder, "C:\\", "OXB"));
+                    return std::optional<DiskImage>(modifyDosItem(DiskImage(image.begin(), image.end()),
+                                                                  DosItemOperation::NewFolder, "C:\\", "OXB"));
                 };
                 fault.arm(rig, 2);
             }

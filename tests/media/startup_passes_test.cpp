@@ -91,7 +91,9 @@ TEST(StartupPasses, ChangeNeededOnlyByLaterPassesLandsOnASettledDisk)
     };
     const Case cases[] = {
         {"supplied program deleted: the last pass alone",
-         [](DiskImage image) { return modifyDosItem(std::move(image), DosItemOperation::Delete, "C:\\UTILS\\CALC.COM", ""); },
+         [](DiskImage image) {
+             return modifyDosItem(std::move(image), DosItemOperation::Delete, "C:\\UTILS\\CALC.COM", "");
+         },
          "<absent>"},
         {"old README and supplied program deleted: the last two passes",
          [&](DiskImage image) {
