@@ -260,6 +260,52 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
+struct MenuEntry {
+    UINT id;
+    const wchar_t* text;
+};
+
+// Every command of the bar with its text; 119 and 120 are reached through the bays only.
+const MenuEntry kMenuEntries[] = {
+    {101, L"&Pause"}, {102, L"&Reset..."}, {103, L"&Mute"}, {104, L"Volume &25%"}, {105, L"Volume &70%"},
+    {106, L"Volume &100%"}, {108, L"Open &data folder"}, {109, L"&Third-party notices"},
+    {110, L"&Quick start / About"}, {111, L"E&xit"}, {112, L"&Manage C:..."}, {113, L"&Back up C:..."},
+    {114, L"&Brightness: next level"}, {115, L"&Contrast: next level"}, {116, L"&Green phosphor"},
+    {117, L"Original &color"}, {118, L"CRT &scanlines"}, {121, L"&Settings..."}, {122, L"Enable DOS &mouse"},
+    {123, L"&8088 - 4.77 MHz (default)"}, {124, L"&286 - 8 MHz"}, {125, L"&386 - 33 MHz"},
+    {126, L"&486SX - Fast"}, {2000, L"&Media Manager...\tCtrl+Shift+M"}, {2001, L"&Mount or Import..."},
+    {2003, L"D: CD-ROM support..."}, {2004, L"A: &Manage floppy...\tCtrl+Shift+A"},
+    {2005, L"B: Manage floppy...\tCtrl+Shift+B"}, {2008, L"&Copy Folder to C:..."},
+    {2009, L"Copy Files to C: (EXE, COM, BAT...)..."}, {2010, L"Install From ZIP..."},
+    {2011, L"C: Browse files...\tCtrl+Shift+C"}, {2012, L"Mount Hard Drive Image..."},
+    {2013, L"Create New Hard Drive..."}, {2014, L"Export C: Files..."}, {2016, L"Restore C: Drive..."},
+    {2018, L"Recent Media..."}, {2019, L"Clear Recent Media"}, {2020, L"Restore removable media on startup"},
+};
+
+// The window's menu: every entry enabled with its text (101 as given), checked exactly when in `checked`.
+void expectMenu(HWND window, const wchar_t* pauseText, const std::vector<UINT>& checked)
+{
+    HMENU menu = GetMenu(window);
+    ASSERT_NE(menu, nullptr);
+    for (const MenuEntry& entry : kMenuEntries) {
+        SCOPED_TRACE(entry.id);
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, entry.id, text, 128, MF_BYCOMMAND);
+        EXPECT_EQ(std::wstring(text), entry.id == 101 ? pauseText : entry.text);
+        const UINT state = GetMenuState(menu, entry.id, MF_BYCOMMAND);
+        ASSERT_NE(state, static_cast<UINT>(-1));
+        EXPECT_EQ((state & MF_CHECKED) != 0, std::find(checked.begin(), checked.end(), entry.id) != checked.end());
+        EXPECT_EQ(state & (MF_GRAYED | MF_DISABLED), 0u);
+    }
+    for (UINT absent : {107u, 119u, 120u})
+        EXPECT_EQ(GetMenuState(menu, absent, MF_BYCOMMAND), static_cast<UINT>(-1)) << absent;
+}
+
+bool menuChecked(HWND window, UINT id)
+{
+    return (GetMenuState(GetMenu(window), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
 }  // namespace
 
 TEST_F(OpenWindow, SecondStartOnALockedFolderShowsTheLockError)
@@ -278,6 +324,7 @@ TEST_F(OpenWindow, SecondStartOnALockedFolderShowsTheLockError)
     const Rgb box = shot.at(viewport.right - 30, viewport.bottom - 30);
     EXPECT_NEAR(box.red, 35, 2);
     EXPECT_NEAR(box.green, 25, 2);
+    expectMenu(window->window(), L"&Pause", {105, 116, 118, 122, 123, 2020});
     close();
 }
 
@@ -329,55 +376,6 @@ TEST_F(OpenWindow, SelfTestModeNeitherReadsNorWritesDisplaySettings)
     EXPECT_EQ(ini(L"Display", L"Brightness"), L"60");
     close();
 }
-namespace {
-
-struct MenuEntry {
-    UINT id;
-    const wchar_t* text;
-};
-
-// Every command of the bar with its text; 119 and 120 are reached through the bays only.
-const MenuEntry kMenuEntries[] = {
-    {101, L"&Pause"}, {102, L"&Reset..."}, {103, L"&Mute"}, {104, L"Volume &25%"}, {105, L"Volume &70%"},
-    {106, L"Volume &100%"}, {108, L"Open &data folder"}, {109, L"&Third-party notices"},
-    {110, L"&Quick start / About"}, {111, L"E&xit"}, {112, L"&Manage C:..."}, {113, L"&Back up C:..."},
-    {114, L"&Brightness: next level"}, {115, L"&Contrast: next level"}, {116, L"&Green phosphor"},
-    {117, L"Original &color"}, {118, L"CRT &scanlines"}, {121, L"&Settings..."}, {122, L"Enable DOS &mouse"},
-    {123, L"&8088 - 4.77 MHz (default)"}, {124, L"&286 - 8 MHz"}, {125, L"&386 - 33 MHz"},
-    {126, L"&486SX - Fast"}, {2000, L"&Media Manager...\tCtrl+Shift+M"}, {2001, L"&Mount or Import..."},
-    {2003, L"D: CD-ROM support..."}, {2004, L"A: &Manage floppy...\tCtrl+Shift+A"},
-    {2005, L"B: Manage floppy...\tCtrl+Shift+B"}, {2008, L"&Copy Folder to C:..."},
-    {2009, L"Copy Files to C: (EXE, COM, BAT...)..."}, {2010, L"Install From ZIP..."},
-    {2011, L"C: Browse files...\tCtrl+Shift+C"}, {2012, L"Mount Hard Drive Image..."},
-    {2013, L"Create New Hard Drive..."}, {2014, L"Export C: Files..."}, {2016, L"Restore C: Drive..."},
-    {2018, L"Recent Media..."}, {2019, L"Clear Recent Media"}, {2020, L"Restore removable media on startup"},
-};
-
-// The window's menu: every entry enabled with its text (101 as given), checked exactly when in `checked`.
-void expectMenu(HWND window, const wchar_t* pauseText, const std::vector<UINT>& checked)
-{
-    HMENU menu = GetMenu(window);
-    ASSERT_NE(menu, nullptr);
-    for (const MenuEntry& entry : kMenuEntries) {
-        SCOPED_TRACE(entry.id);
-        wchar_t text[128] = {};
-        GetMenuStringW(menu, entry.id, text, 128, MF_BYCOMMAND);
-        EXPECT_EQ(std::wstring(text), entry.id == 101 ? pauseText : entry.text);
-        const UINT state = GetMenuState(menu, entry.id, MF_BYCOMMAND);
-        ASSERT_NE(state, static_cast<UINT>(-1));
-        EXPECT_EQ((state & MF_CHECKED) != 0, std::find(checked.begin(), checked.end(), entry.id) != checked.end());
-        EXPECT_EQ(state & (MF_GRAYED | MF_DISABLED), 0u);
-    }
-    for (UINT absent : {107u, 119u, 120u})
-        EXPECT_EQ(GetMenuState(menu, absent, MF_BYCOMMAND), static_cast<UINT>(-1)) << absent;
-}
-
-bool menuChecked(HWND window, UINT id)
-{
-    return (GetMenuState(GetMenu(window), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
-}
-
-}  // namespace
 
 TEST_F(OpenWindow, MenuCommandsPauseTurnTheKnobAndTheMarksFollowTheStatus)
 {
