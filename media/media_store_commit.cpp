@@ -2,7 +2,6 @@
 // preparation of C:.
 #include "media/media_store.h"
 
-#include "diskfs/media_classification.h"
 #include "host/host_fs.h"
 #include "host/mapped_image_file.h"
 #include "media/durable_files.h"

@@ -33,9 +33,8 @@ std::optional<DiskImage> StartupDisk::takeResult()
 {
     if (!changed_)
         return std::nullopt;
-    current();
     view_.reset();
-    DiskImage image = std::move(*changedImage_);
+    DiskImage image = std::move(changedImage());
     changedImage_.reset();
     return image;
 }
@@ -43,22 +42,19 @@ std::optional<DiskImage> StartupDisk::takeResult()
 void StartupDisk::change(const std::function<DiskImage(DiskImage)>& operation)
 {
     view_.reset();
-    DiskImage image;
-    if (changed_) {
-        current();
-        image = std::move(*changedImage_);
-        changedImage_.reset();
-    } else {
-        image.assign(original_.begin(), original_.end());
-        changed_ = true;
-    }
+    DiskImage image = changed_ ? std::move(changedImage()) : DiskImage(original_.begin(), original_.end());
+    changed_ = true;
+    changedImage_.reset();
     changedImage_ = operation(std::move(image));
 }
 
-DiskImageView StartupDisk::current() const
+DiskImageView StartupDisk::current()
 {
-    if (!changed_)
-        return original_;
+    return changed_ ? DiskImageView(changedImage()) : original_;
+}
+
+DiskImage& StartupDisk::changedImage()
+{
     if (!changedImage_)
         throw std::logic_error("a failed change left the start-up disk without an image");
     return *changedImage_;

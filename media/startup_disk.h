@@ -38,7 +38,8 @@ public:
 
 private:
     void change(const std::function<DiskImage(DiskImage)>& operation);
-    DiskImageView current() const;
+    DiskImageView current();
+    DiskImage& changedImage();
 
     DiskImageView original_;
     bool changed_ = false;
