@@ -70,4 +70,15 @@ struct PassFixture {
 };
 std::vector<PassFixture> passFixtures();
 
+// A fixture's disk and assets, built.
+struct BuiltFixture {
+    explicit BuiltFixture(const PassFixture& fixture)
+    {
+        fixture.adjustAssets(assets);
+        fixture.fillDisk(disk);
+    }
+    FixtureAssets assets;
+    FixtureDisk disk;
+};
+
 }  // namespace guestfixture

@@ -62,8 +62,8 @@ std::vector<std::string> mtoolsTree(const std::string& drive)
         std::string dos = "C:" + line.substr(2);  // "::/A/B" -> "C:/A/B"
         std::replace(dos.begin(), dos.end(), '/', '\\');
         Outcome stat = shell("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 mdir -a -i '" + drive + "' '" + line + "'");
-        bool folder = stat.out.find("<DIR>") != std::string::npos && stat.out.find("Directory for " + line.substr(2)) !=
-                                                                          std::string::npos;
+        bool folder = stat.out.find("<DIR>") != std::string::npos &&
+                      stat.out.find("Directory for " + line.substr(2)) != std::string::npos;
         if (folder && dos.back() == '\\')
             dos.pop_back();
         rows.push_back(folder ? dos + "\\" : dos);
@@ -86,12 +86,9 @@ TEST(StartupPassesInterop, ResultsPassFsckAndListAlikeInMtools)
     testsupport::TempDir dir;
     int runs = 0;
     for (const PassFixture& fixture : passFixtures()) {
-        FixtureAssets assets;
-        fixture.adjustAssets(assets);
-        FixtureDisk disk;
-        fixture.fillDisk(disk);
-        std::optional<DiskImage> result =
-            runStartupPasses(disk.image(), assets.path(), dir / ("startup-" + std::to_string(++runs) + ".img"));
+        const BuiltFixture built(fixture);
+        std::optional<DiskImage> result = runStartupPasses(built.disk.image(), built.assets.path(),
+                                                           dir / ("startup-" + std::to_string(++runs) + ".img"));
         ASSERT_TRUE(result) << fixture.name;
 
         const fs::path image = dir / ("disk" + std::to_string(runs) + ".img");

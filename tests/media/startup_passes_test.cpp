@@ -34,14 +34,12 @@ TEST(StartupPasses, SecondRunOverEveryFixtureChangesNothing)
     testsupport::TempDir staging;
     int runs = 0;
     for (const PassFixture& fixture : passFixtures()) {
-        FixtureAssets assets;
-        fixture.adjustAssets(assets);
-        FixtureDisk disk;
-        fixture.fillDisk(disk);
-        std::optional<DiskImage> first =
-            runStartupPasses(disk.image(), assets.path(), staging / ("startup-" + std::to_string(++runs) + ".img"));
+        const BuiltFixture built(fixture);
+        std::optional<DiskImage> first = runStartupPasses(built.disk.image(), built.assets.path(),
+                                                          staging / ("startup-" + std::to_string(++runs) + ".img"));
         ASSERT_TRUE(first) << fixture.name;
-        EXPECT_FALSE(runStartupPasses(*first, assets.path(), staging / ("startup-" + std::to_string(++runs) + ".img")))
+        EXPECT_FALSE(
+            runStartupPasses(*first, built.assets.path(), staging / ("startup-" + std::to_string(++runs) + ".img")))
             << fixture.name;
     }
 }
@@ -50,17 +48,15 @@ TEST(StartupPasses, OlderSetUpIsBroughtUpToDate)
 {
     testsupport::TempDir staging;
     const PassFixture fixture = passFixtures()[2];
-    FixtureAssets assets;
-    fixture.adjustAssets(assets);
-    FixtureDisk disk;
-    fixture.fillDisk(disk);
-    std::optional<DiskImage> result = runStartupPasses(disk.image(), assets.path(), staging / "s.img");
+    const BuiltFixture built(fixture);
+    std::optional<DiskImage> result = runStartupPasses(built.disk.image(), built.assets.path(), staging / "s.img");
     ASSERT_TRUE(result);
     const std::string autoexec = guestText(*result, "C:\\AUTOEXEC.BAT");
     // The banner rule puts "@echo off" before the driver lines the first pass put first.
-    EXPECT_EQ(autoexec.find("@echo off\r\n@REM Oxbrin DOS mouse - COM1 / IRQ4\r\n@C:\\OXBMOUSE\\CTMOUSE.EXE /S14 /R1 /B\r\n"
-                            "@echo off\r\necho Oxbrin Personal Computer 5150\r\n"),
-              0u)
+    EXPECT_EQ(
+        autoexec.find("@echo off\r\n@REM Oxbrin DOS mouse - COM1 / IRQ4\r\n@C:\\OXBMOUSE\\CTMOUSE.EXE /S14 /R1 /B\r\n"
+                      "@echo off\r\necho Oxbrin Personal Computer 5150\r\n"),
+        0u)
         << autoexec;
     EXPECT_NE(autoexec.find("\r\npath C:\\;C:\\DEV\\GWBASIC;C:\\UTILS\\EDITOR;C:\\UTILS\\CALC;C:\\NET\\ROAMER\r\n"),
               std::string::npos)
