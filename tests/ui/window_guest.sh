@@ -5,7 +5,7 @@
 #     had the menu bar taken the keyboard, the keys after it would never arrive);
 #   - with the DOS mouse driver the start-up installs, pointer motion and both buttons over
 #     the emulated screen reach INT 33h (MPROBE.COM);
-#   - it closes cleanly, and the probes' logs are read back from its C: image.
+#   - Alt+F4 closes it cleanly, and the probes' logs are read back from its C: image.
 # Screenshots stay in <build>/artifacts/ for people to look at.
 # Usage: window_guest.sh BUILD_DIR
 set -u
@@ -91,7 +91,7 @@ xdotool key Escape
 ws_wait_screen prompt 30 || fail "MPROBE did not end"
 step "mouse moved and clicked"
 
-ws_close || fail "closing"
+ws_close alt+F4 || fail "Alt+F4 did not close the program cleanly"
 
 mtype -i "$c_drive" ::K.TXT >"$data/k.txt" || fail "no K.TXT on C:"
 mtype -i "$c_drive" ::M.TXT >"$data/m.txt" || fail "no M.TXT on C:"

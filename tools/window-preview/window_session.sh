@@ -9,7 +9,8 @@
 #   ws_wait_screen MODE SECONDS     wait until window_screen.py MODE holds on a screenshot
 #   ws_viewport                     prints the emulated screen's "LEFT TOP WIDTH HEIGHT"
 #   ws_type TEXT                    types TEXT and presses Enter
-#   ws_close                        closes the program; fails unless it exits 0 and logs its stop
+#   ws_close [KEYS]                 closes the program (WM_CLOSE, or the keys pressed on the
+#                                   window); fails unless it exits 0 and logs its stop
 # ws_shot names the screenshot file (set it before ws_wait_screen); ws_pid is the program's
 # Wine process. Each function prints what went wrong and returns 1.
 
@@ -86,10 +87,14 @@ ws_type() {  # TEXT
   xdotool key Return
 }
 
-ws_close() {
+ws_close() {  # [KEYS]
   local code=
-  # WM_CLOSE to every instance: the tests that start the program run one at a time.
-  "$ws_wine_run" "$ws_state" taskkill /im Oxbrin5150.exe >/dev/null 2>&1
+  if [ $# -gt 0 ]; then
+    xdotool key "$1"
+  else
+    # WM_CLOSE to every instance: the tests that start the program run one at a time.
+    "$ws_wine_run" "$ws_state" taskkill /im Oxbrin5150.exe >/dev/null 2>&1
+  fi
   for _ in $(seq 1 120); do
     if ! kill -0 "$ws_pid" 2>/dev/null; then
       wait "$ws_pid"
