@@ -1,12 +1,14 @@
 // engine-bench ASSETS HARD_DISK [SLICES]: for the 80286, 80386 and 80486 profiles, starts
 // the engine beside ASSETS through the engine client, boots a copy of the FAT16 hard disk
 // to its prompt and times SLICES (default 600) slices of 800 samples: median and 99th
-// percentile in host milliseconds, and the engine process's peak committed memory.
+// percentile in host milliseconds, and the peak committed memory of the engine's job (the
+// 80486 launcher and its engine together).
 #include "session/at_engine_client.h"
 #include "session/engine_starter_win32.h"
 
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +18,8 @@
 
 namespace {
 
-// The platform's starter, keeping a handle on the engine process for its memory figures.
+// The platform's starter, keeping a handle on the engine's job for its memory figures:
+// the 80486 launcher runs its engine as a child in the same job.
 class WatchingStarter final : public EngineStarter {
 public:
     std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, size_t memoryLimitBytes,
@@ -24,18 +27,41 @@ public:
     {
         std::unique_ptr<EngineConnection> connection = platformEngineStarter().start(command, memoryLimitBytes, error);
         if (auto* win32 = dynamic_cast<Win32EngineConnection*>(connection.get()))
-            DuplicateHandle(GetCurrentProcess(), win32->process().process, GetCurrentProcess(), &process,
-                            PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, 0);
+            DuplicateHandle(GetCurrentProcess(), win32->process().job, GetCurrentProcess(), &job,
+                            JOB_OBJECT_QUERY, FALSE, 0);
         return connection;
     }
+    // The job's own peak where the system keeps one, else the sum of the peaks of the
+    // processes in it now (the launcher and its engine).
     double peakCommitMiB() const
     {
-        PROCESS_MEMORY_COUNTERS counters{};
-        if (process == nullptr || !GetProcessMemoryInfo(process, &counters, sizeof counters))
+        if (job == nullptr)
             return 0;
-        return counters.PeakPagefileUsage / 1048576.0;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        size_t peak = 0;
+        if (QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr))
+            peak = limits.PeakJobMemoryUsed;
+        size_t sum = 0;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE)
+            return static_cast<double>(peak) / 1048576.0;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID);
+            if (process == nullptr)
+                continue;
+            BOOL inJob = FALSE;
+            PROCESS_MEMORY_COUNTERS counters{};
+            if (IsProcessInJob(process, job, &inJob) && inJob &&
+                GetProcessMemoryInfo(process, &counters, sizeof counters))
+                sum += counters.PeakPagefileUsage;
+            CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+        return static_cast<double>(std::max(peak, sum)) / 1048576.0;
     }
-    HANDLE process = nullptr;
+    HANDLE job = nullptr;
 };
 
 bool runSlice(AtEngineClient& client, std::string& error)
@@ -88,8 +114,8 @@ int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& 
                 model, ms[ms.size() / 2], ms[ms.size() * 99 / 100], boot, starter.peakCommitMiB(),
                 atEngineMemoryLimitBytes(model) >> 20);
     client.stop(error);
-    if (starter.process != nullptr)
-        CloseHandle(starter.process);
+    if (starter.job != nullptr)
+        CloseHandle(starter.job);
     DeleteFileW(copy.c_str());
     return 0;
 }
