@@ -7,6 +7,7 @@
 #include "session/engine_starter_win32.h"
 
 #include <windows.h>
+// After windows.h:
 #include <psapi.h>
 #include <tlhelp32.h>
 
@@ -27,8 +28,8 @@ public:
     {
         std::unique_ptr<EngineConnection> connection = platformEngineStarter().start(command, memoryLimitBytes, error);
         if (auto* win32 = dynamic_cast<Win32EngineConnection*>(connection.get()))
-            DuplicateHandle(GetCurrentProcess(), win32->process().job, GetCurrentProcess(), &job,
-                            JOB_OBJECT_QUERY, FALSE, 0);
+            DuplicateHandle(GetCurrentProcess(), win32->process().job, GetCurrentProcess(), &job, JOB_OBJECT_QUERY,
+                            FALSE, 0);
         return connection;
     }
     // The job's own peak where the system keeps one, else the sum of the peaks of the
@@ -109,10 +110,11 @@ int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& 
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%d at the C: prompt: median %.2f ms, p99 %.2f ms per 1/60 s slice (boot %d slices), "
-                "peak commit %.0f MiB (limit %zu MiB)\n",
-                model, ms[ms.size() / 2], ms[ms.size() * 99 / 100], boot, starter.peakCommitMiB(),
-                atEngineMemoryLimitBytes(model) >> 20);
+    std::printf(
+        "%d at the C: prompt: median %.2f ms, p99 %.2f ms per 1/60 s slice (boot %d slices), "
+        "peak commit %.0f MiB (limit %zu MiB)\n",
+        model, ms[ms.size() / 2], ms[ms.size() * 99 / 100], boot, starter.peakCommitMiB(),
+        atEngineMemoryLimitBytes(model) >> 20);
     client.stop(error);
     if (starter.job != nullptr)
         CloseHandle(starter.job);
