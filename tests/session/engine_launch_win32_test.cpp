@@ -61,9 +61,11 @@ TEST(EngineLaunchJob, ClosingTheJobEndsTheEngine)
     CloseHandle(engine.process.job);
     engine.process.job = nullptr;
     EXPECT_TRUE(waitForEngineExit(engine.process, 10000));
-    // The launcher's node.exe went with it: its end of the output pipe is closed.
+    // The launcher's node.exe went with it: its end of the output pipe is closed (not
+    // merely silent).
     uint8_t byte = 0;
     EXPECT_FALSE(readExact(stream, &byte, 1, error, 10000));
+    EXPECT_EQ(error, kEngineOutputClosedMessage);
 }
 
 TEST(EngineLaunchJob, OnlyThePipesAndErrorOutputAreInherited)
