@@ -92,8 +92,8 @@ void FrameLoop::runCommand(SessionCommand& command)
 {
     switch (command.type) {
         case SessionCommandType::Key:
-            backend_.sendScancode(static_cast<uint8_t>(command.value));
-            ++status_.keysDelivered;
+            waitingKeys_.push_back(static_cast<uint8_t>(command.value));
+            deliverKeys();
             break;
         case SessionCommandType::Mouse:
             if (!status_.paused)
@@ -110,6 +110,7 @@ void FrameLoop::runCommand(SessionCommand& command)
             break;
         case SessionCommandType::Reset:
             silenceAudio();
+            waitingKeys_.clear();
             if (!backend_.reset())
                 throw std::runtime_error(kResetFailed);
             status_.paused = false;
@@ -118,6 +119,7 @@ void FrameLoop::runCommand(SessionCommand& command)
             break;
         case SessionCommandType::SetProcessor:
             silenceAudio();
+            waitingKeys_.clear();
             if (!backend_.changeProcessor(command.value))
                 failWithBackendError("The processor could not be changed.");
             status_.processor = backend_.processorModel();
@@ -170,8 +172,20 @@ void FrameLoop::pass()
     status_.diskWrites = backend_.diskWriteCount();
 }
 
+void FrameLoop::deliverKeys()
+{
+    while (!waitingKeys_.empty() && keysSinceFrame_ < kKeysPerFrame) {
+        backend_.sendScancode(waitingKeys_.front());
+        waitingKeys_.pop_front();
+        ++keysSinceFrame_;
+        ++status_.keysDelivered;
+    }
+}
+
 void FrameLoop::runFrame()
 {
+    keysSinceFrame_ = 0;
+    deliverKeys();
     std::fill(samples_.begin(), samples_.end(), int16_t{0});
     backend_.runSlice(samples_.data(), kFrameSamples);
     if (!backend_.lastError().empty())

@@ -11,7 +11,9 @@
 #include "session/session_media_store.h"
 #include "session/session_platform.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +33,10 @@ inline constexpr int64_t kMaxLatenessNs = 250'000'000;
 inline constexpr int64_t kPausedWaitNs = 250'000'000;
 inline constexpr int64_t kAudioRetryNs = 2'000'000'000;
 inline constexpr int32_t kFrameSamples = 800;
+// Scan codes handed to the machine between two frames at most; more wait for the next
+// frames, so that keys posted while the machine thread was held up do not overflow the
+// keyboard's own small queue.
+inline constexpr size_t kKeysPerFrame = 8;
 inline constexpr char kResetFailed[] = "The machine could not reset.";
 inline constexpr char kConfigureFailed[] = "Cannot configure the requested processor.";
 inline constexpr wchar_t kPreferenceNotSaved[] = L"The processor changed, but its preference could not be saved.";
@@ -60,6 +66,7 @@ public:
 
 private:
     void runFrame();
+    void deliverKeys();
     void silenceAudio() { audio_.silence(); }
     [[noreturn]] void failWithBackendError(const char* fallback);
 
@@ -83,5 +90,7 @@ private:
     int64_t nextFrame_ = 0;
     int64_t audioRetryAt_ = 0;
     std::vector<int16_t> samples_;
+    std::deque<uint8_t> waitingKeys_;
+    size_t keysSinceFrame_ = 0;
     std::vector<char> textBuffer_;
 };

@@ -236,3 +236,42 @@ TEST_F(Loop, AudioIsRetriedEveryTwoSecondsWhileNoDeviceOpens)
 }
 
 }  // namespace
+
+TEST_F(Loop, KeysBeyondTheFrameAllowanceWaitForTheNextFramesInOrder)
+{
+    start();
+    loop->pass();
+    auto keyCalls = [](uint8_t first, uint8_t count) {
+        std::vector<std::string> calls;
+        for (uint8_t code = first; code < first + count; ++code) {
+            char text[16];
+            std::snprintf(text, sizeof text, "key %02x", code);
+            calls.push_back(text);
+        }
+        return calls;
+    };
+    // A backlog, as after the machine thread was held up: twenty codes at once.
+    for (int32_t code = 1; code <= 20; ++code) {
+        SessionCommand key = command(SessionCommandType::Key, code);
+        loop->runCommand(key);
+    }
+    EXPECT_EQ(rig.machine.calls(), keyCalls(1, kKeysPerFrame));
+    EXPECT_EQ(loop->status().keysDelivered, kKeysPerFrame);
+
+    clock.now += kFrameIntervalNs;
+    loop->pass();
+    EXPECT_EQ(rig.machine.calls(), keyCalls(1 + kKeysPerFrame, kKeysPerFrame)) << "the next frame takes the next ones";
+
+    // A reset drops what still waits: it was typed for the machine that is gone.
+    SessionCommand reset = command(SessionCommandType::Reset, 0);
+    loop->runCommand(reset);
+    clock.now += kFrameIntervalNs;
+    loop->pass();
+    EXPECT_EQ(rig.machine.calls(), std::vector<std::string>{"reset"});
+    EXPECT_EQ(loop->status().keysDelivered, 2 * kKeysPerFrame);
+
+    // Within the allowance a key goes in at once, as before.
+    SessionCommand key = command(SessionCommandType::Key, 0x1E);
+    loop->runCommand(key);
+    EXPECT_EQ(rig.machine.calls(), std::vector<std::string>{"key 1e"});
+}

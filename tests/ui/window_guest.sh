@@ -50,8 +50,14 @@ ws_shot="$build/artifacts/window.png"
 ws_wait_screen prompt 240 || fail "no DOS prompt"
 step "DOS prompt"
 
-ws_type cls
-ws_wait_screen cleared 30 || fail "CLS did not clear the screen"
+# A short last line while DOS boots looks like the prompt too, and keys typed before DOS
+# reads its first command line are dropped by DOS: CLS is typed again until it clears.
+cleared=0
+for _ in 1 2 3; do
+  ws_type cls
+  ws_wait_screen cleared 20 && { cleared=1; break; }
+done
+[ $cleared -eq 1 ] || fail "CLS did not clear the screen"
 ws_type dir
 # The listing: the command, the volume lines, the files and the totals, then a prompt.
 ws_wait_screen rows:10 60 || fail "dir showed no listing"
