@@ -85,14 +85,7 @@ void ArtworkRenderer::releaseBackground()
 void ArtworkRenderer::rebuildBackground(int32_t width, int32_t height)
 {
     releaseBackground();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    background_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &backgroundBits_, nullptr, 0);
+    background_ = createDib32(nullptr, width, height, &backgroundBits_);
     if (background_ == nullptr)
         return;
     backgroundWidth_ = width;

@@ -25,3 +25,15 @@ std::optional<PixelSurface> dibSurface(HDC dc)
     surface.pixels = first + (topDown ? 0 : stride * (surface.height - 1));
     return surface;
 }
+
+HBITMAP createDib32(HDC dc, int32_t width, int32_t height, void** bits, bool bottomUp)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = bottomUp ? height : -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}

@@ -73,15 +73,8 @@ void MainWindow::paintWindow()
     if (paintBitmap_ == nullptr || paintWidth_ != width || paintHeight_ != height) {
         if (paintBitmap_ != nullptr)
             DeleteObject(paintBitmap_);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        paintBitmap_ = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        paintBitmap_ = createDib32(dc, width, height, &bits);
         paintWidth_ = width;
         paintHeight_ = height;
     }

@@ -5,6 +5,7 @@
 // every line changed per paint (scrolling text).
 // Runs under Wine:
 //   window_paint_bench.exe BUILD_DIR [PAINTS]
+#include "ui/dib_surface_win32.h"
 #include "ui/gdiplus_win32.h"
 #include "ui/main_window_win32.h"
 
@@ -51,15 +52,8 @@ int wmain(int argc, wchar_t** argv)
         window.createFonts();
         constexpr int32_t width = 1440;
         constexpr int32_t height = 1080;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HBITMAP bitmap = createDib32(nullptr, width, height, &bits);
         HDC memory = CreateCompatibleDC(nullptr);
         HGDIOBJ previous = SelectObject(memory, bitmap);
         MachineStatus frames[3] = {textScreen(), textScreen(), textScreen()};

@@ -2,6 +2,7 @@
 #include "tests/ui/window_test_support.h"
 
 #include "tests/support/test_paths.h"
+#include "ui/dib_surface_win32.h"
 #include "ui/gdiplus_win32.h"
 
 #include <string>
@@ -24,15 +25,8 @@ void ensureGdiplus()
 PaintTarget::PaintTarget(int32_t width, int32_t height, bool bottomUp)
     : width_(width), height_(height), bottomUp_(bottomUp)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = bottomUp ? height : -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bitmap_ = createDib32(nullptr, width, height, &bits, bottomUp);
     bits_ = static_cast<uint32_t*>(bits);
     dc_ = CreateCompatibleDC(nullptr);
     previous_ = SelectObject(dc_, bitmap_);
