@@ -1,10 +1,22 @@
-// A disk image held in memory for v86's block devices. Writes mark whole sectors
-// dirty; flush writes only those sectors back to the image file and syncs it. An
-// image that was released (replaced or unmounted) keeps serving the guest from memory
-// but never writes its file again.
+// Disk images held in memory for v86's block devices. A DiskImage is one image file read
+// once into one buffer; writes mark whole sectors dirty and flush writes only those
+// sectors back and syncs the file. An image that was released (replaced or unmounted)
+// never writes its file again. A DriveDisk is the hard disk as the machine holds it: a
+// stable object whose image can be swapped behind it, so a remounted C: is the disk the
+// running machine reads and writes.
 import fs from 'node:fs';
 
 const SECTOR_BYTES = 512;
+
+// When the engine writes dirty sectors on its own: once writes have paused this long...
+export const FLUSH_QUIET_MS = 2000;
+// ...and at the latest this long after the first write not yet on the file.
+export const FLUSH_LONGEST_MS = 5000;
+// A flush that failed is tried again after this long.
+export const FLUSH_RETRY_MS = 2000;
+
+// Host time, never the guest's virtual clock.
+export function hostNowMs() { return Number(process.hrtime.bigint() / 1000000n); }
 
 export class DiskImage {
     constructor(path, bytes, writable) {
@@ -15,20 +27,34 @@ export class DiskImage {
         this.writable = writable;
         this.released = false;
         this.dirty = new Set();             // sector numbers written since the last flush
+        this.firstDirtyMs = 0;              // host time of the first of those writes
+        this.lastWriteMs = 0;               // host time of the last of them
+        this.retryAtMs = 0;                 // not before this after a failed flush
         this.onload = undefined;
         this.onprogress = undefined;
         this.onAccess = null;               // (isWrite) => void, for the counters
     }
 
+    // Reads the whole file straight into the image's one buffer. A writable image must
+    // open for writing now, so that a mount never succeeds on a file it cannot save.
     static open(path, writable) {
-        const data = fs.readFileSync(path);
-        if (data.byteLength === 0 || data.byteLength % SECTOR_BYTES !== 0) {
-            throw new Error(`${path}: ${data.byteLength} bytes is not a whole number of sectors`);
+        const fd = fs.openSync(path, writable ? 'r+' : 'r');
+        try {
+            const size = fs.fstatSync(fd).size;
+            if (size === 0 || size % SECTOR_BYTES !== 0) {
+                throw new Error(`${path}: ${size} bytes is not a whole number of sectors`);
+            }
+            const bytes = new Uint8Array(size);
+            let done = 0;
+            while (done < size) {
+                const n = fs.readSync(fd, bytes, done, size - done, done);
+                if (n === 0) throw new Error(`${path}: the file ended after ${done} bytes`);
+                done += n;
+            }
+            return new DiskImage(path, bytes, writable);
+        } finally {
+            fs.closeSync(fd);
         }
-        if (writable) fs.accessSync(path, fs.constants.W_OK);
-        const bytes = new Uint8Array(data.byteLength);
-        bytes.set(data);
-        return new DiskImage(path, bytes, writable);
     }
 
     isDirty() { return this.dirty.size > 0; }
@@ -37,33 +63,59 @@ export class DiskImage {
         return this.byteLength >= SECTOR_BYTES && this.bytes[510] === 0x55 && this.bytes[511] === 0xAA;
     }
 
+    // Host time at which the dirty sectors are due on the file; Infinity when none are.
+    flushDueMs() {
+        if (this.released || this.dirty.size === 0) return Infinity;
+        return Math.max(this.retryAtMs, Math.min(this.lastWriteMs + FLUSH_QUIET_MS, this.firstDirtyMs + FLUSH_LONGEST_MS));
+    }
+
     // Writes the dirty sectors in ascending order, then syncs. Throws on a host error;
-    // sectors not yet written stay dirty.
+    // then every sector stays dirty and the next try waits FLUSH_RETRY_MS.
     flush() {
         if (this.released || this.dirty.size === 0) return;
         const sectors = [...this.dirty].sort((a, b) => a - b);
-        const fd = fs.openSync(this.path, 'r+');
         try {
-            let i = 0;
-            while (i < sectors.length) {
-                let end = i + 1;
-                while (end < sectors.length && sectors[end] === sectors[end - 1] + 1) end++;
-                const offset = sectors[i] * SECTOR_BYTES;
-                const length = (end - i) * SECTOR_BYTES;
-                let done = 0;
-                while (done < length) {
-                    done += fs.writeSync(fd, this.bytes, offset + done, length - done, offset + done);
+            const fd = fs.openSync(this.path, 'r+');
+            try {
+                let i = 0;
+                while (i < sectors.length) {
+                    let end = i + 1;
+                    while (end < sectors.length && sectors[end] === sectors[end - 1] + 1) end++;
+                    const offset = sectors[i] * SECTOR_BYTES;
+                    const length = (end - i) * SECTOR_BYTES;
+                    let done = 0;
+                    while (done < length) {
+                        done += fs.writeSync(fd, this.bytes, offset + done, length - done, offset + done);
+                    }
+                    i = end;
                 }
-                i = end;
+                fs.fsyncSync(fd);
+            } finally {
+                fs.closeSync(fd);
             }
-            fs.fsyncSync(fd);
-        } finally {
-            fs.closeSync(fd);
+        } catch (error) {
+            this.retryAtMs = hostNowMs() + FLUSH_RETRY_MS;
+            throw error;
         }
         for (const s of sectors) this.dirty.delete(s);
+        this.retryAtMs = 0;
     }
 
     release() { this.released = true; this.dirty.clear(); }
+
+    // Guest writes; false when the image is read-only (nothing changes).
+    write(start, data) {
+        if (!this.writable) return false;
+        const end = Math.min(start + data.byteLength, this.byteLength);
+        if (end <= start) return true;
+        this.bytes.set(data.subarray(0, end - start), start);
+        if (this.released) return true;
+        const now = hostNowMs();
+        if (this.dirty.size === 0) this.firstDirtyMs = now;
+        this.lastWriteMs = now;
+        for (let s = Math.floor(start / SECTOR_BYTES); s * SECTOR_BYTES < end; s++) this.dirty.add(s);
+        return true;
+    }
 
     // v86 buffer interface
     load() { if (this.onload) this.onload({ buffer: this.buffer }); }
@@ -79,13 +131,7 @@ export class DiskImage {
 
     set(start, data, done) {
         if (this.onAccess) this.onAccess(true);
-        const end = Math.min(start + data.byteLength, this.byteLength);
-        if (end > start && this.writable) {
-            this.bytes.set(data.subarray(0, end - start), start);
-            if (!this.released) {
-                for (let s = Math.floor(start / SECTOR_BYTES); s * SECTOR_BYTES < end; s++) this.dirty.add(s);
-            }
-        }
+        this.write(start, data);
         done();
     }
 
@@ -93,6 +139,46 @@ export class DiskImage {
 
     get_state() { return [this.byteLength, new Uint8Array(this.bytes)]; }
 
+    set_state() { /* machine snapshots are not used */ }
+}
+
+// The hard disk the machine was created with. Its size (and so the geometry the machine
+// reports) is that of the image mounted now; with no image, reads give zeros and writes
+// are dropped.
+export class DriveDisk {
+    constructor() {
+        this.image = null;
+        this.onload = undefined;
+        this.onprogress = undefined;
+    }
+
+    attach(image) { this.image = image; }
+    detach() { this.image = null; }
+    get byteLength() { return this.image ? this.image.byteLength : 0; }
+    get buffer() { return this.image ? this.image.buffer : new ArrayBuffer(0); }
+    get writable() { return !!this.image && this.image.writable; }
+    hasBootSignature() { return !!this.image && this.image.hasBootSignature(); }
+
+    load() { if (this.onload) this.onload({ buffer: this.buffer }); }
+
+    get(start, length, done) {
+        if (this.image) this.image.get(start, length, done);
+        else done(new Uint8Array(length));
+    }
+
+    get_and_cache(start, length, done) { done(this.get_from_cache(start, length)); }
+
+    get_from_cache(start, length) {
+        return this.image ? this.image.get_from_cache(start, length) : new Uint8Array(length);
+    }
+
+    set(start, data, done) {
+        if (this.image) this.image.set(start, data, done);
+        else done();
+    }
+
+    get_buffer(done) { done(this.buffer); }
+    get_state() { return this.image ? this.image.get_state() : [0, new Uint8Array(0)]; }
     set_state() { /* machine snapshots are not used */ }
 }
 

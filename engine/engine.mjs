@@ -7,10 +7,11 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { installVirtualClock } from './virtual_clock.mjs';
 import { installImageData } from './display.mjs';
 import { profileFor } from './profiles.mjs';
-import { Op, MAX_PAYLOAD_BYTES, PipeReader, writeAll, encodeResponse } from './protocol.mjs';
+import { Op, writeAll, encodeResponse } from './protocol.mjs';
+import { RequestReader } from './request_reader.mjs';
+import { loadWriteGuard } from './write_guard.mjs';
 
 const engineDir = path.dirname(fileURLToPath(import.meta.url));
-const STDIN = 0;
 const STDOUT = 1;
 
 function log(message) { process.stderr.write(`engine: ${message}\n`); }
@@ -40,7 +41,7 @@ async function main() {
     const wasmModule = await WebAssembly.compile(fs.readFileSync(path.join(engineDir, 'v86', 'v86.wasm')));
     const readBytes = (name) => { const b = fs.readFileSync(path.join(engineDir, 'bios', name)); return b.buffer.slice(b.byteOffset, b.byteOffset + b.byteLength); };
     const { EngineSession } = await import('./engine_session.mjs');
-    const session = new EngineSession({ V86, wasmModule, bios: readBytes('bios.bin'), vgaBios: readBytes('vgabios-stdvga.bin'), profile, clock });
+    const session = new EngineSession({ V86, wasmModule, bios: readBytes('bios.bin'), vgaBios: readBytes('vgabios-stdvga.bin'), writeGuardCode: loadWriteGuard(engineDir), profile, clock });
 
     const send = (result) => {
         const { fields, blocks } = session.response(result);
@@ -48,29 +49,28 @@ async function main() {
     };
     send({ ok: true });
 
-    const input = new PipeReader(STDIN);
+    // Requests are answered in order; between them, and while none comes, dirty disks
+    // are written back when due.
+    const requests = new RequestReader();
     for (;;) {
-        const head = input.readExact(8);
-        if (!head) break;
-        const op = head.readUInt32LE(0);
-        const length = head.readUInt32LE(4);
-        if (length > MAX_PAYLOAD_BYTES) {
-            log(`request ${op}: payload of ${length} bytes refused`);
-            if (!input.skip(length)) break;
+        const request = await requests.next(session.msUntilFlushDue());
+        session.flushDue();
+        if (!request) continue;
+        if (request.end) break;
+        if (request.refused !== undefined) {
+            log(`request ${request.op}: payload of ${request.refused} bytes refused`);
             send({ ok: false });
             continue;
         }
-        const payload = length ? input.readExact(length) : Buffer.alloc(0);
-        if (!payload) break;
         let result;
         try {
-            result = await session.handle(op, payload);
+            result = await session.handle(request.op, request.payload);
         } catch (error) {
-            log(`request ${op} failed: ${error.stack || error}`);
+            log(`request ${request.op} failed: ${error.stack || error}`);
             result = { ok: false };
         }
         send(result);
-        if (op === Op.Quit) return 0;
+        if (request.op === Op.Quit) return result.ok ? 0 : 1;
     }
     // End of input: keep what the guest wrote.
     return session.flushAll() ? 0 : 1;

@@ -1,7 +1,7 @@
 // The engine's state between requests: the mounted images, the running machine, the
 // devices that live outside v86 and what was last sent. Each request becomes exactly
 // one response.
-import { DiskImage } from './disk_image.mjs';
+import { DiskImage, DriveDisk, hostNowMs } from './disk_image.mjs';
 import { Display, textScreen } from './display.mjs';
 import { createMachine } from './machine.mjs';
 import { Op, MAX_PIXEL_BYTES } from './protocol.mjs';
@@ -13,14 +13,20 @@ export const MAX_SLICE_SAMPLES = 4800;
 const DRIVE_COUNT = 3;
 const HARD_DISK = 2;
 const MS_PER_SAMPLE = 1000 / SAMPLE_RATE_HZ;
+const DRIVE_NAMES = ['A:', 'B:', 'C:'];
+// Response `ok` bit: a flush the engine made on its own failed since the last response.
+export const OK_DISK_SAVE_FAILED = 2;
 
 function log(message) { process.stderr.write(`engine: ${message}\n`); }
 
 export class EngineSession {
-    constructor({ V86, wasmModule, bios, vgaBios, profile, clock }) {
-        this.runtime = { V86, wasmModule, bios, vgaBios, profile, clock };
+    constructor({ V86, wasmModule, bios, vgaBios, writeGuardCode, profile, clock }) {
+        this.runtime = { V86, wasmModule, bios, vgaBios, writeGuardCode, profile, clock };
         this.clock = clock;
         this.drives = [null, null, null];       // DiskImage per drive index
+        this.hardDisk = new DriveDisk();        // what the machine holds as C:
+        this.failing = new Set();               // images whose last flush failed
+        this.saveFailureUnreported = false;
         this.machine = null;                    // created at the first slice or reset
         this.speaker = new Speaker();
         this.bridge = new BridgeDevice();
@@ -81,7 +87,7 @@ export class EngineSession {
                 return this.fail(`mount: ${path} is not a floppy size the drive takes`);
             }
         }
-        if (old) old.release();
+        if (old) this.forget(old);
         this.attach(index, image);
         return { ok: true };
     }
@@ -97,9 +103,10 @@ export class EngineSession {
         } catch (error) {
             return this.fail(`unmount: ${error.message}`);
         }
-        old.release();
+        this.forget(old);
         this.drives[index] = null;
-        if (index !== HARD_DISK && this.machine) this.machine.ejectFloppy(index);
+        if (index === HARD_DISK) this.hardDisk.detach();
+        else if (this.machine) this.machine.ejectFloppy(index);
         return { ok: true };
     }
 
@@ -107,11 +114,8 @@ export class EngineSession {
         if (payload.length < 4) return this.fail('flush: payload too short');
         const index = payload.readUInt32LE(0);
         if (index >= DRIVE_COUNT) return this.fail(`flush: no drive ${index}`);
-        try {
-            if (this.drives[index]) this.drives[index].flush();
-        } catch (error) {
-            return this.fail(`flush: ${error.message}`);
-        }
+        const image = this.drives[index];
+        if (image && !this.save(image, index)) return this.fail(`flush: ${DRIVE_NAMES[index]} was not saved`);
         return { ok: true };
     }
 
@@ -145,16 +149,36 @@ export class EngineSession {
     // Flushes every image; false when one failed (the others are still written).
     flushAll() {
         let ok = true;
-        for (const image of this.drives) {
-            if (!image) continue;
-            try {
-                image.flush();
-            } catch (error) {
-                log(`flush: ${error.message}`);
-                ok = false;
-            }
-        }
+        this.drives.forEach((image, index) => { if (image && !this.save(image, index)) ok = false; });
         return ok;
+    }
+
+    // Flushes the images whose dirty sectors are due (see DiskImage.flushDueMs).
+    flushDue(now = hostNowMs()) {
+        this.drives.forEach((image, index) => { if (image && image.flushDueMs() <= now) this.save(image, index); });
+    }
+
+    // Milliseconds until the next image is due; Infinity when nothing waits.
+    msUntilFlushDue(now = hostNowMs()) {
+        const due = Math.min(...this.drives.map((image) => (image ? image.flushDueMs() : Infinity)));
+        return due === Infinity ? Infinity : Math.max(0, due - now);
+    }
+
+    // One flush; a failure is logged with its reason, and the first of a run of
+    // failures of an image is reported in the next response.
+    save(image, index) {
+        try {
+            image.flush();
+            this.failing.delete(image);
+            return true;
+        } catch (error) {
+            log(`disk save failed: ${DRIVE_NAMES[index]} ${error.message}`);
+            if (!this.failing.has(image)) {
+                this.failing.add(image);
+                this.saveFailureUnreported = true;
+            }
+            return false;
+        }
     }
 
     // --- helpers ----------------------------------------------------------------
@@ -166,11 +190,21 @@ export class EngineSession {
 
     attach(index, image) {
         image.onAccess = (isWrite) => {
-            if (isWrite) this.counters.writes++;
-            else this.counters.reads++;
+            if (isWrite) {
+                this.counters.writes++;
+            } else {
+                this.counters.reads++;
+                if (this.machine) this.machine.diskRead();
+            }
             this.counters.drive[index]++;
         };
         this.drives[index] = image;
+        if (index === HARD_DISK) this.hardDisk.attach(image);
+    }
+
+    forget(image) {
+        image.release();
+        this.failing.delete(image);
     }
 
     async createMachine() {
@@ -181,7 +215,7 @@ export class EngineSession {
             speaker: this.speaker,
             bridge: this.bridge,
             mouse: this.mouse,
-            drives: this.drives.slice(),
+            drives: [this.drives[0], this.drives[1], this.drives[HARD_DISK] ? this.hardDisk : null],
         });
     }
 
@@ -209,8 +243,13 @@ export class EngineSession {
         const c = this.counters;
         let dirty = 0;
         this.drives.forEach((image, i) => { if (image && image.isDirty()) dirty |= 1 << i; });
+        let ok = result.ok ? 1 : 0;
+        if (ok && this.saveFailureUnreported) {
+            ok |= OK_DISK_SAVE_FAILED;
+            this.saveFailureUnreported = false;
+        }
         const fields = {
-            ok: result.ok,
+            ok,
             screenWidth: this.sent.width,
             screenHeight: this.sent.height,
             mouseDriverPresent: this.machine ? this.machine.mouseDriverPresent() : false,

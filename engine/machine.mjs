@@ -4,6 +4,7 @@
 // calls, so runs do not depend on host timing.
 import { BRIDGE_PORT_CONTROL, BRIDGE_PORT_DATA } from './bridge_device.mjs';
 import { floppyGeometry } from './disk_image.mjs';
+import { WriteGuard } from './write_guard.mjs';
 
 const BATCH_END_INSTRUCTIONS = 200003;   // more than one main-loop batch
 const TIMER_GRAIN_MS = 1;
@@ -41,7 +42,7 @@ export async function createMachine(options) {
 }
 
 export class Machine {
-    constructor(emulator, { profile, clock, speaker, bridge, mouse, drives }) {
+    constructor(emulator, { profile, clock, speaker, bridge, mouse, drives, writeGuardCode }) {
         this.emulator = emulator;
         this.cpu = emulator.v86.cpu;
         this.vga = this.cpu.devices.vga;
@@ -58,6 +59,8 @@ export class Machine {
         this.hookPorts();
         this.hookVideoMemory();
         this.hookSerial();
+        const hardDisk = drives[2];
+        this.writeGuard = new WriteGuard(this.cpu, writeGuardCode, () => !!hardDisk && !hardDisk.writable);
         for (const i of [0, 1]) if (drives[i]) this.fitFloppyGeometry(i, drives[i]);
         bridge.reset();
     }
@@ -190,6 +193,9 @@ export class Machine {
             return value;
         };
     }
+
+    // A disk is being read: the boot may have begun.
+    diskRead() { this.writeGuard.check(); }
 
     sendKey(code) { this.emulator.bus.send('keyboard-code', code & 0xFF); }
 

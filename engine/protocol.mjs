@@ -1,5 +1,5 @@
-// The request and response stream on standard input and output, read and written
-// with blocking calls: one request is read whole, answered whole, then the next.
+// The request and response stream on standard input and output: the operation codes,
+// the limits and the response encoding; responses are written with blocking calls.
 import fs from 'node:fs';
 
 export const Op = Object.freeze({ Reset: 1, Mount: 2, Unmount: 3, Flush: 4, Key: 5, Mouse: 6, RunSlice: 7, Quit: 8, WebReply: 9 });
@@ -11,39 +11,6 @@ export const MAX_AUDIO_BYTES = 9600;
 export const MAX_TEXT_BYTES = 16384;
 export const MAX_WEB_REQUEST_BYTES = 1023;
 export const MAX_PAYLOAD_BYTES = 8 * 1024 * 1024;
-
-export class PipeReader {
-    constructor(fd) { this.fd = fd; }
-
-    // Exactly `count` bytes, or null when the input ends first.
-    readExact(count) {
-        const out = Buffer.alloc(count);
-        let done = 0;
-        while (done < count) {
-            let n;
-            try {
-                n = fs.readSync(this.fd, out, done, count - done, null);
-            } catch (error) {
-                if (error.code === 'EAGAIN') { Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 1); continue; }
-                if (error.code === 'EOF' || error.code === 'EPIPE' || error.code === 'EBADF') return null;
-                throw error;
-            }
-            if (n === 0) return null;
-            done += n;
-        }
-        return out;
-    }
-
-    // Reads and drops `count` bytes; false when the input ends first.
-    skip(count) {
-        while (count > 0) {
-            const chunk = this.readExact(Math.min(count, 65536));
-            if (!chunk) return false;
-            count -= chunk.length;
-        }
-        return true;
-    }
-}
 
 // Under Wine a pipe write travels inside one request to the Wine server, and a request of
 // more than 64 KiB can be cut short there (the process then dies with "partial write"):
@@ -76,7 +43,7 @@ export function encodeResponse(fields, blocks) {
         throw new Error('response block over its limit');
     }
     const out = Buffer.alloc(HEADER_BYTES + pixelBytes + audioBytes + textBytes + webBytes);
-    const words = [MAGIC, fields.ok ? 1 : 0, fields.screenWidth, fields.screenHeight, fields.mouseDriverPresent ? 1 : 0,
+    const words = [MAGIC, fields.ok, fields.screenWidth, fields.screenHeight, fields.mouseDriverPresent ? 1 : 0,
         fields.diskReads, fields.diskWrites, fields.hardDiskOperations,
         fields.driveOperations[0], fields.driveOperations[1], fields.driveOperations[2], fields.dirtyDrives,
         pixelBytes, audioBytes, textBytes, fields.webStatus, webBytes];
