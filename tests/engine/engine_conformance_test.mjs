@@ -85,6 +85,19 @@ test('an unknown operation answers ok 0 and later requests stay in step', async 
     assert.equal((await engine.request(Op.WebReply, Buffer.from('nothing was asked'))).ok, 1, 'WebReply is always ok');
 });
 
+test('a payload over the limit is skipped whole and answered ok 0; requests after it stay in step', async (t) => {
+    const engine = await started(t);
+    const huge = Buffer.alloc(9 * 1024 * 1024 + 3, 0x41);
+    const head = Buffer.alloc(8);
+    head.writeUInt32LE(Op.WebReply, 0);
+    head.writeUInt32LE(huge.length, 4);
+    engine.child.stdin.write(Buffer.concat([head, huge]));
+    assert.equal((await engine.response()).ok, 0);
+    const r = await engine.runSlice(800);
+    assert.equal(r.ok, 1);
+    assert.equal(r.audioBytes, 1600);
+});
+
 test('the text block is 25 lines of 80 characters', guest, async (t) => {
     const dir = scratch(t);
     const engine = await started(t);
