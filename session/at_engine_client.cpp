@@ -52,6 +52,7 @@ void AtEngineClient::keepResponse(const AtEngineResponseHeader& header, std::vec
                                   std::vector<int16_t> audio, std::string text, std::string webRequest)
 {
     response_.header = header;
+    noteFlags();
     if (!pixels.empty())
         response_.pixels = std::move(pixels);
     response_.audio = std::move(audio);
@@ -95,12 +96,12 @@ bool PipedAtEngineClient::start(int32_t model, const std::wstring& baseFolder, s
 void PipedAtEngineClient::stop(std::string& lastError)
 {
     if (connection_ && !connection_->stream().processEnded()) {
-        request(AtEngineOp::Quit, nullptr, 0, lastError);
-        if (connection_) {
-            connection_->closeInput();
-            if (!waitForExit(kAtEngineExitGraceMs))
-                connection_->terminate();
-        }
+        // Quit saves every image; a refusal means some of them could not be saved.
+        const bool saved = request(AtEngineOp::Quit, nullptr, 0, lastError);
+        if (!saved && connection_)
+            noteDiskSaveFailure();
+        if (connection_)
+            endEngine(saved);
     }
     connection_.reset();
     forgetResponse();
@@ -122,6 +123,8 @@ bool PipedAtEngineClient::request(AtEngineOp op, const uint8_t* payload, uint32_
     }
     const EngineReply reply =
         ::request(connection_->stream(), lastResponse(), op, payload, length, lastError, readTimeoutMs_);
+    if (reply == EngineReply::Ok)
+        noteFlags();
     if (reply == EngineReply::Broken)
         abandonEngine();
     return reply == EngineReply::Ok;
@@ -132,12 +135,27 @@ bool PipedAtEngineClient::request(AtEngineOp op, const uint8_t* payload, uint32_
 void PipedAtEngineClient::abandonEngine()
 {
     if (connection_) {
-        connection_->closeInput();
-        if (!waitForExit(kAtEngineExitGraceMs))
-            connection_->terminate();
+        endEngine(false);
         connection_.reset();
     }
     forgetResponse();
+}
+
+// Closes the engine's input, which makes it save its images and exit: an exit code
+// other than 0 says a save failed. An engine that does not exit in time is ended, and
+// loses what it had not saved unless a Quit had saved it already.
+void PipedAtEngineClient::endEngine(bool saved)
+{
+    connection_->closeInput();
+    if (!waitForExit(kAtEngineExitGraceMs)) {
+        connection_->terminate();
+        if (!saved)
+            noteDiskSaveFailure();
+        return;
+    }
+    const std::optional<uint32_t> code = connection_->exitCode();
+    if (code && *code != 0)
+        noteDiskSaveFailure();
 }
 
 // Waits for the engine to end, reading and dropping what it still writes so that a

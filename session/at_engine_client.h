@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AtEngineClient {
@@ -32,6 +33,10 @@ public:
     const std::string& textScreen() const { return response_.textScreen; }
     const std::string& webRequest() const { return response_.webRequest; }
 
+    // True once after the engine said that a disk image could not be saved: a response
+    // flagged so, a refused Quit, or an engine that exited with a failure.
+    bool takeDiskSaveFailure() { return std::exchange(diskSaveFailed_, false); }
+
 protected:
     // Keeps a response as the protocol says: a pixel or text block of length 0 keeps
     // the previous one; audio and the web request are always replaced.
@@ -39,9 +44,17 @@ protected:
                       std::vector<int16_t> audio, std::string text, std::string webRequest);
     void forgetResponse();
     AtEngineResponse& lastResponse() { return response_; }
+    void noteDiskSaveFailure() { diskSaveFailed_ = true; }
+    // Notes the flags of the last response.
+    void noteFlags()
+    {
+        if (response_.header.ok & kAtEngineOkDiskSaveFailed)
+            diskSaveFailed_ = true;
+    }
 
 private:
     AtEngineResponse response_;
+    bool diskSaveFailed_ = false;
 };
 
 // The engine client over an engine process: a broken stream (a short write, a timeout,
@@ -61,6 +74,7 @@ public:
 private:
     void abandonEngine();
     bool waitForExit(uint64_t timeoutMs);
+    void endEngine(bool saved);
 
     EngineStarter& starter_;
     uint64_t readTimeoutMs_;

@@ -6,7 +6,9 @@
 #include "session/engine_protocol.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class EngineConnection {
@@ -19,6 +21,8 @@ public:
     virtual void closeInput() = 0;
     // Ends the engine at once with exit code 1.
     virtual void terminate() = 0;
+    // The engine's exit code once it has ended; nothing while it runs or when unknown.
+    virtual std::optional<uint32_t> exitCode() { return std::nullopt; }
 };
 
 class EngineStarter {

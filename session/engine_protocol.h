@@ -49,6 +49,9 @@ constexpr uint32_t kAtEngineMaxTextBytes = 16384;
 constexpr uint32_t kAtEngineMaxWebRequestBytes = 1023;
 constexpr uint32_t kAtEngineMaxSliceSamples = 4800;
 constexpr uint64_t kAtEngineReadTimeoutMs = 30000;
+// `ok` bit beside success: a save of a disk image the engine made on its own failed
+// since its last response (reported once; the engine keeps the sectors and retries).
+constexpr uint32_t kAtEngineOkDiskSaveFailed = 2;
 
 // What the client keeps of the responses: the header of the last one and the blocks,
 // where an empty pixel or text block keeps the previous one.

@@ -34,6 +34,14 @@ void Win32EngineConnection::terminate()
         TerminateProcess(process_.process, 1);
 }
 
+std::optional<uint32_t> Win32EngineConnection::exitCode()
+{
+    DWORD code = 0;
+    if (process_.process == nullptr || !GetExitCodeProcess(process_.process, &code) || code == STILL_ACTIVE)
+        return std::nullopt;
+    return code;
+}
+
 EngineStarter& platformEngineStarter()
 {
     static Win32EngineStarter starter;

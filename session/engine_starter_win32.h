@@ -15,6 +15,7 @@ public:
     EngineStream& stream() override { return stream_; }
     void closeInput() override;
     void terminate() override;
+    std::optional<uint32_t> exitCode() override;
     EngineProcess& process() { return process_; }
 
 private:

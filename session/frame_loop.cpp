@@ -44,16 +44,34 @@ FrameLoop::FrameLoop(const std::wstring& assetsDir, const std::wstring& dataDir,
 
 FrameLoop::~FrameLoop()
 {
-    mediaStore_.reset();
-    audio_.close();
-    if (timerGranted_)
-        endFineTimerResolution();
-    if (ownsBackend_)
-        backend_.stop();
+    shutDown();
     log_.close();
     systemRom_.clear();
     diskServicesRom_.clear();
     lock_.close();
+}
+
+void FrameLoop::shutDown()
+{
+    mediaStore_.reset();
+    audio_.close();
+    if (timerGranted_)
+        endFineTimerResolution();
+    timerGranted_ = false;
+    if (ownsBackend_) {
+        ownsBackend_ = false;
+        backend_.stop();
+        noteDiskSaveFailure();
+    }
+}
+
+void FrameLoop::noteDiskSaveFailure()
+{
+    if (!backend_.takeDiskSaveFailure())
+        return;
+    const std::string reason = lastDiskSaveFailure(dataPath_ / "at-engine.log", engineLogSeen_);
+    status_.notice = diskSaveFailedNotice(reason);
+    log_.writeLine(sessionDiskSaveFailedLine(reason));
 }
 
 void FrameLoop::failWithBackendError(const char* fallback)
@@ -70,6 +88,7 @@ void FrameLoop::startUp()
     diskServicesRom_ = loadFirmwareFile(dataPath_ / "Firmware" / "vxtx.bin");
     int32_t model = readProcessorPreference(dataPath_);
     setProcessEnvironment(L"OXBRIN_ENGINE_LOG", hostWideText(absoluteOrSame(dataPath_ / "at-engine.log")));
+    engineLogSeen_ = engineLogLength(dataPath_ / "at-engine.log");
     if (!backend_.configure(model, assetsDir_.c_str()))
         throw std::runtime_error(kConfigureFailed);
     // From here the back end is this session's: every road out stops it.
@@ -117,10 +136,12 @@ void FrameLoop::runCommand(SessionCommand& command)
             nextFrame_ = clock_.nowNs();
             log_.writeLine(sessionResetLine());
             break;
-        case SessionCommandType::SetProcessor:
+        case SessionCommandType::SetProcessor: {
             silenceAudio();
             waitingKeys_.clear();
-            if (!backend_.changeProcessor(command.value))
+            const bool changed = backend_.changeProcessor(command.value);
+            noteDiskSaveFailure();
+            if (!changed)
                 failWithBackendError("The processor could not be changed.");
             status_.processor = backend_.processorModel();
             if (!writeProcessorPreference(dataPath_, status_.processor))
@@ -129,6 +150,7 @@ void FrameLoop::runCommand(SessionCommand& command)
             nextFrame_ = clock_.nowNs();
             log_.writeLine(sessionCpuLine(status_.processor));
             break;
+        }
         case SessionCommandType::Mute:
             status_.muted = command.value != 0;
             silenceAudio();
@@ -144,6 +166,7 @@ void FrameLoop::runCommand(SessionCommand& command)
         case SessionCommandType::Media: {
             silenceAudio();
             MediaResult result = mediaStore_->handleRequest(command.media);
+            noteDiskSaveFailure();
             if (result.restarted == 1)
                 nextFrame_ = clock_.nowNs();
             if (command.result)
@@ -170,6 +193,7 @@ void FrameLoop::pass()
     status_.hardDiskOperations = backend_.hardDiskOperationCount();
     status_.diskReads = backend_.diskReadCount();
     status_.diskWrites = backend_.diskWriteCount();
+    noteDiskSaveFailure();
 }
 
 void FrameLoop::deliverKeys()
@@ -221,5 +245,6 @@ int64_t FrameLoop::waitDeadlineNs()
 
 void FrameLoop::finish()
 {
+    shutDown();
     log_.writeLine(sessionStopLine(status_.framesRun, status_.audioBuffersWritten, status_.audioDrops));
 }

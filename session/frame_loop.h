@@ -58,7 +58,8 @@ public:
     void pass();
     // When the machine thread's wait ends at the latest (clock nanoseconds).
     int64_t waitDeadlineNs();
-    // Writes the stop line of a normal close.
+    // A normal close: stops the machine in shut-down order and writes the stop line (and
+    // the line of a failed disk save the stop found).
     void finish();
 
     const MachineStatus& status() const { return status_; }
@@ -69,6 +70,10 @@ private:
     void deliverKeys();
     void silenceAudio() { audio_.silence(); }
     [[noreturn]] void failWithBackendError(const char* fallback);
+    // Stops the media store, audio, timer resolution and back end, each once.
+    void shutDown();
+    // Turns a failed disk save the back end reports into the notice and a log line.
+    void noteDiskSaveFailure();
 
     std::wstring assetsDir_;
     std::wstring dataDir_;
@@ -93,4 +98,5 @@ private:
     std::deque<uint8_t> waitingKeys_;
     size_t keysSinceFrame_ = 0;
     std::vector<char> textBuffer_;
+    int64_t engineLogSeen_ = 0;  // how much of the engine's log earlier failures searched
 };

@@ -51,6 +51,8 @@ public:
     int32_t processorModel() const { return processorModel_; }
     bool changeProcessor(int32_t model);
     const std::string& lastError() const { return lastError_; }
+    // True once after the engine reported that a disk image could not be saved.
+    bool takeDiskSaveFailure() { return engine_.takeDiskSaveFailure(); }
     bool running() const { return running_; }
     const std::array<DriveSlot, 3>& driveSlots() const { return driveSlots_; }
 

@@ -129,6 +129,8 @@ void MachineSession::run()
             batch.clear();
         }
         loop.finish();
+        std::lock_guard lock(statusMutex_);
+        publishedStatus_ = loop.status();
     } catch (const std::exception& error) {
         fail(error.what());
     } catch (...) {

@@ -1,7 +1,9 @@
 #include "session/session_files.h"
 
 #include "host/host_fs.h"
+#include "host/utf8.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -151,4 +153,74 @@ std::string sessionStopLine(uint64_t frames, uint64_t audioBuffers, uint64_t aud
     return "{\"event\":\"stop\",\"frames\":" + std::to_string(frames) +
            ",\"audioBuffers\":" + std::to_string(audioBuffers) + ",\"audioDrops\":" + std::to_string(audioDrops) +
            "}";
+}
+
+namespace {
+
+constexpr char kDiskSaveFailedMarker[] = "engine: disk save failed: ";
+constexpr int64_t kEngineLogTailBytes = 64 * 1024;
+
+// `text` as a JSON string, quotes included.
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int64_t engineLogLength(const fs::path& engineLog)
+{
+    HostReadFile file = openHostFileForReading(engineLog);
+    if (!file || util_file_seek(file.get(), 0, UTIL_SEEK_END) != 0)
+        return 0;
+    const int64_t length = util_file_tell(file.get());
+    return length < 0 ? 0 : length;
+}
+
+std::string lastDiskSaveFailure(const fs::path& engineLog, int64_t& offset)
+{
+    HostReadFile file = openHostFileForReading(engineLog);
+    if (!file || util_file_seek(file.get(), 0, UTIL_SEEK_END) != 0)
+        return {};
+    const int64_t end = util_file_tell(file.get());
+    if (end < 0)
+        return {};
+    // A log that was cut or replaced is searched from its start.
+    const int64_t from = std::max(offset <= end ? offset : 0, end - kEngineLogTailBytes);
+    offset = end;
+    std::string tail(static_cast<size_t>(end - from), '\0');
+    if (tail.empty() || util_file_seek(file.get(), from, UTIL_SEEK_SET) != 0 ||
+        util_file_read(file.get(), tail.data(), static_cast<int32_t>(tail.size())) != static_cast<int32_t>(tail.size()))
+        return {};
+    const size_t marker = tail.rfind(kDiskSaveFailedMarker);
+    if (marker == std::string::npos)
+        return {};
+    const size_t start = marker + sizeof kDiskSaveFailedMarker - 1;
+    const size_t lineEnd = tail.find_first_of("\r\n", start);
+    return tail.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+}
+
+std::wstring diskSaveFailedNotice(const std::string& reason)
+{
+    return L"Some changes to the disks could not be saved: " +
+           (reason.empty() ? std::wstring(L"See at-engine.log in the data folder.") : util_wide_from_utf8(reason));
+}
+
+std::string sessionDiskSaveFailedLine(const std::string& reason)
+{
+    return "{\"event\":\"disk-save-failed\",\"reason\":" + jsonString(reason) + "}";
 }

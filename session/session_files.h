@@ -39,6 +39,14 @@ int32_t processorModelFromText(const std::wstring& text);
 int32_t readProcessorPreference(const std::filesystem::path& dataDir);
 bool writeProcessorPreference(const std::filesystem::path& dataDir, int32_t model);
 
+// The engine's log ("at-engine.log"): its length now (0 when it cannot be read), and
+// the reason of the last failed disk save it records after `offset` (only its last
+// 64 KiB are searched), empty when none; `offset` moves to the log's end.
+int64_t engineLogLength(const std::filesystem::path& engineLog);
+std::string lastDiskSaveFailure(const std::filesystem::path& engineLog, int64_t& offset);
+// The status notice of a failed disk save, with the reason when one is known.
+std::wstring diskSaveFailedNotice(const std::string& reason);
+
 // The lines of "session.log".
 std::string sessionStartLine(int32_t model, uint32_t processId);
 std::string sessionPauseLine(bool paused);
@@ -46,3 +54,4 @@ std::string sessionResetLine();
 std::string sessionCpuLine(int32_t model);
 std::string sessionAudioReopenLine();
 std::string sessionStopLine(uint64_t frames, uint64_t audioBuffers, uint64_t audioDrops);
+std::string sessionDiskSaveFailedLine(const std::string& reason);

@@ -21,6 +21,7 @@ struct EngineRecord {
     bool inputClosed = false;
     bool terminated = false;
     bool destroyed = false;
+    uint32_t exitCode = 0;  // once the engine has ended
 };
 
 class FakeConnection final : public EngineConnection {
@@ -41,7 +42,12 @@ public:
     void terminate() override
     {
         record_->terminated = true;
+        record_->exitCode = 1;
         stream_->endAt(stream_->nowMs());
+    }
+    std::optional<uint32_t> exitCode() override
+    {
+        return stream_->processEnded() ? std::optional<uint32_t>(record_->exitCode) : std::nullopt;
     }
 
 private:
@@ -302,6 +308,50 @@ TEST_F(Client, ASliceAsksForAtMost4800Samples)
         const std::vector<uint8_t> sent = encodeU32Payload(std::min(asked, kAtEngineMaxSliceSamples));
         expected.insert(expected.end(), sent.begin(), sent.end());
         EXPECT_EQ(starter.stream->written, expected) << asked;
+    }
+}
+
+// A save the engine could not make is reported once, whichever way it is told: a
+// flagged response, a refused Quit, or an engine that ends with a failure.
+TEST_F(Client, FailedDiskSavesAreReportedOnce)
+{
+    struct Case {
+        const char* name;
+        uint32_t sliceOk;   // the answer to a slice
+        uint32_t quitOk;    // the answer to Quit; nothing arrives for 0xFF
+        uint32_t exitCode;  // when the engine ends
+        bool failed;
+    };
+    const Case cases[] = {
+        {"all saved", 1, 1, 0, false},
+        {"a save on its own failed", 1 | kAtEngineOkDiskSaveFailed, 1, 0, true},
+        {"Quit refused", 1, 0, 1, true},
+        {"Quit answered, then a failed exit", 1, 1, 1, true},
+        {"no answer to Quit, the engine exits cleanly at the end of its input", 1, 0xFF, 0, false},
+        {"no answer to Quit, the engine exits with a failure", 1, 0xFF, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStarter fresh;
+        PipedAtEngineClient engine(fresh, 50);
+        fresh.stream->arrive(fullResponse().bytes());
+        ASSERT_TRUE(engine.start(80386, L"assets", error)) << error;
+        fresh.record->exitCode = c.exitCode;
+        ResponseBuilder slice;
+        slice.ok = c.sliceOk;
+        fresh.stream->arrive(slice.bytes());
+        ASSERT_TRUE(engine.request(AtEngineOp::RunSlice, kSlice.data(), 4, error)) << error;
+        const bool failedWhileRunning = engine.takeDiskSaveFailure();
+        EXPECT_FALSE(engine.takeDiskSaveFailure()) << "reported once";
+        if (c.quitOk != 0xFF) {
+            ResponseBuilder quit;
+            quit.ok = c.quitOk;
+            fresh.stream->arrive(quit.bytes());
+        }
+        engine.stop(error);
+        EXPECT_EQ(failedWhileRunning || engine.takeDiskSaveFailure(), c.failed);
+        EXPECT_FALSE(engine.takeDiskSaveFailure());
+        EXPECT_FALSE(fresh.record->terminated);
     }
 }
 

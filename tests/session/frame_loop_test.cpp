@@ -126,6 +126,82 @@ TEST_F(Loop, ProcessorChangeToTheEngineIsSavedAndLogged)
     EXPECT_NE(folders.sessionLog().find("{\"event\":\"cpu\",\"model\":80486}"), std::string::npos);
 }
 
+// A save the engine could not make becomes the notice and a session.log line, with the
+// reason the engine logged after this session started (or a pointer to its log).
+TEST(LoopTable, FailedDiskSavesBecomeTheNoticeAndALogLine)
+{
+    const std::string oldLine = "engine: disk save failed: A: an earlier session's failure\n";
+    const std::string newLine = "engine: disk save failed: C: EACCES: permission denied, open 'D:\\x\\\"C\".img'\n";
+    const std::wstring reasonNotice =
+        L"Some changes to the disks could not be saved: C: EACCES: permission denied, open 'D:\\x\\\"C\".img'";
+    const std::wstring fallbackNotice =
+        L"Some changes to the disks could not be saved: See at-engine.log in the data folder.";
+    const std::string reasonLine =
+        "{\"event\":\"disk-save-failed\",\"reason\":\"C: EACCES: permission denied, open 'D:\\\\x\\\\\\\"C\\\".img'\"}";
+    const std::string fallbackLine = "{\"event\":\"disk-save-failed\",\"reason\":\"\"}";
+    struct Case {
+        const char* name;
+        bool reasonLogged;
+        std::function<void(LoopRig&)> fail;  // runs on the engine profile
+        std::wstring notice;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"a flagged slice", true,
+         [](LoopRig& r) {
+             AtEngineResponseHeader header;
+             header.ok = 1 | kAtEngineOkDiskSaveFailed;
+             r.rig.engine.respond(header, {}, {}, {});
+             r.loop->pass();
+         },
+         reasonNotice, reasonLine},
+        {"a flagged slice, no reason in the log", false,
+         [](LoopRig& r) {
+             AtEngineResponseHeader header;
+             header.ok = 1 | kAtEngineOkDiskSaveFailed;
+             r.rig.engine.respond(header, {}, {}, {});
+             r.loop->pass();
+         },
+         fallbackNotice, fallbackLine},
+        {"the last save of a processor change", true,
+         [](LoopRig& r) {
+             r.rig.engine.saveFailsAtStop = true;
+             SessionCommand change = command(SessionCommandType::SetProcessor, 8088);
+             r.loop->runCommand(change);
+             EXPECT_EQ(r.loop->status().processor, 8088);
+         },
+         reasonNotice, reasonLine},
+        {"the last save of the session", true,
+         [](LoopRig& r) {
+             r.rig.engine.saveFailsAtStop = true;
+             r.loop->finish();
+         },
+         reasonNotice, reasonLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = std::make_unique<LoopRig>();
+        std::filesystem::create_directories(r->folders.data);
+        const std::filesystem::path engineLog = r->folders.data / "at-engine.log";
+        auto writeLog = [&](const std::string& text) {
+            testsupport::writeFile(engineLog, std::vector<unsigned char>(text.begin(), text.end()));
+        };
+        writeLog(oldLine);
+        r->start();
+        SessionCommand toEngine = command(SessionCommandType::SetProcessor, 80386);
+        r->loop->runCommand(toEngine);
+        r->loop->pass();
+        EXPECT_TRUE(r->loop->status().notice.empty());
+        if (c.reasonLogged)
+            writeLog(oldLine + "engine: started\n" + newLine);
+        const std::string logBefore = r->folders.sessionLog();
+        c.fail(*r);
+        EXPECT_EQ(r->loop->status().notice, c.notice);
+        const std::string added = r->folders.sessionLog().substr(logBefore.size());
+        EXPECT_NE(added.find(c.logLine + lineEnd()), std::string::npos) << added;
+    }
+}
+
 TEST_F(Loop, FramesCarrySoundPixelsCountersAndTheTextScreen)
 {
     rig.machine.sampleValue = 1000;

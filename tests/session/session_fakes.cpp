@@ -110,7 +110,12 @@ bool ScriptedEngine::start(int32_t model, const std::wstring&, std::string& last
     return startResult;
 }
 
-void ScriptedEngine::stop(std::string&) { ++stops; }
+void ScriptedEngine::stop(std::string&)
+{
+    ++stops;
+    if (saveFailsAtStop)
+        noteDiskSaveFailure();
+}
 
 bool ScriptedEngine::request(AtEngineOp op, const uint8_t* payload, uint32_t length, std::string& lastError)
 {

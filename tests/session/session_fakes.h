@@ -76,6 +76,7 @@ public:
     int starts = 0;
     int stops = 0;
     int32_t startedModel = 0;
+    bool saveFailsAtStop = false;  // the engine's last save fails when it stops
 
     bool start(int32_t model, const std::wstring& baseFolder, std::string& lastError) override;
     void stop(std::string& lastError) override;

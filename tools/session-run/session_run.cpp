@@ -4,7 +4,8 @@
 // presses: a backslash is a backslash, "{Enter}", "{Ctrl+C}"... name keys), --wait TEXT
 // (until a line of the guest's screen starts with TEXT, at most --timeout seconds,
 // default 120), --cpu MODEL (change the processor as the Machine menu does and wait
-// until the new one runs). Then the session stops and its status and session.log are
+// until the new one runs), --list DOSPATH (list a folder of C: through the media store,
+// as the Drives and Media window does). Then the session stops and its status and session.log are
 // printed.
 // Exit 0; 1 when a wait failed or the session ended with a fatal error; 2 for usage.
 #include "session/machine_session.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -27,7 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
-    "usage: session-run ASSETS DATA [--timeout SECONDS] [--run SECONDS | --type TEXT | --wait TEXT | --cpu MODEL]...\n";
+    "usage: session-run ASSETS DATA [--timeout SECONDS] [--run SECONDS | --type TEXT | --wait TEXT | --cpu MODEL | "
+    "--list DOSPATH]...\n";
 
 struct Step {
     std::string kind;
@@ -95,6 +98,22 @@ bool changeProcessor(MachineSession& session, int32_t model, double timeoutSecon
     return false;
 }
 
+// Lists a folder of C: through the session's media store: "list: PATH ok N entries".
+bool listFolder(MachineSession& session, const std::string& dosPath, double timeoutSeconds)
+{
+    MediaRequest request;
+    request.kind = MediaRequestKind::ListFolder;
+    request.drive = 2;
+    request.dosPath = dosPath;
+    std::future<MediaResult> future = session.submitMediaRequest(request);
+    if (future.wait_for(std::chrono::duration<double>(timeoutSeconds)) != std::future_status::ready)
+        return false;
+    const MediaResult result = future.get();
+    std::printf("list: %s %s %zu entries%s%s\n", dosPath.c_str(), result.ok ? "ok" : "failed", result.entries.size(),
+                result.message.empty() ? "" : ": ", util_utf8_from_wide(result.message).c_str());
+    return result.ok;
+}
+
 void printStatus(const MachineStatus& status)
 {
     std::printf("running: %d\n", status.running ? 1 : 0);
@@ -131,6 +150,8 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
                 steps.push_back({"run", "", std::stod(value), 0, {}});
             else if (name == "--wait")
                 steps.push_back({"wait", value, 0, 0, {}});
+            else if (name == "--list")
+                steps.push_back({"list", value, 0, 0, {}});
             else if (name == "--cpu")
                 steps.push_back({"cpu", value, 0, static_cast<int32_t>(std::stoi(value)), {}});
             else if (name == "--type") {
@@ -141,8 +162,7 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
                     return 2;
                 }
                 steps.push_back(step);
-            }
-            else
+            } else
                 throw std::invalid_argument(name);
         } catch (const std::exception&) {
             std::fprintf(stderr, "session-run: bad option %s %s\n%s", name.c_str(), value.c_str(), kUsage);
@@ -168,6 +188,12 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
         } else if (step.kind == "cpu") {
             if (!changeProcessor(session, step.model, timeout)) {
                 std::printf("cpu change failed: %d\n", step.model);
+                exitCode = 1;
+                break;
+            }
+        } else if (step.kind == "list") {
+            if (!listFolder(session, step.text, timeout)) {
+                std::printf("list failed: %s\n", step.text.c_str());
                 exitCode = 1;
                 break;
             }
