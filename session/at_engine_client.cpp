@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr size_t kMiB = size_t{1} << 20;
-
 // Little-endian u32 at the start of a payload.
 uint32_t payloadU32(const uint8_t* payload)
 {
@@ -25,17 +23,6 @@ int atEngineDriveIndex(int drive)
         case 1: return 1;
         case 0x80: return 2;
         default: return -1;
-    }
-}
-
-size_t atEngineMemoryLimitBytes(int32_t model)
-{
-    // The engine (Node.js, v86 and its JIT caches, the guest's memory) peaks at about
-    // 275 MiB committed at the DOS prompt; the limit leaves room for the collector and
-    // the compiler, and stops only a runaway engine.
-    switch (model) {
-        case 80486: return 1024 * kMiB;
-        default: return 768 * kMiB;
     }
 }
 
@@ -74,7 +61,7 @@ bool PipedAtEngineClient::start(int32_t model, const std::wstring& baseFolder, s
         stop(lastError);
     lastError.clear();
     forgetResponse();
-    connection_ = starter_.start(engineLaunchCommand(baseFolder, model), atEngineMemoryLimitBytes(model), lastError);
+    connection_ = starter_.start(engineLaunchCommand(baseFolder, model), lastError);
     if (!connection_) {
         if (lastError.empty())
             lastError = kEngineCouldNotStartMessage;

@@ -84,9 +84,6 @@ private:
 // How long a stopping engine may take to exit before it is terminated.
 constexpr uint64_t kAtEngineExitGraceMs = 3000;
 
-// The job's limit on each engine process's committed memory for a profile.
-size_t atEngineMemoryLimitBytes(int32_t model);
-
 // Engine drive index of a facade drive number (0 A:, 1 B:, 0x80 C:), or -1.
 int atEngineDriveIndex(int drive);
 

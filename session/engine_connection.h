@@ -29,10 +29,8 @@ class EngineStarter {
 public:
     virtual ~EngineStarter() = default;
     // Starts `command` (its program in its engine folder) inside a job that ends it when
-    // the connection goes, each process limited to `memoryLimitBytes`. Null on failure,
-    // with the message to show in `error`.
-    virtual std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, size_t memoryLimitBytes,
-                                                    std::string& error) = 0;
+    // the connection goes. Null on failure, with the message to show in `error`.
+    virtual std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, std::string& error) = 0;
 };
 
 // This platform's starter: Windows starts the engine folder's programs; elsewhere no

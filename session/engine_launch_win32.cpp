@@ -44,8 +44,8 @@ HANDLE openEngineErrorOutput()
 }
 
 bool launchEngineProcess(const std::wstring& program, const std::wstring& commandLine,
-                         const std::wstring& currentDirectory, HANDLE errorOutput, size_t jobMemoryLimitBytes,
-                         EngineProcess& out, std::string& error)
+                         const std::wstring& currentDirectory, HANDLE errorOutput, EngineProcess& out,
+                         std::string& error)
 {
     closeEngineProcess(out);
     HANDLE childInput = nullptr;
@@ -109,10 +109,6 @@ bool launchEngineProcess(const std::wstring& program, const std::wstring& comman
 
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (jobMemoryLimitBytes != 0) {
-        limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-        limits.ProcessMemoryLimit = jobMemoryLimitBytes;
-    }
     out.job = CreateJobObjectW(nullptr, nullptr);
     if (out.job == nullptr ||
         !SetInformationJobObject(out.job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||

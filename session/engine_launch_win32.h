@@ -19,12 +19,11 @@ struct EngineProcess {
 // Starts `program` with `commandLine` in `currentDirectory`: two 65,536-byte anonymous
 // pipes as its standard input and output, `errorOutput` (or "NUL" when it is null) as
 // its standard error, only those three handles inherited, suspended and without a
-// window, then placed in a job that kills it when the job is closed (and limits each
-// process's memory when jobMemoryLimitBytes is not 0), then resumed. On failure
-// nothing stays open and `error` holds the message to show.
+// window, then placed in a job whose only limit is that closing it kills the process,
+// then resumed. On failure nothing stays open and `error` holds the message to show.
 bool launchEngineProcess(const std::wstring& program, const std::wstring& commandLine,
-                         const std::wstring& currentDirectory, HANDLE errorOutput, size_t jobMemoryLimitBytes,
-                         EngineProcess& out, std::string& error);
+                         const std::wstring& currentDirectory, HANDLE errorOutput, EngineProcess& out,
+                         std::string& error);
 
 // The engine's standard error: the file named by OXBRIN_ENGINE_LOG, opened for appending
 // (created when missing), else "NUL"; inheritable. Null only when neither opens.

@@ -5,7 +5,7 @@ namespace {
 // The engine folder holds Windows programs: natively no engine starts.
 class AbsentEngineStarter final : public EngineStarter {
 public:
-    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand&, size_t, std::string& error) override
+    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand&, std::string& error) override
     {
         error = kEngineCouldNotStartMessage;
         return nullptr;

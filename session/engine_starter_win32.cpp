@@ -4,13 +4,12 @@ namespace {
 
 class Win32EngineStarter final : public EngineStarter {
 public:
-    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, size_t memoryLimitBytes,
-                                            std::string& error) override
+    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, std::string& error) override
     {
         auto connection = std::make_unique<Win32EngineConnection>();
         HANDLE errorOutput = openEngineErrorOutput();
         const bool started = launchEngineProcess(command.program, command.commandLine, command.engineFolder,
-                                                 errorOutput, memoryLimitBytes, connection->process(), error);
+                                                 errorOutput, connection->process(), error);
         if (errorOutput != nullptr)
             CloseHandle(errorOutput);
         if (!started)

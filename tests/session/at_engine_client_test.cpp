@@ -63,13 +63,10 @@ public:
     std::optional<std::string> failure;                   // the start fails with this message
     std::optional<uint64_t> exitAfterInputCloseMs = 5;    // nothing: ignores the end of its input
     EngineLaunchCommand command;
-    size_t memoryLimit = 0;
 
-    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& launch, size_t memoryLimitBytes,
-                                            std::string& error) override
+    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& launch, std::string& error) override
     {
         command = launch;
-        memoryLimit = memoryLimitBytes;
         if (failure) {
             error = *failure;
             return nullptr;
@@ -137,12 +134,10 @@ TEST_F(Client, StartsTheProfilesProgramAndKeepsTheFirstResponse)
         EXPECT_TRUE(error.empty());
         EXPECT_EQ(fresh.command.commandLine, c.commandLine);
         EXPECT_EQ(fresh.command.engineFolder, L"C:\\Oxbrin\\engine");
-        EXPECT_EQ(fresh.memoryLimit, atEngineMemoryLimitBytes(c.model));
         EXPECT_TRUE(fresh.stream->written.empty()) << "the first response comes unasked";
         EXPECT_EQ(engine.textScreen(), "C:\\>");
         EXPECT_EQ(engine.pixels(), (std::vector<uint32_t>{1, 2}));
     }
-    EXPECT_GT(atEngineMemoryLimitBytes(80486), atEngineMemoryLimitBytes(80286));
 }
 
 TEST_F(Client, FailedStartsLeaveNothingRunning)

@@ -20,10 +20,9 @@ public:
         if (process != nullptr)
             CloseHandle(process);
     }
-    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, size_t memoryLimitBytes,
-                                            std::string& error) override
+    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& command, std::string& error) override
     {
-        std::unique_ptr<EngineConnection> connection = platformEngineStarter().start(command, memoryLimitBytes, error);
+        std::unique_ptr<EngineConnection> connection = platformEngineStarter().start(command, error);
         auto* win32 = dynamic_cast<Win32EngineConnection*>(connection.get());
         if (win32 != nullptr)
             DuplicateHandle(GetCurrentProcess(), win32->process().process, GetCurrentProcess(), &process,
