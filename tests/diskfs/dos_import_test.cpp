@@ -2,8 +2,8 @@
 // limits and the refusal of links.
 #include "diskfs/dos_import.h"
 #include "diskfs/dos_items.h"
-#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,8 @@ TEST_F(DosImport, NamedContainerUnderEachPolicy)
 
     EXPECT_EQ(import({a}, named("GAMES2", ConflictPolicy::Cancel)), "Import cancelled. C: is unchanged.");
     EXPECT_EQ(import({a}, named("GAMES2", ConflictPolicy::Ask)), "Import cancelled. C: is unchanged.");
-    EXPECT_EQ(import({a}, named("BAD NAME", ConflictPolicy::KeepBoth)), "Use a DOS 8.3 name without slashes or spaces.");
+    EXPECT_EQ(import({a}, named("BAD NAME", ConflictPolicy::KeepBoth)),
+              "Use a DOS 8.3 name without slashes or spaces.");
 
     std::vector<std::string> asked;
     ImportRequest ask = named("GAMES2", ConflictPolicy::Ask);
@@ -268,12 +269,14 @@ TEST_F(DosImport, AskGetsTheWindowsNameOncePerConflict)
     EXPECT_EQ(import(items, request), "");
     // The second GAME.EXE meets the entry this import just wrote: no question, an alias.
     EXPECT_EQ(asked, (std::vector<std::string>{"Game.exe", "readme.txt"}));
-    EXPECT_EQ(names(disk.image, "C:\\GAMES"), (std::vector<std::string>{"GAME.EXE", "GAME~1.EXE", "MYLETTER.TXT", "README.TXT"}));
+    EXPECT_EQ(names(disk.image, "C:\\GAMES"),
+              (std::vector<std::string>{"GAME.EXE", "GAME~1.EXE", "MYLETTER.TXT", "README.TXT"}));
     EXPECT_EQ(last.filesImported, 3u);
 
     // Ask without a callback only fails once a conflict arises.
     EXPECT_EQ(import({file("fresh.txt")}, into("C:\\GAMES", ConflictPolicy::Ask)), "");
-    EXPECT_EQ(import({file("fresh.txt")}, into("C:\\GAMES", ConflictPolicy::Ask)), "Import cancelled. C: is unchanged.");
+    EXPECT_EQ(import({file("fresh.txt")}, into("C:\\GAMES", ConflictPolicy::Ask)),
+              "Import cancelled. C: is unchanged.");
     request.askConflict = [](const std::string&) { return ConflictPolicy::Cancel; };
     EXPECT_EQ(import({file("fresh.txt")}, request), "Import cancelled. C: is unchanged.");
 }
@@ -306,10 +309,51 @@ TEST_F(DosImport, DepthLimitSitsOneLevelDeeperForASingleFolder)
     folder("other");
     EXPECT_EQ(import({dir / "top", dir / "other"}, into("C:\\")), "");
     file(sixteen + "/d16/deep.txt");
-    EXPECT_EQ(import({dir / "top", dir / "other"}, into("C:\\")), "Import is limited to 4,096 entries and 16 folder levels.");
+    EXPECT_EQ(import({dir / "top", dir / "other"}, into("C:\\")),
+              "Import is limited to 4,096 entries and 16 folder levels.");
     // As the single dropped folder, top is the container and its children start at depth 0.
     EXPECT_EQ(import({dir / "top"}, into("C:\\")), "");
     EXPECT_EQ(last.filesImported, 2u);
+}
+
+// DOS enters a folder whose path after C: has up to 64 characters; an import that
+// would make or fill a deeper one is refused whole.
+TEST_F(DosImport, FoldersBeyondTheDosPathLimitAreRefused)
+{
+    const std::string base = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";  // 54 after C:
+    file(base + "/L64AAAA.X/IN.TXT", {6, 4});
+    EXPECT_EQ(import({dir / "AAAAAAAA"}, into("C:\\")), "");
+    EXPECT_EQ(
+        readDosFile(disk.image, "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\L64AAAA.X\\IN.TXT"),
+        (std::vector<uint8_t>{6, 4}));
+    file(base + "/L65AAAA.XY/IN.TXT");
+    EXPECT_EQ(
+        import({dir / "AAAAAAAA"}, into("C:\\")),
+        "C:\\AAAAAA~1\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\L65AAAA.XY is too deep for DOS: a folder "
+        "path may have at most 64 characters after C:. Nothing was imported.");
+
+    // Sixteen levels of seven-letter names: the ninth passes the limit.
+    std::string sixteen = "LEVEL01";
+    for (int level = 2; level <= 16; ++level)
+        sixteen += (level < 10 ? "/LEVEL0" : "/LEVEL") + std::to_string(level);
+    file(sixteen + "/DEEP.TXT");
+    folder("other");
+    EXPECT_EQ(
+        import({dir / "LEVEL01", dir / "other"}, into("C:\\")),
+        "C:\\LEVEL01\\LEVEL02\\LEVEL03\\LEVEL04\\LEVEL05\\LEVEL06\\LEVEL07\\LEVEL08\\LEVEL09 is too deep for DOS: "
+        "a folder path may have at most 64 characters after C:. Nothing was imported.");
+
+    // A destination or merged folder that is already too deep takes nothing.
+    uint32_t parent = 0;
+    for (int level = 1; level <= 9; ++level)
+        parent = disk.addFolder(parent, "LEVEL0" + std::to_string(level));
+    const char* deepest = "C:\\LEVEL01\\LEVEL02\\LEVEL03\\LEVEL04\\LEVEL05\\LEVEL06\\LEVEL07\\LEVEL08\\LEVEL09";
+    const std::string refused = std::string(deepest) +
+                                " is too deep for DOS: a folder path may have at most 64 characters after C:. "
+                                "Nothing was imported.";
+    EXPECT_EQ(import({file("a.txt")}, into(deepest)), refused);
+    EXPECT_EQ(import({dir / "LEVEL01", dir / "other"}, into("C:\\", ConflictPolicy::Merge)), refused);
+    EXPECT_EQ(import({file("b.txt")}, into("C:/level01/level02/level03/level04/level05/level06/level07/level08")), "");
 }
 
 TEST_F(DosImport, ItemCountLimit)
@@ -368,7 +412,8 @@ TEST_F(DosImport, RequestsThatCannotStart)
     EXPECT_EQ(import({dir / "missing.txt"}, into("C:\\")),
               "A selected item is unavailable or is a link/cloud placeholder. Use a local copy.");
     disk.image[disk.fatOffset + 10] ^= 1;
-    EXPECT_EQ(import({file("a.txt")}, into("C:\\")), "The two C: allocation tables disagree. Restore a valid backup first.");
+    EXPECT_EQ(import({file("a.txt")}, into("C:\\")),
+              "The two C: allocation tables disagree. Restore a valid backup first.");
 }
 
 #ifndef _WIN32
