@@ -17,6 +17,8 @@ namespace {
 // Top items are at depth 0; at most 16 folder levels below them.
 constexpr int kMaxImportDepth = 16;
 constexpr uint32_t kMaxImportEntries = 4'096;
+// DOS enters no folder whose path after the drive (\GAMES\KEEN) is longer.
+constexpr size_t kMaxDosFolderPath = 64;
 constexpr std::array<std::string_view, 4> kStandardFolders = {"C:\\GAMES", "C:\\UTILS", "C:\\DEV", "C:\\NET"};
 
 constexpr const char* kCancelled = "Import cancelled. C: is unchanged.";
@@ -57,7 +59,31 @@ fs::path namedItem(const fs::path& path)
     return whole;
 }
 
+// A DOS folder path as DOS spells it after the drive: \GAMES\KEEN, empty for the root.
+std::string pathAfterDrive(std::string_view dosPath)
+{
+    if (dosPath.size() >= 2 && (dosPath[0] == 'C' || dosPath[0] == 'c') && dosPath[1] == ':')
+        dosPath.remove_prefix(2);
+    std::string path;
+    while (!dosPath.empty()) {
+        size_t cut = dosPath.find_first_of("\\/");
+        std::string_view piece = dosPath.substr(0, cut);
+        dosPath = cut == std::string_view::npos ? std::string_view() : dosPath.substr(cut + 1);
+        if (!piece.empty())
+            path += "\\" + formatEntryName(normalizeDosName(piece));
+    }
+    return path;
+}
+
 }  // namespace
+
+void Fat16Volume::noteImportFolder(uint32_t cluster, std::string dosPath)
+{
+    if (dosPath.size() > kMaxDosFolderPath)
+        throw std::runtime_error("C:" + dosPath + " is too deep for DOS: a folder path may have at most " +
+                                 std::to_string(kMaxDosFolderPath) + " characters after C:. Nothing was imported.");
+    importFolderPaths_[cluster] = std::move(dosPath);
+}
 
 // The policy for one conflicting item; the callback's Ask means KeepBoth.
 ConflictPolicy Fat16Volume::policyFor(const std::string& name)
@@ -93,12 +119,14 @@ ImportResult Fat16Volume::importItems(const std::vector<fs::path>& selected, con
     }
 
     uint32_t destination = resolveFolder(request.destination);
+    std::string destinationPath = pathAfterDrive(request.destination);
     ImportResult result;
     result.dosPath = request.destination;
 
     std::error_code error;
     bool singleFolder = paths.size() == 1 && fs::is_directory(paths.front(), error);
     if (!singleFolder && !request.makeFolder) {
+        noteImportFolder(destination, destinationPath);
         for (const fs::path& path : paths)
             importPath(destination, path, 0);
         result.filesImported = filesImported_;
@@ -143,6 +171,7 @@ ImportResult Fat16Volume::importItems(const std::vector<fs::path>& selected, con
     if (result.dosPath.empty() || result.dosPath.back() != '\\')
         result.dosPath += '\\';
     result.dosPath += formatEntryName(name);
+    noteImportFolder(container, destinationPath + "\\" + formatEntryName(name));
 
     if (singleFolder) {
         HostAttributes attributes = hostAttributes(paths.front());
@@ -191,6 +220,7 @@ void Fat16Volume::importFolder(uint32_t folder, const fs::path& windowsPath, int
 
     uint32_t target = 0;
     uint64_t targetEntry = 0;
+    std::string parentPath = importFolderPaths_.at(folder);
     if (existing != 0 && answer == ConflictPolicy::Skip)
         return;
     if (existing != 0 && answer == ConflictPolicy::Merge) {
@@ -198,14 +228,18 @@ void Fat16Volume::importFolder(uint32_t folder, const fs::path& windowsPath, int
             fail("A folder conflicts with a file.");
         target = entryFirstCluster(existing);
         targetEntry = existing;
+        noteImportFolder(target, parentPath + "\\" + formatEntryName(exact));
     } else {
         if (existing != 0 && answer == ConflictPolicy::Replace) {
             removeLongName(folder, existing);
             removeItem(existing);
         }
-        NewFolder created = createFolderEntry(folder, uniqueDosName(folder, windowsPath, true));
+        DosName name = uniqueDosName(folder, windowsPath, true);
+        std::string path = parentPath + "\\" + formatEntryName(name);
+        NewFolder created = createFolderEntry(folder, name);
         target = created.cluster;
         targetEntry = created.entryOffset;
+        noteImportFolder(target, std::move(path));
     }
     touchedEntries_.insert(targetEntry);
 

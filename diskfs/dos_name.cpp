@@ -24,7 +24,7 @@ std::string_view trimTrailingSpaces(std::string_view text)
 
 bool isReservedDeviceBase(std::string_view base)
 {
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CLOCK$")
         return true;
     return base.size() == 4 && (base.substr(0, 3) == "COM" || base.substr(0, 3) == "LPT") && base[3] >= '1' &&
            base[3] <= '9';

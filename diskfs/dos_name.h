@@ -24,7 +24,7 @@ std::string formatEntryName(const DosName& name);
 // dots dropped; "FILE" when nothing is left.
 std::string sanitizeAliasStem(std::wstring_view text);
 
-// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 (the base name alone decides).
+// CON, PRN, AUX, NUL, CLOCK$, COM1-COM9 and LPT1-LPT9 (the base name alone decides).
 bool isReservedDeviceBase(std::string_view base);
 
 // Sentences shared by the name rules and the operations that apply them.

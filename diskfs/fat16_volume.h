@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -162,6 +163,9 @@ private:
     NewFolder createFolderEntry(uint32_t parent, const DosName& name);
     void importFolder(uint32_t folder, const std::filesystem::path& windowsPath, int depth);
     void importFile(uint32_t folder, const std::filesystem::path& windowsPath);
+    // Records the DOS path (after C:) of a folder that receives imported items, or
+    // fails when DOS could not reach it.
+    void noteImportFolder(uint32_t cluster, std::string dosPath);
 
     DiskImage image_;                  // owned bytes; empty for a read-only view
     const uint8_t* bytes_ = nullptr;   // the image, owned or viewed
@@ -180,6 +184,7 @@ private:
     uint32_t filesImported_ = 0;
     uint32_t entriesVisited_ = 0;
     std::set<uint64_t> touchedEntries_;
+    std::map<uint32_t, std::string> importFolderPaths_;  // by cluster; "" is the root
     ConflictPolicy policy_ = ConflictPolicy::KeepBoth;
     std::function<ConflictPolicy(const std::string&)> askConflict_;
 

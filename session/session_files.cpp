@@ -1,5 +1,6 @@
 #include "session/session_files.h"
 
+#include "diskfs/media_classification.h"
 #include "host/host_fs.h"
 #include "host/utf8.h"
 
@@ -84,6 +85,23 @@ void ensurePrivateCopy(const fs::path& source, const fs::path& target)
     copyIntoPlace(source, target, false);
 }
 
+void ensurePrivateHardDisk(const fs::path& source, const fs::path& target)
+{
+    if (hostExists(target))
+        return;
+    // A missing template fails in the copy, with the copy's message.
+    if (hostExists(source)) {
+        bool valid = false;
+        try {
+            valid = classifyMediaFile(source).kind == MediaKind::HardDiskImage;
+        } catch (const std::exception&) {
+        }
+        if (!valid)
+            throw std::runtime_error(kHardDiskTemplateDamaged);
+    }
+    copyIntoPlace(source, target, false);
+}
+
 void refreshPrivateCopy(const fs::path& source, const fs::path& target)
 {
     if (!hostExists(target)) {
@@ -99,7 +117,7 @@ void refreshPrivateCopy(const fs::path& source, const fs::path& target)
 void makePrivateCopies(const fs::path& assetsDir, const fs::path& dataDir)
 {
     ensurePrivateCopy(assetsDir / "dos" / "msdos400.img", dataDir / "DOS.img");
-    ensurePrivateCopy(assetsDir / "dos" / "system20.img", dataDir / "HardDisk.img");
+    ensurePrivateHardDisk(assetsDir / "dos" / "system20.img", dataDir / "HardDisk.img");
     refreshPrivateCopy(assetsDir / "firmware" / "glabios.rom", dataDir / "Firmware" / "glabios.rom");
     refreshPrivateCopy(assetsDir / "firmware" / "vxtx.bin", dataDir / "Firmware" / "vxtx.bin");
 }

@@ -16,6 +16,9 @@ inline constexpr char kPrivateCopyFailed[] =
     "Cannot create the private machine files. Check available disk space and folder access.";
 inline constexpr char kPrivateCopyUnfinished[] = "Cannot finish creating the private machine files.";
 inline constexpr char kFirmwareUnreadable[] = "A required firmware file is missing or unreadable.";
+inline constexpr char kHardDiskTemplateDamaged[] =
+    "The program's C: disk template (dos/system20.img in its assets) is damaged. Repair or reinstall the program, "
+    "then start it again.";
 
 // Creates the data folder's "Firmware" folder with every missing parent; errors name
 // "create_directories".
@@ -26,6 +29,9 @@ ExclusiveFile lockMachineFolder(const std::filesystem::path& dataDir);
 // Makes target a copy of source unless target exists; a copy that another process
 // finished first stands.
 void ensurePrivateCopy(const std::filesystem::path& source, const std::filesystem::path& target);
+// As ensurePrivateCopy for a C: disk: the source must pass the full C: validation before
+// it is copied, so a damaged template never becomes the target.
+void ensurePrivateHardDisk(const std::filesystem::path& source, const std::filesystem::path& target);
 // As ensurePrivateCopy, and an existing target whose content differs from a readable
 // source is replaced by a new copy (firmware corrections reach old data folders).
 void refreshPrivateCopy(const std::filesystem::path& source, const std::filesystem::path& target);

@@ -51,7 +51,8 @@ private:
     intptr_t handle_ = kClosed;
 };
 
-// Copies source to target, failing when target already exists.
+// Copies source to target, failing when target already exists; a copy that fails
+// part-way leaves no target behind.
 bool copyFileCreateNew(const std::filesystem::path& source, const std::filesystem::path& target);
 
 enum class MoveOutcome { Moved, TargetExists, Failed };

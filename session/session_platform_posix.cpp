@@ -66,7 +66,14 @@ void AppendTextFile::close()
 bool copyFileCreateNew(const fs::path& source, const fs::path& target)
 {
     std::error_code error;
-    return fs::copy_file(source, target, fs::copy_options::none, error) && !error;
+    if (fs::exists(fs::symlink_status(target, error)))
+        return false;
+    if (fs::copy_file(source, target, fs::copy_options::none, error) && !error)
+        return true;
+    // What the failed copy created goes; a file made meanwhile by another copier stays.
+    if (error != std::errc::file_exists)
+        fs::remove(target, error);
+    return false;
 }
 
 MoveOutcome moveFileNoReplace(const fs::path& source, const fs::path& target)

@@ -60,7 +60,15 @@ void AppendTextFile::close()
 
 bool copyFileCreateNew(const std::filesystem::path& source, const std::filesystem::path& target)
 {
-    return CopyFileW(source.c_str(), target.c_str(), TRUE) != 0;
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (CopyFileW(source.c_str(), target.c_str(), TRUE))
+        return true;
+    // What the failed copy created goes; a file made meanwhile by another copier stays.
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+        DeleteFileW(target.c_str());
+    return false;
 }
 
 MoveOutcome moveFileNoReplace(const std::filesystem::path& source, const std::filesystem::path& target)

@@ -312,6 +312,46 @@ TEST_F(DosImport, DepthLimitSitsOneLevelDeeperForASingleFolder)
     EXPECT_EQ(last.filesImported, 2u);
 }
 
+// DOS enters a folder whose path after C: has up to 64 characters; an import that
+// would make or fill a deeper one is refused whole.
+TEST_F(DosImport, FoldersBeyondTheDosPathLimitAreRefused)
+{
+    const std::string base = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";  // 54 after C:
+    file(base + "/L64AAAA.X/IN.TXT", {6, 4});
+    EXPECT_EQ(import({dir / "AAAAAAAA"}, into("C:\\")), "");
+    EXPECT_EQ(
+        readDosFile(disk.image, "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\L64AAAA.X\\IN.TXT"),
+        (std::vector<uint8_t>{6, 4}));
+    file(base + "/L65AAAA.XY/IN.TXT");
+    EXPECT_EQ(
+        import({dir / "AAAAAAAA"}, into("C:\\")),
+        "C:\\AAAAAA~1\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\L65AAAA.XY is too deep for DOS: a folder "
+        "path may have at most 64 characters after C:. Nothing was imported.");
+
+    // Sixteen levels of seven-letter names: the ninth passes the limit.
+    std::string sixteen = "LEVEL01";
+    for (int level = 2; level <= 16; ++level)
+        sixteen += (level < 10 ? "/LEVEL0" : "/LEVEL") + std::to_string(level);
+    file(sixteen + "/DEEP.TXT");
+    folder("other");
+    EXPECT_EQ(
+        import({dir / "LEVEL01", dir / "other"}, into("C:\\")),
+        "C:\\LEVEL01\\LEVEL02\\LEVEL03\\LEVEL04\\LEVEL05\\LEVEL06\\LEVEL07\\LEVEL08\\LEVEL09 is too deep for DOS: "
+        "a folder path may have at most 64 characters after C:. Nothing was imported.");
+
+    // A destination or merged folder that is already too deep takes nothing.
+    uint32_t parent = 0;
+    for (int level = 1; level <= 9; ++level)
+        parent = disk.addFolder(parent, "LEVEL0" + std::to_string(level));
+    const char* deepest = "C:\\LEVEL01\\LEVEL02\\LEVEL03\\LEVEL04\\LEVEL05\\LEVEL06\\LEVEL07\\LEVEL08\\LEVEL09";
+    const std::string refused = std::string(deepest) +
+                                " is too deep for DOS: a folder path may have at most 64 characters after C:. "
+                                "Nothing was imported.";
+    EXPECT_EQ(import({file("a.txt")}, into(deepest)), refused);
+    EXPECT_EQ(import({dir / "LEVEL01", dir / "other"}, into("C:\\", ConflictPolicy::Merge)), refused);
+    EXPECT_EQ(import({file("b.txt")}, into("C:/level01/level02/level03/level04/level05/level06/level07/level08")), "");
+}
+
 TEST_F(DosImport, ItemCountLimit)
 {
     std::vector<fs::path> files;

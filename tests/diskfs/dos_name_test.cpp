@@ -32,10 +32,11 @@ TEST(DosName, AcceptedNamesBecomeElevenUpperCaseBytes)
         const char* text;
         const char* stored;
     } cases[] = {
-        {"readme.txt", "README  TXT"}, {"A", "A          "},        {"abc.", "ABC        "},
-        {"COM0", "COM0       "},       {"LPT", "LPT        "},        {"CONX", "CONX       "},
-        {"AUX1", "AUX1       "},       {"COM10", "COM10      "},      {"a$b.zip", "A$B     ZIP"},
+        {"readme.txt", "README  TXT"}, {"A", "A          "},         {"abc.", "ABC        "},
+        {"COM0", "COM0       "},       {"LPT", "LPT        "},       {"CONX", "CONX       "},
+        {"AUX1", "AUX1       "},       {"COM10", "COM10      "},     {"a$b.zip", "A$B     ZIP"},
         {"_$~!#%&-", "_$~!#%&-   "},   {"{}()@'`.X", "{}()@'` X  "}, {"12345678.123", "12345678123"},
+        {"CLOCK", "CLOCK      "},      {"CLOCK$$", "CLOCK$$    "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(normalized(c.text), c.stored) << c.text;
@@ -70,6 +71,9 @@ TEST(DosName, RefusedNamesGiveTheirRulesSentence)
         {"com1", reserved},
         {"LPT9.TXT", reserved},
         {"CON.TXT", reserved},
+        {"CLOCK$", reserved},
+        {"clock$.sys", reserved},
+        {"CLOCK$.DAT", reserved},
         // The character test runs before the length test, the length test before reserved names.
         {"TOOLONGNAME ", character},
         {"AUX.LONG", length},

@@ -1,6 +1,7 @@
 #include "tests/session/session_fakes.h"
 
 #include "host/utf8.h"
+#include "tests/support/test_disk.h"
 #include "tests/support/test_paths.h"
 
 #include <cstring>
@@ -174,6 +175,12 @@ SessionServices FakeRig::services(SessionClock* clock)
     return services;
 }
 
+std::vector<unsigned char> hardDiskTemplate()
+{
+    static const std::vector<unsigned char> image = testdisk::TestDisk().image;
+    return image;
+}
+
 SessionFolders::SessionFolders()
 {
     std::filesystem::create_directories(assets / "firmware");
@@ -181,7 +188,7 @@ SessionFolders::SessionFolders()
     testsupport::writeFile(assets / "firmware" / "glabios.rom", std::vector<unsigned char>(8192, 0xEA));
     testsupport::writeFile(assets / "firmware" / "vxtx.bin", std::vector<unsigned char>(2048, 0x55));
     testsupport::writeFile(assets / "dos" / "msdos400.img", std::vector<unsigned char>(1024, 0xF6));
-    testsupport::writeFile(assets / "dos" / "system20.img", std::vector<unsigned char>(2048, 0xE5));
+    testsupport::writeFile(assets / "dos" / "system20.img", hardDiskTemplate());
 }
 
 std::wstring SessionFolders::assetsText() const { return testsupport::widePath(assets); }

@@ -162,6 +162,9 @@ struct FakeRig {
     SessionServices services(SessionClock* clock);
 };
 
+// A small C: that passes the full validation: the assets' "dos/system20.img".
+std::vector<unsigned char> hardDiskTemplate();
+
 // assets/firmware (8,192 and 2,048 bytes), assets/dos templates, and an empty data folder.
 struct SessionFolders {
     testsupport::TempDir temp;

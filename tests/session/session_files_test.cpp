@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 using namespace sessiontest;
 using testsupport::readFile;
@@ -63,7 +68,7 @@ TEST(SessionFiles, PrivateCopiesAreMadeOnceAndOnlyFirmwareIsRefreshed)
     createMachineFolders(folders.data);
     makePrivateCopies(folders.assets, folders.data);
     EXPECT_EQ(readFile(folders.data / "DOS.img"), Bytes(1024, 0xF6));
-    EXPECT_EQ(readFile(folders.data / "HardDisk.img"), Bytes(2048, 0xE5));
+    EXPECT_EQ(readFile(folders.data / "HardDisk.img"), hardDiskTemplate());
     EXPECT_EQ(readFile(folders.data / "Firmware" / "vxtx.bin"), Bytes(2048, 0x55));
 
     writeFile(folders.data / "HardDisk.img", Bytes(2048, 0x11));       // the user's changes
@@ -131,9 +136,107 @@ TEST(SessionFiles, CopiersThatMeetAnExistingTarget)
     for (std::thread& copier : copiers)
         copier.join();
     Bytes copied = readFile(target);
-    EXPECT_TRUE(copied == Bytes(2048, 0xE5) || copied == Bytes(1024, 0xF6));
+    EXPECT_TRUE(copied == hardDiskTemplate() || copied == Bytes(1024, 0xF6));
     EXPECT_FALSE(fs::exists(leftover));
 }
+
+// No ".initial-" temporary anywhere in the data folder.
+void expectNoTemporaries(const fs::path& data)
+{
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data))
+        EXPECT_EQ(entry.path().filename().string().find(".initial-"), std::string::npos) << entry.path();
+}
+
+// A damaged C: template never becomes HardDisk.img: the first start stops with its
+// message, and once the template is whole again the next start copies it and runs.
+TEST(SessionFiles, DamagedHardDiskTemplateIsNotCopied)
+{
+    const Bytes whole = hardDiskTemplate();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    Bytes noSignature = whole;
+    noSignature[510] = 0;
+    Bytes brokenBoot = whole;
+    brokenBoot[512 + 11] = 0x01;  // bytes per sector in the partition's boot sector
+    const Case cases[] = {
+        {"truncated", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))},
+        {"empty", Bytes()},
+        {"no partition table signature", noSignature},
+        {"damaged boot sector", brokenBoot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFolders folders;
+        FakeRig rig;
+        writeFile(folders.assets / "dos" / "system20.img", c.bytes);
+        {
+            MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
+            EXPECT_EQ(fatalErrorOf(session),
+                      L"The program's C: disk template (dos/system20.img in its assets) is "
+                      L"damaged. Repair or reinstall the program, then start it again.");
+        }
+        EXPECT_FALSE(fs::exists(folders.data / "HardDisk.img"));
+        expectNoTemporaries(folders.data);
+
+        writeFile(folders.assets / "dos" / "system20.img", whole);
+        {
+            MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
+            EXPECT_EQ(fatalErrorOf(session), L"");
+            EXPECT_TRUE(session.status().running);
+        }
+        EXPECT_EQ(readFile(folders.data / "HardDisk.img"), whole);
+    }
+}
+
+#ifndef _WIN32
+// Writes past the size limit fail as on a full disk (EFBIG instead of ENOSPC).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+// A first start whose copy of the C: template runs out of space leaves no partial
+// temporary behind, and the next start with room copies it whole.
+TEST(SessionFiles, FullDiskOnAFirstStartLeavesNoTemporary)
+{
+    SessionFolders folders;
+    FakeRig rig;
+    {
+        FileSizeLimit limit(hardDiskTemplate().size() / 4);
+        MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
+        EXPECT_EQ(fatalErrorOf(session),
+                  L"Cannot create the private machine files. Check available disk space and folder access.");
+        session.stop();
+    }
+    EXPECT_FALSE(fs::exists(folders.data / "HardDisk.img"));
+    expectNoTemporaries(folders.data);
+    {
+        MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
+        EXPECT_EQ(fatalErrorOf(session), L"");
+    }
+    EXPECT_EQ(readFile(folders.data / "HardDisk.img"), hardDiskTemplate());
+}
+#endif
 
 TEST(SessionFiles, ProcessorPreferenceTable)
 {

@@ -82,7 +82,7 @@ int runTool(const std::wstring& dataText, const std::wstring& assetsText, const 
     try {
         fs::create_directories(data);
         ensurePrivateCopy(assets / "dos" / "msdos400.img", data / "DOS.img");
-        ensurePrivateCopy(assets / "dos" / "system20.img", data / "HardDisk.img");
+        ensurePrivateHardDisk(assets / "dos" / "system20.img", data / "HardDisk.img");
         store = std::make_unique<MediaStore>(assetsText, dataText, &status, services);
     } catch (const std::exception& error) {
         std::printf("fatal: %s\n", error.what());
