@@ -20,6 +20,29 @@ bool pathExists(const fs::path& path)
     return fs::exists(fs::symlink_status(path, error)) && !error;
 }
 
+// Whether the path reaches one of the files an export must never replace: a mounted
+// image, or a file of the data folder itself, "Media", "Backups" or "Firmware" (the
+// private copies and the backups), compared by file identity so that no link or
+// second name gets past.
+bool reachesStoreFile(const fs::path& path, const fs::path& dataDir, const MachineStatus& status)
+{
+    std::optional<HostFileIdentity> target = hostFileIdentity(path);
+    if (!target)
+        return false;
+    for (const DriveState& drive : status.drives) {
+        if (drive.mounted && hostFileIdentity(hostPathFromWide(drive.imagePath)) == target)
+            return true;
+    }
+    for (const fs::path& folder : {dataDir, dataDir / "Media", dataDir / "Backups", dataDir / "Firmware"}) {
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            if (hostFileIdentity(it->path()) == target)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void MediaStore::commitHardDiskUpdate(DiskImage image)
@@ -49,7 +72,8 @@ void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destinatio
     if (driveIndex < 0 || driveIndex > 2 || !status_->drives[driveIndex].mounted)
         throw std::runtime_error("This drive is empty.");
     fs::path target = hostPathFromWide(destination);
-    if (isPathWithinFolder(target, hostPathFromWide(dataDir_)))
+    fs::path data = hostPathFromWide(dataDir_);
+    if (isDestinationWithinFolder(target, data) || reachesStoreFile(target, data, *status_))
         throw std::runtime_error("Choose an export location outside the active machine folder.");
     if (!backend_.flushDrive(backendDriveNumber(driveIndex)))
         throw std::runtime_error("The drive could not flush its pending changes. It remains mounted.");
