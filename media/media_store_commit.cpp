@@ -56,15 +56,24 @@ void MediaStore::commitHardDiskUpdate(DiskImage image)
         return;
     // The replacement may have moved the old content to the backup name and stopped
     // there: it goes back first, and the update is deleted only once C:'s name holds
-    // a whole image again.
+    // a whole image again. The message says where the content is now.
     if (!pathExists(hardDisk) && pathExists(backup))
         host_.moveFileReplacing(backup, hardDisk);
-    if (!pathExists(hardDisk)) {
+    if (pathExists(hardDisk)) {
+        host_.deleteFile(update);
+        throw std::runtime_error(mediatext::kCommitFailed);
+    }
+    if (pathExists(backup)) {
         throw std::runtime_error("The disk update could not be committed. C:'s previous content is in Backups as " +
                                  backup.filename().string() + ".");
     }
-    host_.deleteFile(update);
-    throw std::runtime_error(mediatext::kCommitFailed);
+    if (pathExists(update)) {
+        throw std::runtime_error(
+            "The disk update could not be committed, and C:'s file is missing. Its new content "
+            "is in Media as " +
+            update.filename().string() + ".");
+    }
+    throw std::runtime_error("The disk update could not be committed, and C:'s file is missing.");
 }
 
 void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destination)
