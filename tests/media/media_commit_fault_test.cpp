@@ -60,7 +60,8 @@ void expectTruthful(const std::string& text, const StoreRig& rig, const fs::path
 {
     if (text.empty())
         return;
-    for (const char* promise : {"Your backup is in Backups", "a backup was saved", "A backup of C: was saved"}) {
+    for (const char* promise :
+         {"Your backup is in Backups", "a backup was saved", "A backup of C: was saved", "restore its backup"}) {
         if (text.find(promise) != std::string::npos) {
             EXPECT_TRUE(backupHolds(rig, oldHash)) << "no backup holds C:'s old content: " << text;
         }
