@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ std::filesystem::file_status hostStatus(const std::filesystem::path& path);
 // Errors throw naming "weakly_canonical".
 std::filesystem::path hostResolvedPath(const std::filesystem::path& path);
 uint64_t hostFileSize(const std::filesystem::path& path);
+// What a path reaches with every link followed: the volume and the file on it (device
+// and inode; volume serial number and file index on Windows). Two paths with equal
+// identities name one file or folder. Nothing when the path cannot be opened.
+struct HostFileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool operator==(const HostFileIdentity&) const = default;
+};
+std::optional<HostFileIdentity> hostFileIdentity(const std::filesystem::path& path);
 bool hostExists(const std::filesystem::path& path);
 // True when the folder was created, false when a folder already exists there.
 bool hostCreateDirectory(const std::filesystem::path& path);

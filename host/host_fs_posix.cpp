@@ -78,6 +78,14 @@ bool HostNewFile::close()
     return ::close(fd) == 0;
 }
 
+std::optional<HostFileIdentity> hostFileIdentity(const std::filesystem::path& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return HostFileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 std::filesystem::path hostResolvedPath(const std::filesystem::path& path)
 {
     std::error_code error;

@@ -49,6 +49,16 @@ bool passesThroughLink(const fs::path& path, const fs::path& folder)
     }
 }
 
+// Whether the path's text is below the folder's, both canonical and lower case (the
+// folder itself excluded).
+bool textBelow(const std::wstring& pathText, const std::wstring& folderText)
+{
+    std::wstring prefix = folderText;
+    if (prefix.empty() || !isSeparator(prefix.back()))
+        prefix += kSeparator;
+    return pathText.size() > prefix.size() && pathText.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
 bool isPathWithinFolder(const fs::path& path, const fs::path& folder)
@@ -57,11 +67,32 @@ bool isPathWithinFolder(const fs::path& path, const fs::path& folder)
     std::wstring folderText = canonicalLowerText(folder);
     if (pathText == folderText)
         return true;
-    std::wstring prefix = folderText;
-    if (prefix.empty() || !isSeparator(prefix.back()))
-        prefix += kSeparator;
-    return pathText.size() > prefix.size() && pathText.compare(0, prefix.size(), prefix) == 0 &&
-           !passesThroughLink(path, folder);
+    return textBelow(pathText, folderText) && !passesThroughLink(path, folder);
+}
+
+bool isDestinationWithinFolder(const fs::path& path, const fs::path& folder)
+{
+    std::wstring pathText = canonicalLowerText(path);
+    std::wstring folderText = canonicalLowerText(folder);
+    if (pathText == folderText || textBelow(pathText, folderText))
+        return true;
+    // The file system's own answer, whatever the path's text: the path or a folder on
+    // its way (each reached as the system reaches it, links and ".." included) is the folder.
+    std::optional<HostFileIdentity> folderIdentity = hostFileIdentity(folder);
+    if (!folderIdentity)
+        return false;
+    std::error_code error;
+    fs::path current = fs::absolute(path, error);
+    if (error)
+        throw fs::filesystem_error("absolute", path, error);
+    for (;;) {
+        if (hostFileIdentity(current) == folderIdentity)
+            return true;
+        fs::path parent = current.parent_path();
+        if (parent.empty() || parent == current)
+            return false;
+        current = parent;
+    }
 }
 
 bool isPlainRelativePath(const std::wstring& value)

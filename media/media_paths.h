@@ -8,7 +8,14 @@
 // Both paths made weakly canonical (a file-system error is raised naming
 // "weakly_canonical"), then compared without regard to case: true when the path is
 // the folder or lies below it.
+// A path through a link below the folder is taken as outside it (a saved drive must
+// not lead out of the data folder).
 bool isPathWithinFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+// For a place the store writes to: the path with every link followed is the folder or
+// lies below it, or the path or one of its folders is the folder itself (by file
+// identity). Errors as isPathWithinFolder.
+bool isDestinationWithinFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // A relative path without a drive letter, a root, a network prefix or a ".." component.
 bool isPlainRelativePath(const std::wstring& value);

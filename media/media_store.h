@@ -51,7 +51,7 @@ public:
     std::filesystem::path makeUniqueImagePath(const std::wstring& folder, const std::wstring& prefix);
     // C:'s file gets the new content durably, its old content kept in "Backups". C:
     // must be released. Throws; C:'s file then holds its old content (or, when even
-    // putting the old content back failed, the message names the backup holding it).
+    // putting the old content back failed, the message names the file holding it).
     void commitHardDiskUpdate(DiskImage image);
     void exportDriveImage(int driveIndex, const std::wstring& destination);
     // Runs the start-up passes on C: and commits a change with a backup.
@@ -101,7 +101,7 @@ namespace mediatext {
 inline constexpr char kSettingsNotSaved[] = "Windows could not save the media settings.";
 inline constexpr char kCannotReopenFatal[] = "C: cannot reopen. Close the app and restore its backup.";
 inline constexpr char kRestartFailed[] = "The media was updated, but DOS could not restart.";
-inline constexpr char kCommitFailed[] = "The disk update could not be committed. Your backup is in Backups.";
+inline constexpr char kCommitFailed[] = "The disk update could not be committed. C: is unchanged.";
 inline constexpr wchar_t kTablesDisagreeNotice[] =
     L"C: was left inconsistent by DOS (its two allocation tables differ). It is mounted as it is; changes from "
     L"Windows are refused until it is repaired.";

@@ -20,6 +20,29 @@ bool pathExists(const fs::path& path)
     return fs::exists(fs::symlink_status(path, error)) && !error;
 }
 
+// Whether the path reaches one of the files an export must never replace: a mounted
+// image, or a file of the data folder itself, "Media", "Backups" or "Firmware" (the
+// private copies and the backups), compared by file identity so that no link or
+// second name gets past.
+bool reachesStoreFile(const fs::path& path, const fs::path& dataDir, const MachineStatus& status)
+{
+    std::optional<HostFileIdentity> target = hostFileIdentity(path);
+    if (!target)
+        return false;
+    for (const DriveState& drive : status.drives) {
+        if (drive.mounted && hostFileIdentity(hostPathFromWide(drive.imagePath)) == target)
+            return true;
+    }
+    for (const fs::path& folder : {dataDir, dataDir / "Media", dataDir / "Backups", dataDir / "Firmware"}) {
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            if (hostFileIdentity(it->path()) == target)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void MediaStore::commitHardDiskUpdate(DiskImage image)
@@ -33,15 +56,24 @@ void MediaStore::commitHardDiskUpdate(DiskImage image)
         return;
     // The replacement may have moved the old content to the backup name and stopped
     // there: it goes back first, and the update is deleted only once C:'s name holds
-    // a whole image again.
+    // a whole image again. The message says where the content is now.
     if (!pathExists(hardDisk) && pathExists(backup))
         host_.moveFileReplacing(backup, hardDisk);
-    if (!pathExists(hardDisk)) {
+    if (pathExists(hardDisk)) {
+        host_.deleteFile(update);
+        throw std::runtime_error(mediatext::kCommitFailed);
+    }
+    if (pathExists(backup)) {
         throw std::runtime_error("The disk update could not be committed. C:'s previous content is in Backups as " +
                                  backup.filename().string() + ".");
     }
-    host_.deleteFile(update);
-    throw std::runtime_error(mediatext::kCommitFailed);
+    if (pathExists(update)) {
+        throw std::runtime_error(
+            "The disk update could not be committed, and C:'s file is missing. Its new content "
+            "is in Media as " +
+            update.filename().string() + ".");
+    }
+    throw std::runtime_error("The disk update could not be committed, and C:'s file is missing.");
 }
 
 void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destination)
@@ -49,7 +81,8 @@ void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destinatio
     if (driveIndex < 0 || driveIndex > 2 || !status_->drives[driveIndex].mounted)
         throw std::runtime_error("This drive is empty.");
     fs::path target = hostPathFromWide(destination);
-    if (isPathWithinFolder(target, hostPathFromWide(dataDir_)))
+    fs::path data = hostPathFromWide(dataDir_);
+    if (isDestinationWithinFolder(target, data) || reachesStoreFile(target, data, *status_))
         throw std::runtime_error("Choose an export location outside the active machine folder.");
     if (!backend_.flushDrive(backendDriveNumber(driveIndex)))
         throw std::runtime_error("The drive could not flush its pending changes. It remains mounted.");

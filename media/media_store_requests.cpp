@@ -255,7 +255,7 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
     }
     case MediaRequestKind::ExportFiles: {
         if (request.paths.size() != 1 ||
-            isPathWithinFolder(hostPathFromWide(request.paths[0]), hostPathFromWide(dataDir_)))
+            isDestinationWithinFolder(hostPathFromWide(request.paths[0]), hostPathFromWide(dataDir_)))
             fail("Choose a new export folder outside the machine directory.");
         MappedImageFile image(imagePath);
         exportDosItem(image.view(), request.dosPath, hostPathFromWide(request.paths[0]));

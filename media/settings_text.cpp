@@ -1,5 +1,6 @@
 #include "media/settings_text.h"
 
+#include "media/ansi_text.h"
 #include "media/utf8_text.h"
 
 #include <cwctype>
@@ -42,14 +43,18 @@ bool isKeyLine(const std::wstring& line, const std::wstring& key)
     return equals != std::wstring::npos && sameName(trimmed(line.substr(0, equals)), key);
 }
 
-std::wstring decodeUtf16(const std::vector<uint8_t>& bytes, size_t start)
+// UTF-16 after its byte order mark, little- or big-endian.
+std::wstring decodeUtf16(const std::vector<uint8_t>& bytes, bool bigEndian)
 {
+    auto unitAt = [&](size_t i) -> uint32_t {
+        return bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8);
+    };
     std::wstring text;
-    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
-        uint32_t unit = bytes[i] | (bytes[i + 1] << 8);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        uint32_t unit = unitAt(i);
         if constexpr (sizeof(wchar_t) == 4) {
             if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
-                uint32_t low = bytes[i + 2] | (bytes[i + 3] << 8);
+                uint32_t low = unitAt(i + 2);
                 if (low >= 0xDC00 && low < 0xE000) {
                     text += static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                     i += 2;
@@ -86,10 +91,13 @@ SettingsText SettingsText::fromBytes(const std::vector<uint8_t>& bytes)
 {
     std::wstring text;
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        text = decodeUtf16(bytes, 2);
+        text = decodeUtf16(bytes, false);
+    } else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        text = decodeUtf16(bytes, true);
+    } else if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        text = wideFromUtf8Text(std::string(bytes.begin() + 3, bytes.end()));
     } else {
-        size_t start = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-        text = wideFromUtf8Text(std::string(bytes.begin() + static_cast<ptrdiff_t>(start), bytes.end()));
+        text = wideFromAnsiText(std::string(bytes.begin(), bytes.end()));
     }
     SettingsText settings;
     size_t begin = 0;

@@ -11,8 +11,11 @@
 class SettingsText {
 public:
     SettingsText() = default;
-    // UTF-16 LE with a byte order mark, else UTF-8 (with or without its mark).
+    // As the profile functions read a file: UTF-16 LE or BE after its byte order mark,
+    // UTF-8 after its mark, else the ANSI code page.
     static SettingsText fromBytes(const std::vector<uint8_t>& bytes);
+    // Always UTF-16 LE with a byte order mark, whatever the file was: every value
+    // read reads back the same.
     std::vector<uint8_t> toBytes() const;
 
     // Section and key compare without regard to case; the value is trimmed and a

@@ -54,6 +54,31 @@ bool backupHolds(const StoreRig& rig, const std::string& hash)
     return false;
 }
 
+// What a sentence says of C:'s old content holds on disk: a backup that it names or
+// promises holds it, and C: that it calls unchanged still holds it.
+void expectTruthful(const std::string& text, const StoreRig& rig, const fs::path& oldPath, const std::string& oldHash)
+{
+    if (text.empty())
+        return;
+    for (const char* promise :
+         {"Your backup is in Backups", "a backup was saved", "A backup of C: was saved", "restore its backup"}) {
+        if (text.find(promise) != std::string::npos) {
+            EXPECT_TRUE(backupHolds(rig, oldHash)) << "no backup holds C:'s old content: " << text;
+        }
+    }
+    for (const char* claim : {"C: is unchanged", "image is unchanged", "No changes were made"}) {
+        if (text.find(claim) != std::string::npos) {
+            EXPECT_EQ(fileHash(oldPath), oldHash) << "C: changed: " << text;
+        }
+    }
+    const std::string inBackups = "is in Backups as ";
+    if (size_t at = text.find(inBackups); at != std::string::npos) {
+        size_t begin = at + inBackups.size();
+        std::string name = text.substr(begin, text.find(".img", begin) + 4 - begin);
+        EXPECT_EQ(fileHash(rig.data / "Backups" / name), oldHash) << text;
+    }
+}
+
 const Change kChanges[] = {
     {"import",
      [](StoreRig& rig) {
@@ -168,6 +193,9 @@ void runFaultMatrix(const Change& change)
                     }
                 }
             }
+            expectTruthful(fatal, rig, oldPath, oldHash);
+            expectTruthful(narrow(result.message), rig, oldPath, oldHash);
+            expectTruthful(narrow(rig.status.notice), rig, oldPath, oldHash);
             if (fatal.empty() && std::string(fault.name) == "none") {
                 EXPECT_TRUE(result.ok || !change.request) << narrow(result.message);
                 EXPECT_NE(hash, oldHash);

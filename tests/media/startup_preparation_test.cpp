@@ -73,7 +73,7 @@ TEST(StartupPreparation, Table)
          },
          "",
          "DOS startup or bundled software setup could not finish. C: was preserved. The disk update could not be "
-         "committed. Your backup is in Backups.",
+         "committed. C: is unchanged.",
          false, 0, nullptr},
         {"remount fails", nullptr, [](StoreRig& rig) { rig.backend.failAt["mount"] = 3; },
          "C: could not reopen after checking the mouse driver.", "", false, 0, nullptr},

@@ -1,7 +1,8 @@
-// media-run DATA ASSETS SCRIPT: builds a media store on the data folder (making its
-// private copies of the assets' DOS disks first, as a session does), runs the script's
-// requests in order, prints each result, the drive states and "media.ini", and exits
-// 0 when every request answered as the script expects, 1 otherwise, 2 on bad usage.
+// media-run DATA ASSETS SCRIPT: builds a media store on the data folder as a session
+// does (the folder's lock taken, else the session's lock message; the private copies
+// of the assets' DOS disks made first), runs the script's requests in order, prints
+// each result, the drive states and "media.ini", and exits 0 when every request
+// answered as the script expects, 1 otherwise, 2 on bad usage.
 #include "host/host_fs.h"
 #include "host/utf8.h"
 #include "media/media_store.h"
@@ -78,9 +79,12 @@ int runTool(const std::wstring& dataText, const std::wstring& assetsText, const 
     FileBackend backend;
     MediaStoreServices services;
     services.backend = &backend;
+    // Held while the store lives, as a session holds it: a running machine keeps the folder.
+    ExclusiveFile lock;
     std::unique_ptr<MediaStore> store;
     try {
-        fs::create_directories(data);
+        createMachineFolders(data);
+        lock = lockMachineFolder(data);
         ensurePrivateCopy(assets / "dos" / "msdos400.img", data / "DOS.img");
         ensurePrivateHardDisk(assets / "dos" / "system20.img", data / "HardDisk.img");
         store = std::make_unique<MediaStore>(assetsText, dataText, &status, services);
