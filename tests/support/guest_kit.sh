@@ -10,3 +10,7 @@ require_guest_kit() {
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 }
+
+# win_path PATH: the path as the program under test takes it (Wine's Z: form when the
+# script's $emulator is set).
+win_path() { if [ -n "${emulator:-}" ]; then echo "Z:$1" | tr '/' '\\'; else echo "$1"; fi; }

@@ -12,7 +12,6 @@ shift 2
 . "$(dirname "$0")/../support/guest_kit.sh"
 require_guest_kit "$kit"
 emulator="$*"
-win_path() { if [ -n "$emulator" ]; then echo "Z:$1" | tr '/' '\\'; else echo "$1"; fi; }
 kit_arg=$(win_path "$(cd "$kit" && pwd)")
 data="$work/data"
 save_refused="Choose an export location outside the active machine folder."

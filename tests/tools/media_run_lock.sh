@@ -11,7 +11,6 @@ shift 3
 . "$(dirname "$0")/../support/guest_kit.sh"
 require_guest_kit "$kit"
 emulator="$*"
-win_path() { if [ -n "$emulator" ]; then echo "Z:$1" | tr '/' '\\'; else echo "$1"; fi; }
 kit_arg=$(win_path "$(cd "$kit" && pwd)")
 data="$work/data"
 locked="This machine is already open in another window, or its data folder is unavailable."
