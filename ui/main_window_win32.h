@@ -10,9 +10,9 @@
 #include "ui/keyboard_input.h"
 #include "ui/menu_bar_win32.h"
 #include "ui/mouse_tracker.h"
-#include "ui/workstation_controls.h"
 #include "ui/screen_frame.h"
 #include "ui/screen_layer.h"
+#include "ui/workstation_controls.h"
 
 #include <windows.h>
 
@@ -138,7 +138,7 @@ private:
     void ownCommand(int32_t id);
     void changeProcessor(int32_t model);
     void resetMachine();
-    bool confirm(const wchar_t* title, const wchar_t* text);
+    bool confirm(const wchar_t* title, const wchar_t* text, const wchar_t* choice);
     void openLocation(const std::wstring& path);
     HMENU buildMenuBar();
     MenuBarState menuState() const;
