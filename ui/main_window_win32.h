@@ -10,9 +10,9 @@
 #include "ui/keyboard_input.h"
 #include "ui/menu_bar_win32.h"
 #include "ui/mouse_tracker.h"
+#include "ui/workstation_controls.h"
 #include "ui/screen_frame.h"
 #include "ui/screen_layer.h"
-#include "ui/workstation_controls.h"
 
 #include <windows.h>
 

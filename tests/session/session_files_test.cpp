@@ -1,5 +1,5 @@
-#include "session/session_files.h"
 #include "session/machine_session.h"
+#include "session/session_files.h"
 #include "tests/session/session_fakes.h"
 #include "tests/support/test_paths.h"
 
@@ -39,8 +39,7 @@ TEST(SessionFiles, HeldLockFailsWithTheLockMessageAndTouchesNothing)
     ASSERT_TRUE(held.open(folders.data / "machine.lock"));
     {
         MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
-        EXPECT_EQ(fatalErrorOf(session),
-                  L"This machine is already open in another window, or its data folder is unavailable.");
+        EXPECT_EQ(fatalErrorOf(session), L"This machine is already open in another window, or its data folder is unavailable.");
     }
     EXPECT_FALSE(fs::exists(folders.data / "DOS.img"));
     EXPECT_FALSE(fs::exists(folders.data / "session.log"));
@@ -51,8 +50,7 @@ TEST(SessionFiles, HeldLockFailsWithTheLockMessageAndTouchesNothing)
     fs::remove(folders.assets / "firmware" / "glabios.rom");
     {
         MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
-        EXPECT_EQ(fatalErrorOf(session),
-                  L"Cannot create the private machine files. Check available disk space and folder access.");
+        EXPECT_EQ(fatalErrorOf(session), L"Cannot create the private machine files. Check available disk space and folder access.");
         ExclusiveFile again;
         session.stop();
         EXPECT_TRUE(again.open(folders.data / "machine.lock"));
@@ -82,9 +80,9 @@ TEST(SessionFiles, PrivateCopiesAreMadeOnceAndOnlyFirmwareIsRefreshed)
     EXPECT_EQ(readFile(folders.data / "HardDisk.img"), Bytes(2048, 0xE5));
     EXPECT_EQ(readFile(folders.data / "Firmware" / "vxtx.bin"), Bytes(2048, 0x55));
 
-    writeFile(folders.data / "HardDisk.img", Bytes(2048, 0x11));                // the user's changes
+    writeFile(folders.data / "HardDisk.img", Bytes(2048, 0x11));       // the user's changes
     writeFile(folders.assets / "firmware" / "glabios.rom", Bytes(8192, 0xCB));  // a corrected firmware
-    fs::remove(folders.assets / "dos" / "system20.img");                        // never read while the copy exists
+    fs::remove(folders.assets / "dos" / "system20.img");  // never read while the copy exists
     makePrivateCopies(folders.assets, folders.data);
     EXPECT_EQ(readFile(folders.data / "HardDisk.img"), Bytes(2048, 0x11));
     EXPECT_EQ(readFile(folders.data / "Firmware" / "glabios.rom"), Bytes(8192, 0xCB));
@@ -128,8 +126,7 @@ TEST(SessionFiles, CopiersThatMeetAnExistingTarget)
         ensurePrivateCopy(source, target);
         ADD_FAILURE() << "copied over a leftover";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(),
-                     "Cannot create the private machine files. Check available disk space and folder access.");
+        EXPECT_STREQ(error.what(), "Cannot create the private machine files. Check available disk space and folder access.");
     }
     fs::remove(leftover);
 
@@ -180,8 +177,7 @@ TEST(SessionFiles, ProcessorPreferenceTable)
         EXPECT_EQ(readProcessorPreference(dir.path()), c.model);
     }
     testsupport::TempDir dir;
-    writeFile(dir / "machine.ini",
-              Bytes{'[', 'M', 'a', 'c', 'h', 'i', 'n', 'e', ']', '\r', '\n', 'X', '=', '1', '\r', '\n'});
+    writeFile(dir / "machine.ini", Bytes{'[', 'M', 'a', 'c', 'h', 'i', 'n', 'e', ']', '\r', '\n', 'X', '=', '1', '\r', '\n'});
     ASSERT_TRUE(writeProcessorPreference(dir.path(), 80486));
     EXPECT_EQ(readProcessorPreference(dir.path()), 80486);
     ASSERT_TRUE(writeProcessorPreference(dir.path(), 8088));
@@ -207,8 +203,8 @@ TEST(SessionFiles, SessionLogBytes)
     std::string log = folders.sessionLog();
     std::string end = lineEnd();
     std::string expectedStart =
-        "{\"event\":\"start\",\"app\":\"1.0.3\",\"cpu\":8088,\"pid\":" + std::to_string(currentProcessId()) + "}" +
-        end + "{\"event\":\"pause\",\"value\":1}" + end + "{\"event\":\"pause\",\"value\":0}" + end +
+        "{\"event\":\"start\",\"app\":\"1.0.3\",\"cpu\":8088,\"pid\":" + std::to_string(currentProcessId()) + "}" + end +
+        "{\"event\":\"pause\",\"value\":1}" + end + "{\"event\":\"pause\",\"value\":0}" + end +
         "{\"event\":\"reset\"}" + end + "{\"event\":\"audio-reopen\"}" + end + "{\"event\":\"stop\",\"frames\":";
     ASSERT_EQ(log.substr(0, expectedStart.size()), expectedStart);
     std::string tail = log.substr(expectedStart.size());
