@@ -5,6 +5,8 @@
 #include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/program_folders_win32.h"
+#include "ui/quick_start_win32.h"
+#include "ui/settings_dialog_win32.h"
 
 #include <shellapi.h>
 
@@ -93,9 +95,13 @@ void MainWindow::ownCommand(int32_t id)
         openLocation((std::filesystem::path(assetsFolder(appFolder_)) / L"THIRD_PARTY_NOTICES.txt").wstring());
         break;
     case QuickStart:
-    case Settings:
-        // Their dialogs do not exist yet.
         releaseInput();
+        showQuickStart(window_);
+        break;
+    case Settings:
+        releaseInput();
+        showSettingsDialog(window_, displaySettings(),
+                           [this](const DisplaySettings& settings) { onSettingsApplied(settings); });
         break;
     case Exit:
         SendMessageW(window_, WM_CLOSE, 0, 0);

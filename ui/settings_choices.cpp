@@ -73,10 +73,3 @@ DisplaySettings settingsFromControls(const SettingsControls& controls, const Dis
     settings.dosMouse = controls.dosMouse;
     return settings;
 }
-
-bool sameSettings(const DisplaySettings& a, const DisplaySettings& b)
-{
-    return a.brightness == b.brightness && a.contrast == b.contrast && a.volume == b.volume &&
-           a.greenPhosphor == b.greenPhosphor && a.scanlines == b.scanlines && a.muted == b.muted &&
-           a.dosMouse == b.dosMouse;
-}

@@ -35,4 +35,3 @@ SettingsControls controlsFor(const DisplaySettings& settings);
 // The settings the controls stand for; a combo box with no valid item keeps the value
 // of `fallback`, so nothing outside the ranges ever comes out.
 DisplaySettings settingsFromControls(const SettingsControls& controls, const DisplaySettings& fallback);
-bool sameSettings(const DisplaySettings& a, const DisplaySettings& b);

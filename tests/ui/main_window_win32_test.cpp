@@ -530,4 +530,30 @@ TEST_F(OpenWindow, AltF4ClosesBeforeTheKeyMessageReturns)
     EXPECT_EQ(window->window(), nullptr) << "the close was only posted";
     EXPECT_EQ(window->exitCode(), 0);
 }
+TEST_F(OpenWindow, ViewSettingsAndHelpQuickStartOpenTheirPanels)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    HWND hwnd = window->window();
+    windowtest::PanelScript settings({[&](HWND panel) {
+        EXPECT_EQ(getWindowText(panel), L"Oxbrin Settings");
+        EXPECT_EQ(GetWindow(panel, GW_OWNER), hwnd);
+        HWND brightness = GetDlgItem(panel, 101);
+        SendMessageW(brightness, CB_SETCURSEL, 2, 0);
+        SendMessageW(panel, WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), reinterpret_cast<LPARAM>(brightness));
+        SendMessageW(GetDlgItem(panel, 1), BM_CLICK, 0, 0);
+    }});
+    SendMessageW(hwnd, WM_COMMAND, 121, 0);
+    EXPECT_TRUE(settings.finished());
+    EXPECT_EQ(window->displaySettings().brightness, 60);
+    EXPECT_EQ(ini(L"Display", L"Brightness"), L"60");
+
+    windowtest::PanelScript help({[&](HWND panel) {
+        EXPECT_EQ(getWindowText(panel), L"Oxbrin Free - Quick Start Help");
+        windowtest::postKey(GetFocus(), VK_ESCAPE);
+    }});
+    SendMessageW(hwnd, WM_COMMAND, 110, 0);
+    EXPECT_TRUE(help.finished());
+    close();
+}
 #endif

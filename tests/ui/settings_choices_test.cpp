@@ -37,7 +37,7 @@ TEST(SettingsChoices, ControlsGiveSettingsInsideTheRanges)
     EXPECT_EQ(shown.volume, 100);
     EXPECT_FALSE(shown.greenPhosphor);
     EXPECT_TRUE(shown.muted);
-    EXPECT_FALSE(sameSettings(shown, stored));
+    EXPECT_NE(shown, stored);
 
     SettingsControls empty = controlsFor(stored);
     empty.brightnessItem = -1;  // CB_ERR
