@@ -98,6 +98,14 @@ HWND Panel::addControl(const wchar_t* className, const std::wstring& text, DWORD
                            GetModuleHandleW(nullptr), nullptr);
 }
 
+void Panel::addHeader(const std::wstring& title, const std::wstring& text, int32_t width)
+{
+    HWND header = addControl(WC_STATICW, title, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, {8, 8, width - 8, 38}, -1);
+    applyTheme(header, false, false);
+    makeHeader(header);
+    applyTheme(addControl(WC_STATICW, text, SS_LEFT | SS_NOPREFIX, {20, 48, width - 20, 90}, -1), false, false);
+}
+
 int32_t Panel::runModal(HWND firstFocus)
 {
     HWND previousFocus = GetFocus();

@@ -33,6 +33,9 @@ public:
     // A child control at a rectangle in 96-dpi units.
     HWND addControl(const wchar_t* className, const std::wstring& text, DWORD style, const PixelRect& units, int32_t id,
                     DWORD extendedStyle = 0);
+    // The header label (8, 8, width - 16 x 30) and the explanation below it (20, 48,
+    // width - 40 x 42); width is the panel's client width in 96-dpi units.
+    void addHeader(const std::wstring& title, const std::wstring& text, int32_t width);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
