@@ -529,6 +529,8 @@ TEST_F(OpenWindow, AltF4ClosesBeforeTheKeyMessageReturns)
     SendMessageW(window->window(), WM_SYSKEYDOWN, VK_F4, altDown);
     EXPECT_EQ(window->window(), nullptr) << "the close was only posted";
     EXPECT_EQ(window->exitCode(), 0);
+    MSG quit{};
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the message loop is told to end";
 }
 TEST_F(OpenWindow, ViewSettingsAndHelpQuickStartOpenTheirPanels)
 {
