@@ -10,6 +10,7 @@
 #include "tests/ui/test_data_object.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/artwork_renderer_win32.h"
+#include "ui/choice_panel_win32.h"
 #include "ui/main_window_win32.h"
 #include "ui/panel_theme_win32.h"
 
@@ -556,6 +557,39 @@ TEST_F(OpenWindow, ViewSettingsAndHelpQuickStartOpenTheirPanels)
     }});
     SendMessageW(hwnd, WM_COMMAND, 110, 0);
     EXPECT_TRUE(help.finished());
+    close();
+}
+TEST_F(OpenWindow, CtrlPressedUnderAPanelNeverReachesTheGuest)
+{
+    open();
+    HWND hwnd = window->window();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(30)));
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    const auto ctrl = [](bool down) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_LCONTROL;
+        input.ki.wScan = 0x1D;
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        SendInput(1, &input, sizeof(input));
+    };
+    windowtest::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    const uint64_t before = window->status().keysDelivered;
+    bool held = false;
+    // Each step a timer period apart, so the window's ticks run while Ctrl is down.
+    std::vector<windowtest::PanelStep> steps{[&](HWND) { ctrl(true); }};
+    for (int i = 0; i < 15; ++i)
+        steps.push_back([&](HWND) { held = held || (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; });
+    steps.push_back([&](HWND) { ctrl(false); });
+    steps.push_back([](HWND panel) { PostMessageW(panel, WM_CLOSE, 0, 0); });
+    windowtest::PanelScript script(std::move(steps));
+    showChoicePanel(hwnd, L"Question", L"Ctrl is held here.", {{1, L"OK"}});
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(held) << "the keyboard never reported Ctrl down";
+    windowtest::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(window->status().keysDelivered, before) << "Ctrl reached the guest from under the panel";
     close();
 }
 #endif
