@@ -142,14 +142,17 @@ int32_t Panel::runModal(HWND firstFocus)
     }
 
     --panelsRunning;
-    ShowWindow(hwnd, SW_HIDE);
-    for (auto window = disabled.rbegin(); window != disabled.rend(); ++window)
-        EnableWindow(*window, TRUE);
-    if (owner != nullptr)
+    if (hwnd != nullptr)
+        ShowWindow(hwnd, SW_HIDE);
+    for (auto window = disabled.rbegin(); window != disabled.rend(); ++window) {
+        if (IsWindow(*window))
+            EnableWindow(*window, TRUE);
+    }
+    if (owner != nullptr && IsWindow(owner))
         SetForegroundWindow(owner);
     if (previousFocus != nullptr && IsWindow(previousFocus) && IsWindowEnabled(previousFocus))
         SetFocus(previousFocus);
-    else if (owner != nullptr)
+    else if (owner != nullptr && IsWindow(owner))
         SetFocus(owner);
     return result;
 }
@@ -210,6 +213,12 @@ LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return onNotify(reinterpret_cast<NMHDR*>(lParam));
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_CLOSE:
+        finish(kPanelCancel);
+        return 0;
+    case WM_NCDESTROY:
+        // Destroyed with its owner: the loop ends as cancelled.
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        hwnd = nullptr;
         finish(kPanelCancel);
         return 0;
     case WM_COMMAND:

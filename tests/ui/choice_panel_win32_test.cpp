@@ -214,4 +214,28 @@ TEST(ChoicePanel, TheMainWindowStaysDisabledUnderAnyPanel)
     EXPECT_TRUE(IsWindowEnabled(main.hwnd));
     EXPECT_EQ(runningPanelCount(), 0);
 }
+TEST(ChoicePanel, APanelDestroyedWithItsOwnerEndsAsCancelled)
+{
+    OwnerWindow owner;
+    PanelScript script({[&](HWND) {
+        DestroyWindow(owner.hwnd);
+        owner.hwnd = nullptr;
+    }});
+    EXPECT_EQ(showChoicePanel(owner.hwnd, L"Orphan", L"Text.", kThree), 2);
+    EXPECT_FALSE(script.timedOut()) << "the loop ran on without its window";
+    EXPECT_EQ(runningPanelCount(), 0);
+}
+
+TEST(ChoicePanel, APanelLargerThanTheWorkAreaIsCutDownToIt)
+{
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    Panel panel(nullptr, L"Huge", 5000, 5000);
+    RECT window{};
+    GetWindowRect(panel.hwnd, &window);
+    EXPECT_EQ(window.left, work.left);
+    EXPECT_EQ(window.top, work.top);
+    EXPECT_EQ(window.right, work.right);
+    EXPECT_EQ(window.bottom, work.bottom);
+}
 #endif

@@ -25,6 +25,9 @@ PanelScript::PanelScript(std::vector<PanelStep> steps, std::chrono::milliseconds
 PanelScript::~PanelScript()
 {
     KillTimer(nullptr, timer_);
+    MSG quit;
+    if (quitPosted_)
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     running = nullptr;
 }
 
@@ -38,9 +41,14 @@ void PanelScript::step()
 {
     HWND panel = activePanel();
     if (std::chrono::steady_clock::now() > deadline_) {
-        timedOut_ = true;
+        // A loop with no panel left to close is ended the only other way.
         if (panel != nullptr)
             PostMessageW(panel, WM_CLOSE, 0, 0);
+        else if (!timedOut_) {
+            PostQuitMessage(0);
+            quitPosted_ = true;
+        }
+        timedOut_ = true;
         return;
     }
     if (panel == nullptr || next_ >= steps_.size())

@@ -33,6 +33,7 @@ private:
     std::vector<PanelStep> steps_;
     size_t next_ = 0;
     bool timedOut_ = false;
+    bool quitPosted_ = false;
     std::chrono::steady_clock::time_point deadline_;
     UINT_PTR timer_ = 0;
 };

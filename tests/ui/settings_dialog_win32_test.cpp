@@ -144,4 +144,22 @@ TEST_F(SettingsDialogTest, TabsShowTheirControlsAndChangeNoValue)
         }});
     EXPECT_TRUE(calls.empty());
 }
+TEST_F(SettingsDialogTest, EscInADroppedListClosesOnlyTheList)
+{
+    bool stillOpen = false;
+    run({}, {[&](HWND panel) {
+                 HWND combo = GetDlgItem(panel, settings_id::Brightness);
+                 SetFocus(combo);
+                 SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+                 ASSERT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+                 windowtest::postKey(combo, VK_ESCAPE);
+             },
+             [&](HWND panel) {
+                 HWND combo = GetDlgItem(panel, settings_id::Brightness);
+                 stillOpen = IsWindowVisible(panel) && !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0);
+                 windowtest::postKey(combo, VK_ESCAPE);
+             }});
+    EXPECT_TRUE(stillOpen) << "the first Esc closed the panel or left the list open";
+    EXPECT_TRUE(calls.empty());
+}
 #endif
