@@ -13,13 +13,6 @@ enum ThemedKind : DWORD_PTR { KindButton = 0, KindComboBox = 1, KindTab = 2, Kin
 constexpr UINT_PTR kThemeSubclass = 1;
 constexpr int kMaxItemText = 128;
 
-std::wstring className(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 void setProperty(HWND window, const wchar_t* name, bool on)
 {
     if (on)
@@ -163,6 +156,13 @@ HFONT themeFont(int32_t dpi, bool bold)
     return found->second;
 }
 
+std::wstring windowClassName(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
 bool hasProperty(HWND window, const wchar_t* name)
 {
     return GetPropW(window, name) != nullptr;
@@ -187,7 +187,7 @@ void applyTheme(HWND control, bool field, bool primary)
         setProperty(control, kPrimaryProperty, true);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(themeFont(windowDpi(control), false)), TRUE);
     SetWindowTheme(control, L"", L"");
-    const std::wstring name = className(control);
+    const std::wstring name = windowClassName(control);
     if (name == WC_BUTTONW)
         SetWindowSubclass(control, themedControlProc, kThemeSubclass, KindButton);
     else if (name == WC_COMBOBOXW)

@@ -26,6 +26,7 @@ inline COLORREF themeColour(ThemeColour colour)
 HBRUSH themeBrush(COLORREF colour);
 HFONT themeFont(int32_t dpi, bool bold);
 
+std::wstring windowClassName(HWND window);
 bool hasProperty(HWND window, const wchar_t* name);
 int32_t windowDpi(HWND window);
 int32_t scaleForDpi(HWND window, int32_t value);

@@ -18,13 +18,6 @@ constexpr DWORD kPanelExtendedStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
 
 int32_t panelsRunning = 0;
 
-std::wstring className(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 void registerPanelClass()
 {
     WNDCLASSEXW windowClass{};
@@ -44,7 +37,7 @@ PanelFocus focusFacts(HWND focus)
     PanelFocus facts;
     if (focus == nullptr)
         return facts;
-    const std::wstring name = className(focus);
+    const std::wstring name = windowClassName(focus);
     if (name == WC_COMBOBOXW)
         facts.droppedComboBox = SendMessageW(focus, CB_GETDROPPEDSTATE, 0, 0) != FALSE;
     if (name == WC_BUTTONW) {
@@ -270,7 +263,7 @@ void rescaleWindowForDpi(HWND window, int32_t oldDpi, int32_t newDpi)
         return;
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT rect{};
-        if (className(child) == WC_COMBOBOXW)
+        if (windowClassName(child) == WC_COMBOBOXW)
             SendMessageW(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&rect));
         else
             GetWindowRect(child, &rect);

@@ -592,4 +592,36 @@ TEST_F(OpenWindow, CtrlPressedUnderAPanelNeverReachesTheGuest)
     EXPECT_EQ(window->status().keysDelivered, before) << "Ctrl reached the guest from under the panel";
     close();
 }
+TEST_F(OpenWindow, FilesDroppedUnderARunningPanelAreRefused)
+{
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    {
+        ExclusiveFile noMachine = lockMachineFolder(data.path());
+        open();
+        HWND hwnd = window->window();
+        auto* target = static_cast<IDropTarget*>(GetPropW(hwnd, L"OleDropTargetInterface"));
+        ASSERT_NE(target, nullptr);
+        const PixelRect bay = ArtworkLayout::forClient(client().right, client().bottom)
+                                  .hotspotRect(static_cast<int>(Hotspot::DriveABay) - 1);
+        POINT point{(bay.left + bay.right) / 2, (bay.top + bay.bottom) / 2};
+        ClientToScreen(hwnd, &point);
+        windowtest::TestDataObject files(CF_HDROP, windowtest::dropFiles({L"C:\\disks\\game.img"}));
+        DropZone shown = DropZone::Screen;
+        windowtest::PanelScript script({[&](HWND) {
+                                            DWORD effect = DROPEFFECT_COPY;
+                                            target->DragEnter(&files, MK_LBUTTON, {point.x, point.y}, &effect);
+                                            shown = window->dropZone();
+                                            effect = DROPEFFECT_COPY;
+                                            target->Drop(&files, 0, {point.x, point.y}, &effect);
+                                        },
+                                        [](HWND panel) { PostMessageW(panel, WM_CLOSE, 0, 0); }});
+        showMessagePanel(hwnd, L"Oxbrin Media", L"Busy.");
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(shown, DropZone::None) << "no drop overlay under a panel";
+        windowtest::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_TRUE(window->mediaStandIn().acceptedPaths.empty());
+        close();
+    }
+    OleUninitialize();
+}
 #endif
