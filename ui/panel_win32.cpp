@@ -6,8 +6,10 @@
 
 #include <commctrl.h>
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,7 +130,7 @@ int32_t Panel::runModal(HWND firstFocus)
             break;
         if (handleKey(message))
             continue;
-        if (!IsDialogMessageW(hwnd, &message)) {
+        if (hwnd == nullptr || !IsDialogMessageW(hwnd, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -147,6 +149,8 @@ int32_t Panel::runModal(HWND firstFocus)
         SetFocus(previousFocus);
     else if (owner != nullptr && IsWindow(owner))
         SetFocus(owner);
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
     return result;
 }
 
@@ -192,7 +196,15 @@ LRESULT CALLBACK Panel::windowProc(HWND window, UINT message, WPARAM wParam, LPA
     auto* panel = reinterpret_cast<Panel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (panel == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
-    return panel->handleMessage(message, wParam, lParam);
+    // No exception may cross the system's dispatch: it ends the loop and is thrown from runModal.
+    try {
+        return panel->handleMessage(message, wParam, lParam);
+    } catch (...) {
+        if (!panel->failure_)
+            panel->failure_ = std::current_exception();
+        panel->finish(kPanelCancel);
+        return 0;
+    }
 }
 
 LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)

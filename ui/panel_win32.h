@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -22,7 +23,8 @@ public:
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
-    // Runs until `done`; returns `result`.
+    // Runs until `done`; returns `result`. An exception from a handler ends the loop and is
+    // thrown from here once the owners are enabled again.
     int32_t runModal(HWND firstFocus);
     void finish(int32_t value)
     {
@@ -51,6 +53,8 @@ public:
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     bool handleKey(const MSG& message);
+
+    std::exception_ptr failure_;
 };
 
 // Panels whose modal loop runs now (user-interface thread).

@@ -4,11 +4,13 @@
 #include "ui/settings_dialog_win32.h"
 
 #include "tests/ui/panel_script.h"
+#include "ui/panel_win32.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
+#include <stdexcept>
 #include <vector>
 
 using windowtest::PanelScript;
@@ -32,6 +34,16 @@ bool applyEnabled(HWND panel)
 {
     return IsWindowEnabled(GetDlgItem(panel, settings_id::Apply)) != FALSE;
 }
+
+struct OwnerWindowForSettings {
+    OwnerWindowForSettings()
+    {
+        hwnd = CreateWindowExW(0, L"Static", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~OwnerWindowForSettings() { DestroyWindow(hwnd); }
+    HWND hwnd = nullptr;
+};
 
 class SettingsDialogTest : public ::testing::Test {
 protected:
@@ -161,5 +173,17 @@ TEST_F(SettingsDialogTest, EscInADroppedListClosesOnlyTheList)
              }});
     EXPECT_TRUE(stillOpen) << "the first Esc closed the panel or left the list open";
     EXPECT_TRUE(calls.empty());
+}
+TEST_F(SettingsDialogTest, AnApplyThatThrowsEndsTheDialogWithItsError)
+{
+    OwnerWindowForSettings owner;
+    PanelScript script({[](HWND panel) {
+        choose(panel, settings_id::Brightness, 0);
+        SendMessageW(GetDlgItem(panel, settings_id::Ok), BM_CLICK, 0, 0);
+    }});
+    EXPECT_THROW(showSettingsDialog(owner.hwnd, {}, [](const DisplaySettings&) { throw std::runtime_error("full"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd));
+    EXPECT_EQ(runningPanelCount(), 0);
 }
 #endif
