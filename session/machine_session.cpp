@@ -1,5 +1,7 @@
 #include "session/machine_session.h"
 
+#include "host/utf8.h"
+
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -141,9 +143,8 @@ void MachineSession::run()
 
 void MachineSession::fail(const std::string& message)
 {
-    std::wstring text;
-    for (unsigned char byte : message)
-        text += static_cast<wchar_t>(byte);
+    // Error texts carry paths in UTF-8.
+    std::wstring text = util_wide_from_utf8(message);
     if (text.empty())
         text = L"Unexpected internal error.";
     std::lock_guard lock(statusMutex_);

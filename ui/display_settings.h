@@ -15,6 +15,7 @@ struct DisplaySettings {
     bool scanlines = true;
     bool muted = false;
     bool dosMouse = true;
+    bool operator==(const DisplaySettings&) const = default;
 };
 
 constexpr int32_t kBrightnessMin = 50;

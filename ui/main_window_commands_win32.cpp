@@ -1,9 +1,12 @@
-// MainWindow's menu bar and its commands. Until the media manager and the themed choice
-// panels exist, media commands are only recorded and questions are plain Yes/No boxes.
+// MainWindow's menu bar and its commands. Until the media manager exists, media commands
+// are only recorded.
 #include "ui/main_window_win32.h"
 
+#include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/program_folders_win32.h"
+#include "ui/quick_start_win32.h"
+#include "ui/settings_dialog_win32.h"
 
 #include <shellapi.h>
 
@@ -14,11 +17,13 @@ namespace {
 constexpr wchar_t kResetTitle[] = L"Reset machine";
 constexpr wchar_t kResetText[] =
     L"Restart the emulated PC? Unsaved work inside DOS will be lost. Files already saved to the disk are kept.";
+constexpr wchar_t kResetChoice[] = L"Restart the PC";
 constexpr wchar_t kProcessorTitle[] = L"Change processor";
 constexpr wchar_t kProcessorText[] =
     L"Restart with the selected processor? Save your work in DOS first. Files already saved on disk are kept.\n\n"
     L"8088 provides the original XT/CGA machine. 286, 386 and 486 include VGA and 16 MB of address space. "
     L"Choose 486 for faster 32-bit DOS games.";
+constexpr wchar_t kProcessorChoice[] = L"Change processor and restart";
 constexpr wchar_t kLocationNotOpened[] = L"Windows could not open this location.";
 constexpr wchar_t kMessageBoxTitleWide[] = L"Oxbrin Free";
 
@@ -90,9 +95,13 @@ void MainWindow::ownCommand(int32_t id)
         openLocation((std::filesystem::path(assetsFolder(appFolder_)) / L"THIRD_PARTY_NOTICES.txt").wstring());
         break;
     case QuickStart:
-    case Settings:
-        // Their dialogs do not exist yet.
         releaseInput();
+        showQuickStart(window_);
+        break;
+    case Settings:
+        releaseInput();
+        showSettingsDialog(window_, displaySettings(),
+                           [this](const DisplaySettings& settings) { onSettingsApplied(settings); });
         break;
     case Exit:
         SendMessageW(window_, WM_CLOSE, 0, 0);
@@ -134,7 +143,7 @@ void MainWindow::ownCommand(int32_t id)
 void MainWindow::resetMachine()
 {
     releaseInput();
-    if (!selfTest_ && !confirm(kResetTitle, kResetText))
+    if (!selfTest_ && !confirm(kResetTitle, kResetText, kResetChoice))
         return;
     pauseRequest_ = false;
     keyboard_.discardAll();
@@ -146,17 +155,16 @@ void MainWindow::changeProcessor(int32_t model)
     if (status_.processor == model)
         return;
     releaseInput();
-    if (!selfTest_ && !confirm(kProcessorTitle, kProcessorText))
+    if (!selfTest_ && !confirm(kProcessorTitle, kProcessorText, kProcessorChoice))
         return;
     keyboard_.discardAll();
     pauseRequest_ = false;
     machineSession_->setProcessor(model);
 }
 
-bool MainWindow::confirm(const wchar_t* title, const wchar_t* text)
+bool MainWindow::confirm(const wchar_t* title, const wchar_t* text, const wchar_t* choice)
 {
-    // A plain Yes/No box until the themed choice panel exists.
-    return MessageBoxW(window_, text, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return showChoicePanel(window_, title, text, {{1, choice}}) == 1;
 }
 
 void MainWindow::openLocation(const std::wstring& path)
@@ -164,5 +172,5 @@ void MainWindow::openLocation(const std::wstring& path)
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(window_, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
-        MessageBoxW(window_, kLocationNotOpened, kMessageBoxTitleWide, MB_ICONERROR);
+        showMessagePanel(window_, kMessageBoxTitleWide, kLocationNotOpened);
 }

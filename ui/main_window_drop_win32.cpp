@@ -17,7 +17,8 @@ void MainWindow::registerDropTarget()
 DropZone MainWindow::dropZoneAt(POINT client)
 {
     viewportRect();  // the layout of the current client size
-    dropZone_ = ::dropZoneAt(renderer_.layout(), client.x, client.y);
+    // Under a running panel the window is disabled and takes no drops.
+    dropZone_ = IsWindowEnabled(window_) ? ::dropZoneAt(renderer_.layout(), client.x, client.y) : DropZone::None;
     InvalidateRect(window_, nullptr, FALSE);
     return dropZone_;
 }
@@ -30,6 +31,8 @@ void MainWindow::onDropLeave()
 
 void MainWindow::onFilesDropped(std::vector<std::wstring> paths, DropZone zone)
 {
+    if (!IsWindowEnabled(window_))
+        return;
     droppedPaths_ = std::move(paths);
     droppedZone_ = zone;
     PostMessageW(window_, static_cast<UINT>(AppMessage::FilesDropped), 0, 0);

@@ -1,6 +1,9 @@
 // MainWindow's keyboard and mouse through their translators.
 #include "ui/main_window_win32.h"
 
+#include "ui/control_key_poll.h"
+#include "ui/panel_win32.h"
+
 #include <windowsx.h>
 
 void MainWindow::onKey(UINT message, WPARAM wParam, LPARAM lParam)
@@ -13,18 +16,26 @@ void MainWindow::onKey(UINT message, WPARAM wParam, LPARAM lParam)
     context.scanCodeOfKey = [](uint32_t virtualKey) { return MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC_EX); };
     const KeyOutcome outcome = keyboard_.onKey(key, context);
     if (outcome.action == KeyAction::Close)
-        PostMessageW(window_, WM_CLOSE, 0, 0);
+        SendMessageW(window_, WM_CLOSE, 0, 0);
 }
 
 void MainWindow::pollControlKey()
 {
-    // Only when no key message waits, so that a Ctrl key-up on its way is not doubled.
+    ControlPollFacts facts;
+    facts.inMenu = inMenu_;
+    facts.panelOpen = runningPanelCount() > 0;
+    facts.running = status_.running;
+    facts.paused = status_.paused;
+    facts.windowEnabled = IsWindowEnabled(window_) != FALSE;
+    facts.focused = GetFocus() == window_;
+    facts.foreground = GetForegroundWindow() == window_;
+    // A key message on its way says it first, so that a Ctrl key-up is not doubled.
     MSG pending;
-    if (PeekMessageW(&pending, window_, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE))
+    facts.keyMessageWaiting = PeekMessageW(&pending, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) != FALSE;
+    if (!controlPollAllowed(facts))
         return;
-    const uint8_t state = static_cast<uint8_t>((GetKeyState(VK_LCONTROL) < 0 ? 1 : 0) |
-                                               (GetKeyState(VK_RCONTROL) < 0 ? 2 : 0));
-    keyboard_.pollCtrl(state);
+    const auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
+    keyboard_.pollCtrl(controlKeyState(down(VK_LCONTROL), down(VK_RCONTROL), down(VK_CONTROL)));
 }
 
 bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)

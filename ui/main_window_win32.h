@@ -138,7 +138,7 @@ private:
     void ownCommand(int32_t id);
     void changeProcessor(int32_t model);
     void resetMachine();
-    bool confirm(const wchar_t* title, const wchar_t* text);
+    bool confirm(const wchar_t* title, const wchar_t* text, const wchar_t* choice);
     void openLocation(const std::wstring& path);
     HMENU buildMenuBar();
     MenuBarState menuState() const;

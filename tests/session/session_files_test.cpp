@@ -62,6 +62,20 @@ TEST(SessionFiles, HeldLockFailsWithTheLockMessageAndTouchesNothing)
     }
 }
 
+TEST(SessionFiles, AFatalErrorNamingAPathReadsItInUnicode)
+{
+    SessionFolders folders;
+    FakeRig rig;
+    // A file where the data folder's parent should be: the folder cannot be made.
+    const fs::path blocker = folders.temp / fs::path(u8"caf\u00e9");
+    writeFile(blocker, Bytes{1});
+    folders.data = blocker / "data";
+    MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
+    const std::wstring fatal = fatalErrorOf(session);
+    EXPECT_NE(fatal.find(L"create_directories"), std::wstring::npos);
+    EXPECT_NE(fatal.find(L"caf\u00e9"), std::wstring::npos) << "the path is decoded as UTF-8";
+}
+
 TEST(SessionFiles, PrivateCopiesAreMadeOnceAndOnlyFirmwareIsRefreshed)
 {
     SessionFolders folders;

@@ -6,10 +6,13 @@
 #include "session/session_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/ui/panel_script.h"
 #include "tests/ui/test_data_object.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/artwork_renderer_win32.h"
+#include "ui/choice_panel_win32.h"
 #include "ui/main_window_win32.h"
+#include "ui/panel_theme_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -486,6 +489,137 @@ TEST_F(OpenWindow, DraggingOverTheADriveBayShowsTheOverlayOnTheDisplay)
             },
             std::chrono::seconds(10)))
             << "the overlay stays after the drag left";
+        close();
+    }
+    OleUninitialize();
+}
+TEST_F(OpenWindow, RestartQuestionsAreChoicePanelsOverADisabledWindow)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    HWND hwnd = window->window();
+    struct Question {
+        UINT command;
+        const wchar_t* title;
+        const wchar_t* choice;
+    };
+    for (const Question& q : {Question{102, L"Reset machine", L"Restart the PC"},
+                              Question{124, L"Change processor", L"Change processor and restart"}}) {
+        SCOPED_TRACE(q.command);
+        bool asked = false;
+        windowtest::PanelScript script({[&](HWND panel) {
+            asked = true;
+            EXPECT_EQ(GetWindow(panel, GW_OWNER), hwnd);
+            EXPECT_EQ(getWindowText(panel), q.title);
+            EXPECT_EQ(getWindowText(GetDlgItem(panel, 1)), q.choice);
+            EXPECT_FALSE(IsWindowEnabled(hwnd)) << "no menus, clicks or drops under the panel";
+            windowtest::postKey(GetFocus(), VK_ESCAPE);
+        }});
+        SendMessageW(hwnd, WM_COMMAND, q.command, 0);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(IsWindowEnabled(hwnd));
+    }
+    close();
+}
+
+TEST_F(OpenWindow, AltF4ClosesBeforeTheKeyMessageReturns)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    const LPARAM altDown = 1 | (0x3EL << 16) | (1L << 29);
+    SendMessageW(window->window(), WM_SYSKEYDOWN, VK_F4, altDown);
+    EXPECT_EQ(window->window(), nullptr) << "the close was only posted";
+    EXPECT_EQ(window->exitCode(), 0);
+    MSG quit{};
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the message loop is told to end";
+}
+TEST_F(OpenWindow, ViewSettingsAndHelpQuickStartOpenTheirPanels)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    HWND hwnd = window->window();
+    windowtest::PanelScript settings({[&](HWND panel) {
+        EXPECT_EQ(getWindowText(panel), L"Oxbrin Settings");
+        EXPECT_EQ(GetWindow(panel, GW_OWNER), hwnd);
+        HWND brightness = GetDlgItem(panel, 101);
+        SendMessageW(brightness, CB_SETCURSEL, 2, 0);
+        SendMessageW(panel, WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), reinterpret_cast<LPARAM>(brightness));
+        SendMessageW(GetDlgItem(panel, 1), BM_CLICK, 0, 0);
+    }});
+    SendMessageW(hwnd, WM_COMMAND, 121, 0);
+    EXPECT_TRUE(settings.finished());
+    EXPECT_EQ(window->displaySettings().brightness, 60);
+    EXPECT_EQ(ini(L"Display", L"Brightness"), L"60");
+
+    windowtest::PanelScript help({[&](HWND panel) {
+        EXPECT_EQ(getWindowText(panel), L"Oxbrin Free - Quick Start Help");
+        windowtest::postKey(GetFocus(), VK_ESCAPE);
+    }});
+    SendMessageW(hwnd, WM_COMMAND, 110, 0);
+    EXPECT_TRUE(help.finished());
+    close();
+}
+TEST_F(OpenWindow, CtrlPressedUnderAPanelNeverReachesTheGuest)
+{
+    open();
+    HWND hwnd = window->window();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(30)));
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    const auto ctrl = [](bool down) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_LCONTROL;
+        input.ki.wScan = 0x1D;
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        SendInput(1, &input, sizeof(input));
+    };
+    windowtest::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    const uint64_t before = window->status().keysDelivered;
+    bool held = false;
+    // Each step a timer period apart, so the window's ticks run while Ctrl is down.
+    std::vector<windowtest::PanelStep> steps{[&](HWND) { ctrl(true); }};
+    for (int i = 0; i < 15; ++i)
+        steps.push_back([&](HWND) { held = held || (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; });
+    steps.push_back([&](HWND) { ctrl(false); });
+    steps.push_back([](HWND panel) { PostMessageW(panel, WM_CLOSE, 0, 0); });
+    windowtest::PanelScript script(std::move(steps));
+    showChoicePanel(hwnd, L"Question", L"Ctrl is held here.", {{1, L"OK"}});
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(held) << "the keyboard never reported Ctrl down";
+    windowtest::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(window->status().keysDelivered, before) << "Ctrl reached the guest from under the panel";
+    close();
+}
+TEST_F(OpenWindow, FilesDroppedUnderARunningPanelAreRefused)
+{
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    {
+        ExclusiveFile noMachine = lockMachineFolder(data.path());
+        open();
+        HWND hwnd = window->window();
+        auto* target = static_cast<IDropTarget*>(GetPropW(hwnd, L"OleDropTargetInterface"));
+        ASSERT_NE(target, nullptr);
+        const PixelRect bay = ArtworkLayout::forClient(client().right, client().bottom)
+                                  .hotspotRect(static_cast<int>(Hotspot::DriveABay) - 1);
+        POINT point{(bay.left + bay.right) / 2, (bay.top + bay.bottom) / 2};
+        ClientToScreen(hwnd, &point);
+        windowtest::TestDataObject files(CF_HDROP, windowtest::dropFiles({L"C:\\disks\\game.img"}));
+        DropZone shown = DropZone::Screen;
+        windowtest::PanelScript script({[&](HWND) {
+                                            DWORD effect = DROPEFFECT_COPY;
+                                            target->DragEnter(&files, MK_LBUTTON, {point.x, point.y}, &effect);
+                                            shown = window->dropZone();
+                                            effect = DROPEFFECT_COPY;
+                                            target->Drop(&files, 0, {point.x, point.y}, &effect);
+                                        },
+                                        [](HWND panel) { PostMessageW(panel, WM_CLOSE, 0, 0); }});
+        showMessagePanel(hwnd, L"Oxbrin Media", L"Busy.");
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(shown, DropZone::None) << "no drop overlay under a panel";
+        windowtest::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_TRUE(window->mediaStandIn().acceptedPaths.empty());
         close();
     }
     OleUninitialize();
