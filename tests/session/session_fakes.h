@@ -10,6 +10,7 @@
 #include "session/session_clock.h"
 #include "session/session_media_store.h"
 #include "session/wave_out_device.h"
+#include "tests/session/fake_web_service.h"
 #include "tests/support/temp_dir.h"
 
 #include <array>
@@ -29,7 +30,7 @@ public:
     bool resetResult = true;
     std::map<int, bool> flushResult;  // drive -> result (true when absent)
     bool mountResult = true;
-    int16_t sampleValue = 0;          // every rendered sample
+    int16_t sampleValue = 0;  // every rendered sample
     std::vector<uint32_t> pixels = std::vector<uint32_t>(4 * 2, 0x00112233);
     std::string text = "C:\\>\n";
 
@@ -88,8 +89,13 @@ public:
     }
 };
 
-class CountingWebBridge final : public WebServiceBridge {
+struct FakeWebServiceHostHolder {
+    FakeWebServiceHost host;
+};
+
+class CountingWebBridge final : private FakeWebServiceHostHolder, public WebServiceBridge {
 public:
+    CountingWebBridge() : WebServiceBridge(host) {}
     void end() override { ++ends; }
     int ends = 0;
 };
