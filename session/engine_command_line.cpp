@@ -2,9 +2,15 @@
 
 namespace {
 
-std::wstring quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+std::wstring quoted(const std::wstring& path)
+{
+    return L"\"" + path + L"\"";
+}
 
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool isSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
 
 std::wstring parentFolder(std::wstring folder)
 {
@@ -38,5 +44,15 @@ EngineLaunchCommand engineLaunchCommand(const std::wstring& baseFolder, int mode
                               quoted(joined(command.engineFolder, L"engine.mjs")) + L" " + std::to_wstring(model) +
                               L" " + quoted(baseFolder);
     }
+    return command;
+}
+
+EngineLaunchCommand webServiceLaunchCommand(const std::wstring& baseFolder)
+{
+    EngineLaunchCommand command;
+    command.engineFolder = joined(parentFolder(baseFolder), L"engine");
+    command.program = joined(command.engineFolder, L"node.exe");
+    command.commandLine =
+        quoted(command.program) + L" --no-warnings " + quoted(joined(command.engineFolder, L"roamer-service.mjs"));
     return command;
 }

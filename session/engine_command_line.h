@@ -15,3 +15,7 @@ struct EngineLaunchCommand {
 // folder (the parent of the base folder joined with "engine"). Paths are quoted as
 // they are, nothing escaped.
 EngineLaunchCommand engineLaunchCommand(const std::wstring& baseFolder, int model);
+
+// The guest browser's web service: "node.exe" --no-warnings "roamer-service.mjs", both
+// in the same engine folder, which is also its current directory.
+EngineLaunchCommand webServiceLaunchCommand(const std::wstring& baseFolder);

@@ -23,10 +23,10 @@ HANDLE openInheritable(const wchar_t* path, DWORD access, DWORD disposition)
 }
 
 // One pipe with both ends inheritable; the caller makes its own end non-inheritable.
-bool createPipe(HANDLE& readEnd, HANDLE& writeEnd)
+bool createPipe(HANDLE& readEnd, HANDLE& writeEnd, DWORD bufferBytes)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return CreatePipe(&readEnd, &writeEnd, &inherit, kPipeBufferBytes) != FALSE;
+    return CreatePipe(&readEnd, &writeEnd, &inherit, bufferBytes) != FALSE;
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ HANDLE openEngineErrorOutput()
 
 bool launchEngineProcess(const std::wstring& program, const std::wstring& commandLine,
                          const std::wstring& currentDirectory, HANDLE errorOutput, EngineProcess& out,
-                         std::string& error)
+                         std::string& error, const ChildProcessLimits& limits)
 {
     closeEngineProcess(out);
     HANDLE childInput = nullptr;
@@ -62,7 +62,8 @@ bool launchEngineProcess(const std::wstring& program, const std::wstring& comman
         if (ownError)
             closeHandle(childError);
     };
-    if (!createPipe(childInput, out.inputPipe) || !createPipe(out.outputPipe, childOutput) ||
+    if (!createPipe(childInput, out.inputPipe, limits.inputPipeBytes) ||
+        !createPipe(out.outputPipe, childOutput, kPipeBufferBytes) ||
         !SetHandleInformation(out.inputPipe, HANDLE_FLAG_INHERIT, 0) ||
         !SetHandleInformation(out.outputPipe, HANDLE_FLAG_INHERIT, 0) || childError == nullptr) {
         closeLaunchHandles();
@@ -107,11 +108,15 @@ bool launchEngineProcess(const std::wstring& program, const std::wstring& comman
     }
     out.process = info.hProcess;
 
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION jobLimits{};
+    jobLimits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (limits.processMemoryBytes > 0) {
+        jobLimits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        jobLimits.ProcessMemoryLimit = limits.processMemoryBytes;
+    }
     out.job = CreateJobObjectW(nullptr, nullptr);
     if (out.job == nullptr ||
-        !SetInformationJobObject(out.job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !SetInformationJobObject(out.job, JobObjectExtendedLimitInformation, &jobLimits, sizeof jobLimits) ||
         !AssignProcessToJobObject(out.job, out.process)) {
         TerminateProcess(out.process, 1);
         CloseHandle(info.hThread);
@@ -168,6 +173,12 @@ bool Win32EngineStream::processEnded()
     return engine_.process == nullptr || WaitForSingleObject(engine_.process, 0) == WAIT_OBJECT_0;
 }
 
-uint64_t Win32EngineStream::nowMs() { return GetTickCount64(); }
+uint64_t Win32EngineStream::nowMs()
+{
+    return GetTickCount64();
+}
 
-void Win32EngineStream::sleepOneMs() { Sleep(1); }
+void Win32EngineStream::sleepOneMs()
+{
+    Sleep(1);
+}

@@ -16,14 +16,20 @@ struct EngineProcess {
     HANDLE job = nullptr;
 };
 
-// Starts `program` with `commandLine` in `currentDirectory`: two 65,536-byte anonymous
-// pipes as its standard input and output, `errorOutput` (or "NUL" when it is null) as
-// its standard error, only those three handles inherited, suspended and without a
-// window, then placed in a job whose only limit is that closing it kills the process,
-// then resumed. On failure nothing stays open and `error` holds the message to show.
+struct ChildProcessLimits {
+    DWORD inputPipeBytes = 65536;
+    SIZE_T processMemoryBytes = 0;  // 0: no memory limit
+};
+
+// Starts `program` with `commandLine` in `currentDirectory`: anonymous pipes as its
+// standard input and output (65,536 bytes for its output), `errorOutput` (or "NUL" when
+// it is null) as its standard error, only those three handles inherited, suspended and
+// without a window, then placed in a job that kills it when closed (and holds it to the
+// memory limit, if any), then resumed. On failure nothing stays open and `error` holds
+// the message to show.
 bool launchEngineProcess(const std::wstring& program, const std::wstring& commandLine,
                          const std::wstring& currentDirectory, HANDLE errorOutput, EngineProcess& out,
-                         std::string& error);
+                         std::string& error, const ChildProcessLimits& limits = {});
 
 // The engine's standard error: the file named by OXBRIN_ENGINE_LOG, opened for appending
 // (created when missing), else "NUL"; inheritable. Null only when neither opens.

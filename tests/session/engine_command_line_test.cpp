@@ -18,3 +18,12 @@ TEST(EngineCommandLine, The486HasItsOwnLauncher)
     EXPECT_EQ(c.engineFolder, L"D:\\apps\\Oxbrin\\engine");
     EXPECT_EQ(c.commandLine, L"\"D:\\apps\\Oxbrin\\engine\\Oxbrin486.exe\" \"D:\\apps\\Oxbrin\\assets\\\"");
 }
+
+TEST(EngineCommandLine, WebServiceRunsBesideTheEngine)
+{
+    const EngineLaunchCommand c = webServiceLaunchCommand(L"C:\\Oxbrin Free\\assets");
+    EXPECT_EQ(c.engineFolder, L"C:\\Oxbrin Free\\engine");
+    EXPECT_EQ(c.program, L"C:\\Oxbrin Free\\engine\\node.exe");
+    EXPECT_EQ(c.commandLine,
+              L"\"C:\\Oxbrin Free\\engine\\node.exe\" --no-warnings \"C:\\Oxbrin Free\\engine\\roamer-service.mjs\"");
+}

@@ -1,9 +1,10 @@
 // Starting the real engine folder of the build under Windows: node.exe and
 // Oxbrin486.exe through anonymous pipes, the job that ends them (and has no other
-// limit), a missing folder.
+// limit), a missing folder; the web service's job.
 #ifdef _WIN32
 #include "session/engine_command_line.h"
 #include "session/engine_launch_win32.h"
+#include "session/web_service_process.h"
 #include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,20 @@ TEST(EngineLaunchJob, AMissingEngineFolderCannotStart)
     EXPECT_EQ(engine.process.process, nullptr);
     EXPECT_EQ(engine.process.inputPipe, nullptr);
     EXPECT_EQ(engine.process.job, nullptr);
+}
+
+// The guest browser's web service: its own job, which also holds it to 256 MiB.
+TEST(WebServiceLaunch, ItsJobKillsOnCloseAndLimitsMemory)
+{
+    JobLimitRecorder recorder;
+    ASSERT_TRUE(recorder.installed());
+    std::unique_ptr<WebServiceProcess> service = platformWebServiceHost().launch(assetsFolder(), "file:///x");
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(recorder.limits.has_value()) << "no extended limits were set on the job";
+    EXPECT_EQ(recorder.limits->BasicLimitInformation.LimitFlags,
+              DWORD{JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_PROCESS_MEMORY});
+    EXPECT_EQ(recorder.limits->ProcessMemoryLimit, 268435456u);
+    EXPECT_EQ(recorder.limits->JobMemoryLimit, 0u);
 }
 
 }  // namespace
