@@ -114,7 +114,6 @@ export function htmlToLines(html, baseUrl) {
                     if (url.protocol === 'http:' || url.protocol === 'https:') {
                         url.hash = '';
                         links.push(url.href);
-                        tag.lastIndex = body.length;
                         const close = body.toLowerCase().indexOf('</a', m.index);
                         const inner = body.slice(m.index + m[0].length, close < 0 ? body.length : close);
                         text += `${decodeEntities(inner.replace(/<[^>]*>/g, '')).replace(/\s+/g, ' ')} [${links.length}]`;
