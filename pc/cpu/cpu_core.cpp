@@ -145,10 +145,13 @@ uint32_t halted_step(uint32_t idle_limit)
 // FLAGS) needs the interrupt check; a cut-short run of prefixes lets nothing in.
 inline uint32_t end_step(uint16_t flags_at_start)
 {
-    const uint32_t watched = (flags_at_start & CPU_FLAG_TF) | (static_cast<uint32_t>(bus_intr_line) << 9);
-    if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
-        cpu.trap_armed = (flags_at_start & CPU_FLAG_TF) ? 1 : 0;
-        cpu_check_interrupts();
+    // Nearly every step has no trap, no shadow and no request: one test rules all out.
+    if (((flags_at_start & CPU_FLAG_TF) | bus_intr_line | cpu.interrupt_shadow) != 0) {
+        const uint32_t watched = (flags_at_start & CPU_FLAG_TF) | (static_cast<uint32_t>(bus_intr_line) << 9);
+        if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
+            cpu.trap_armed = (flags_at_start & CPU_FLAG_TF) ? 1 : 0;
+            cpu_check_interrupts();
+        }
     }
     return cpu_finish_step();
 }

@@ -25,15 +25,15 @@ inline void cpu_begin_direct_fetch()
         cpu.code = nullptr;
         return;
     }
-    if (cpu.code != nullptr && cpu.code <= cpu.code_limit) {
+    // cpu.code is set and at most code_limit (a null code wraps to the top and fails).
+    if (reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit)) {
         return;
     }
     const uint16_t ip = cpu.regs.ip;
     const uint32_t linear = cpu_linear(cpu.regs.cs, ip) & BUS_ADDRESS_MASK;
     const uint8_t* page = bus_page_read[linear >> 12];
     const uint32_t in_page = linear & 0xFFF;
-    if (page == nullptr || in_page > 0x1000 - CPU_MAX_INSTRUCTION_BYTES ||
-        ip > 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
+    if (page == nullptr || in_page > 0x1000 - CPU_MAX_INSTRUCTION_BYTES || ip > 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
         cpu.code = nullptr;
         return;
     }
