@@ -3,21 +3,11 @@
 ; "|", any other byte outside printable ASCII as ".". Prints WEBGET-FAILED when the
 ; exchange fails and WEBGET-ABSENT without the device.
         org 0x100
-CONTROL equ 0x2E0
-STATE   equ 0x2E1
-DATA    equ 0x2E2
-READY   equ 2
-FAILED  equ 3
 SHOWN   equ 240
 
-start:  mov dx, CONTROL
-        in al, dx
-        cmp al, 0xD1
-        jne .absent
-        xor al, al              ; a new exchange
-        out dx, al
+start:  call bridge_begin
+        jc .absent
         mov si, 0x81            ; the command tail
-        mov dx, DATA
 .skip:  lodsb
         cmp al, ' '
         je .skip
@@ -26,20 +16,8 @@ start:  mov dx, CONTROL
         out dx, al
         lodsb
         jmp .send
-.submit: mov dx, CONTROL
-        mov al, 1
-        out dx, al
-        mov dx, STATE
-.wait:  in al, dx
-        cmp al, FAILED
-        je .failed
-        cmp al, READY
-        jne .wait
-        mov dx, DATA
-        in al, dx
-        mov cl, al
-        in al, dx
-        mov ch, al
+.submit: call bridge_submit
+        jc .failed
         cmp cx, SHOWN
         jbe .show
         mov cx, SHOWN
@@ -67,6 +45,8 @@ start:  mov dx, CONTROL
 .print: mov ah, 0x09
         int 0x21
         int 0x20
+
+%include "bridge_device.inc"
 
 newline: db 13, 10, "$"
 failed:  db "WEBGET-FAILED", 13, 10, "$"
