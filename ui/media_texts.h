@@ -1,0 +1,16 @@
+// Texts the media manager builds from results: DOS names widened for display, the
+// message after an import, and the conflict panel's choices.
+#pragma once
+
+#include "diskfs/dos_import.h"
+#include "media/media_request.h"
+
+#include <cstdint>
+#include <string>
+
+// One wide character per DOS byte (code page 437 above 0x7F).
+std::wstring widenDosText(const std::string& text);
+// The result's text, the DOS folder that received the items and its launch files.
+std::wstring importCompletionMessage(const MediaResult& result, const std::string& dosFolder);
+// 101 Keep both, 102 Merge, 103 Replace, 104 Skip; anything else (Cancel, closed) cancels.
+ConflictPolicy conflictPolicyForChoice(int32_t choice);
