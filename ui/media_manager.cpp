@@ -66,8 +66,12 @@ void MediaManager::onTick(const MachineStatus& snapshot)
         if (busy()) {
             pending_.reset();
             brokenResult_.reset();
-            closing_ = false;
-            view_.showMessage(status_.fatalError);
+            // The machine is gone: a close waits for no flush (the main window shows the error).
+            const bool wasClosing = std::exchange(closing_, false);
+            if (wasClosing)
+                view_.finishClose();
+            else
+                view_.showMessage(status_.fatalError);
         }
         return;
     }

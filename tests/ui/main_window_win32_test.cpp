@@ -3,6 +3,7 @@
 // Then the real window: on a data folder whose lock is taken, display.ini, the menu bar
 // and its commands, and files dropped through the registered drop target.
 #ifdef _WIN32
+#include "ui/main_window_win32.h"
 #include "session/session_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
@@ -11,13 +12,14 @@
 #include "tests/ui/window_test_support.h"
 #include "ui/artwork_renderer_win32.h"
 #include "ui/choice_panel_win32.h"
-#include "ui/main_window_win32.h"
+#include "ui/display_settings_file_win32.h"
 #include "ui/panel_theme_win32.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 using windowtest::PaintTarget;
@@ -222,6 +224,9 @@ protected:
 
     void open(const std::wstring& selfTestFolder = L"")
     {
+        // The first-run hint is a message box of its own; tests that want it clear this.
+        if (hintSeen)
+            markMediaHintSeen(testsupport::widePath(data.path()));
         window = std::make_unique<MainWindow>(testsupport::widePath(testsupport::binaryDir()),
                                               testsupport::widePath(data.path()), selfTestFolder);
         window->open(GetModuleHandleW(nullptr), SW_HIDE);
@@ -235,6 +240,8 @@ protected:
         EXPECT_EQ(window->exitCode(), 0);
     }
 
+    bool hintSeen = true;
+
     std::wstring ini(const wchar_t* section, const wchar_t* key)
     {
         wchar_t value[64] = {};
@@ -244,8 +251,8 @@ protected:
 
     void wheel(Hotspot spot, int delta)
     {
-        const PixelRect rect = ArtworkLayout::forClient(client().right, client().bottom)
-                                   .hotspotRect(static_cast<int>(spot) - 1);
+        const PixelRect rect =
+            ArtworkLayout::forClient(client().right, client().bottom).hotspotRect(static_cast<int>(spot) - 1);
         POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
         ClientToScreen(window->window(), &point);
         SendMessageW(window->window(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
@@ -270,19 +277,45 @@ struct MenuEntry {
 
 // Every command of the bar with its text; 119 and 120 are reached through the bays only.
 const MenuEntry kMenuEntries[] = {
-    {101, L"&Pause"}, {102, L"&Reset..."}, {103, L"&Mute"}, {104, L"Volume &25%"}, {105, L"Volume &70%"},
-    {106, L"Volume &100%"}, {108, L"Open &data folder"}, {109, L"&Third-party notices"},
-    {110, L"&Quick start / About"}, {111, L"E&xit"}, {112, L"&Manage C:..."}, {113, L"&Back up C:..."},
-    {114, L"&Brightness: next level"}, {115, L"&Contrast: next level"}, {116, L"&Green phosphor"},
-    {117, L"Original &color"}, {118, L"CRT &scanlines"}, {121, L"&Settings..."}, {122, L"Enable DOS &mouse"},
-    {123, L"&8088 - 4.77 MHz (default)"}, {124, L"&286 - 8 MHz"}, {125, L"&386 - 33 MHz"},
-    {126, L"&486SX - Fast"}, {2000, L"&Media Manager...\tCtrl+Shift+M"}, {2001, L"&Mount or Import..."},
-    {2003, L"D: CD-ROM support..."}, {2004, L"A: &Manage floppy...\tCtrl+Shift+A"},
-    {2005, L"B: Manage floppy...\tCtrl+Shift+B"}, {2008, L"&Copy Folder to C:..."},
-    {2009, L"Copy Files to C: (EXE, COM, BAT...)..."}, {2010, L"Install From ZIP..."},
-    {2011, L"C: Browse files...\tCtrl+Shift+C"}, {2012, L"Mount Hard Drive Image..."},
-    {2013, L"Create New Hard Drive..."}, {2014, L"Export C: Files..."}, {2016, L"Restore C: Drive..."},
-    {2018, L"Recent Media..."}, {2019, L"Clear Recent Media"}, {2020, L"Restore removable media on startup"},
+    {101, L"&Pause"},
+    {102, L"&Reset..."},
+    {103, L"&Mute"},
+    {104, L"Volume &25%"},
+    {105, L"Volume &70%"},
+    {106, L"Volume &100%"},
+    {108, L"Open &data folder"},
+    {109, L"&Third-party notices"},
+    {110, L"&Quick start / About"},
+    {111, L"E&xit"},
+    {112, L"&Manage C:..."},
+    {113, L"&Back up C:..."},
+    {114, L"&Brightness: next level"},
+    {115, L"&Contrast: next level"},
+    {116, L"&Green phosphor"},
+    {117, L"Original &color"},
+    {118, L"CRT &scanlines"},
+    {121, L"&Settings..."},
+    {122, L"Enable DOS &mouse"},
+    {123, L"&8088 - 4.77 MHz (default)"},
+    {124, L"&286 - 8 MHz"},
+    {125, L"&386 - 33 MHz"},
+    {126, L"&486SX - Fast"},
+    {2000, L"&Media Manager...\tCtrl+Shift+M"},
+    {2001, L"&Mount or Import..."},
+    {2003, L"D: CD-ROM support..."},
+    {2004, L"A: &Manage floppy...\tCtrl+Shift+A"},
+    {2005, L"B: Manage floppy...\tCtrl+Shift+B"},
+    {2008, L"&Copy Folder to C:..."},
+    {2009, L"Copy Files to C: (EXE, COM, BAT...)..."},
+    {2010, L"Install From ZIP..."},
+    {2011, L"C: Browse files...\tCtrl+Shift+C"},
+    {2012, L"Mount Hard Drive Image..."},
+    {2013, L"Create New Hard Drive..."},
+    {2014, L"Export C: Files..."},
+    {2016, L"Restore C: Drive..."},
+    {2018, L"Recent Media..."},
+    {2019, L"Clear Recent Media"},
+    {2020, L"Restore removable media on startup"},
 };
 
 // The window's menu: every entry enabled with its text (101 as given), checked exactly when in `checked`.
@@ -315,8 +348,8 @@ TEST_F(OpenWindow, SecondStartOnALockedFolderShowsTheLockError)
 {
     ExclusiveFile firstStart = lockMachineFolder(data.path());
     open();
-    ASSERT_TRUE(windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); },
-                                      std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); }, std::chrono::seconds(30)));
     const std::string expected = kMachineLockedMessage;
     EXPECT_EQ(window->status().fatalError, std::wstring(expected.begin(), expected.end()));
     EXPECT_FALSE(window->status().running);
@@ -527,6 +560,8 @@ TEST_F(OpenWindow, AltF4ClosesBeforeTheKeyMessageReturns)
     ExclusiveFile noMachine = lockMachineFolder(data.path());
     open();
     const LPARAM altDown = 1 | (0x3EL << 16) | (1L << 29);
+    ASSERT_TRUE(
+        windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); }, std::chrono::seconds(30)));
     SendMessageW(window->window(), WM_SYSKEYDOWN, VK_F4, altDown);
     EXPECT_EQ(window->window(), nullptr) << "the close was only posted";
     EXPECT_EQ(window->exitCode(), 0);
@@ -623,5 +658,57 @@ TEST_F(OpenWindow, FilesDroppedUnderARunningPanelAreRefused)
         close();
     }
     OleUninitialize();
+}
+TEST_F(OpenWindow, CloseFlushesTheDrivesBeforeTheWindowGoes)
+{
+    open();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(60)));
+    SendMessageW(window->window(), WM_CLOSE, 0, 0);
+    ASSERT_NE(window->window(), nullptr) << "closed before the flush";
+    ASSERT_NE(window->mediaManager(), nullptr);
+    EXPECT_TRUE(window->mediaManager()->closing());
+    EXPECT_EQ(window->mediaManager()->pendingRequest().kind, MediaRequestKind::FlushDrives);
+    EXPECT_TRUE(windowtest::pumpUntil([this] { return window->window() == nullptr; }, std::chrono::seconds(30)));
+    EXPECT_EQ(window->exitCode(), 0);
+}
+TEST_F(OpenWindow, AConflictQuestionFromAnotherThreadIsAskedOnAPanelAndAnswered)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    MediaManager* manager = window->mediaManager();
+    ASSERT_NE(manager, nullptr);
+    auto callback = manager->conflictCallback();
+    std::wstring text;
+    windowtest::PanelScript script({[&](HWND panel) {
+        wchar_t title[64] = {};
+        GetWindowTextW(panel, title, 64);
+        EXPECT_STREQ(title, L"An item already exists on C:");
+        text = getWindowText(GetDlgItem(panel, kChoiceTextId));
+        SendMessageW(GetDlgItem(panel, kChoiceCheckBoxId), BM_CLICK, 0, 0);
+        SendMessageW(GetDlgItem(panel, 102), BM_CLICK, 0, 0);
+    }});
+    auto worker = std::async(std::launch::async, [callback] {
+        std::vector<ConflictPolicy> answers{callback("KEEN")};
+        answers.push_back(callback("SAVES"));
+        return answers;
+    });
+    EXPECT_TRUE(
+        windowtest::pumpUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                              std::chrono::seconds(30)));
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(text, L"An item with this DOS name already exists: KEEN\r\nChoose what to do with this item.");
+    EXPECT_EQ(worker.get(), (std::vector<ConflictPolicy>{ConflictPolicy::Merge, ConflictPolicy::Merge}))
+        << "the second answer was remembered";
+    close();
+}
+TEST_F(OpenWindow, AConflictQuestionAfterTheWindowIsGoneIsCancelledAtOnce)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    auto callback = window->mediaManager()->conflictCallback();
+    close();
+    auto worker = std::async(std::launch::async, [callback] { return callback("KEEN"); });
+    ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(worker.get(), ConflictPolicy::Cancel);
 }
 #endif

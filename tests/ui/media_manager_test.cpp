@@ -279,6 +279,17 @@ TEST_F(MediaManagerTest, AFatalErrorWhileBusyIsShownOnceAndNoResultFollows)
     EXPECT_EQ(manager.currentDosFolder(), "C:\\");
 }
 
+TEST_F(MediaManagerTest, AFatalErrorDuringTheCloseFlushClosesWithoutAPanel)
+{
+    ASSERT_TRUE(manager.requestClose());
+    status.fatalError = L"The machine stopped.";
+    status.running = false;
+    manager.onTick(status);
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_FALSE(manager.closing());
+}
+
 TEST_F(MediaManagerTest, EachNewNoticeIsShownOnceEvenFromNestedTicks)
 {
     view.duringMessage = [this] { manager.onTick(status); };

@@ -1,0 +1,80 @@
+#include "ui/media_manager_view_win32.h"
+
+#include "ui/choice_panel_win32.h"
+#include "ui/display_settings_file_win32.h"
+#include "ui/main_window_win32.h"
+
+#include <utility>
+
+namespace {
+
+constexpr wchar_t kFirstRunHint[] =
+    L"A: and B: - click a floppy bay to insert or change a disk.\n"
+    L"C: - click Manage to add DOS programs, browse files or make a backup.\n\n"
+    L"You can drag files, folders, ZIP archives and raw disk images onto the computer.\n\n"
+    L"CD/ISO and direct host-folder mounting are unavailable with this machine.";
+
+}  // namespace
+
+MediaManagerWindowsView::MediaManagerWindowsView(HWND ownerWindow, std::wstring dataFolder, MediaViewHooks hooks)
+    : ownerWindow_(ownerWindow), dataFolder_(std::move(dataFolder)), hooks_(std::move(hooks))
+{
+}
+
+void MediaManagerWindowsView::showMessage(const std::wstring& text)
+{
+    showMessagePanel(dialogOwner(), kMediaMessageTitle, text);
+}
+
+void MediaManagerWindowsView::showFirstRunHint()
+{
+    markMediaHintSeen(dataFolder_);
+    MessageBoxW(ownerWindow_, kFirstRunHint, kFirstRunHintTitle, MB_ICONINFORMATION);
+}
+
+void MediaManagerWindowsView::finishClose()
+{
+    PostMessageW(ownerWindow_, static_cast<UINT>(AppMessage::FinishClose), 0, 0);
+}
+
+void MediaManagerWindowsView::releaseInput()
+{
+    if (hooks_.releaseInput)
+        hooks_.releaseInput();
+}
+
+void MediaManagerWindowsView::afterRestart()
+{
+    if (hooks_.afterRestart)
+        hooks_.afterRestart();
+}
+
+ConflictAnswer MediaManagerWindowsView::askConflict(const std::wstring& name)
+{
+    bool applyToRemaining = false;
+    const int32_t choice =
+        showChoicePanel(dialogOwner(), kConflictTitle,
+                        L"An item with this DOS name already exists: " + name + L"\nChoose what to do with this item.",
+                        {{101, L"Keep both with a new DOS name"},
+                         {102, L"Merge folder / skip existing file"},
+                         {103, L"Replace this item"},
+                         {104, L"Skip this item"}},
+                        &applyToRemaining);
+    return ConflictAnswer{choice, applyToRemaining};
+}
+
+void MediaManagerWindowsView::previewZip(const std::wstring& listing, const std::vector<std::wstring>&)
+{
+    // The import flow that 101 starts comes with the import dialog; until then the listing is shown.
+    showChoicePanel(dialogOwner(), kZipPreviewTitle, listing, {});
+}
+
+bool mediaHintPending(const std::wstring& dataFolder)
+{
+    return GetPrivateProfileIntW(L"Media", L"HintSeen", 0, displaySettingsPath(dataFolder).c_str()) == 0;
+}
+
+std::function<bool()> conflictQuestionNotifier(HWND window)
+{
+    return [window] { return PostMessageW(window, static_cast<UINT>(AppMessage::ResolveConflict), 0, 0) != 0; };
+}

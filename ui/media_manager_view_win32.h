@@ -1,0 +1,51 @@
+// The media manager's windows: its messages and questions as themed panels owned by the
+// Drives and Media window when it shows, else by the main window; the first-run hint.
+#pragma once
+
+#include "ui/media_manager.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+inline constexpr wchar_t kMediaMessageTitle[] = L"Oxbrin Media";
+inline constexpr wchar_t kFirstRunHintTitle[] = L"Put software into Oxbrin";
+inline constexpr wchar_t kConflictTitle[] = L"An item already exists on C:";
+inline constexpr wchar_t kZipPreviewTitle[] = L"ZIP contents preview";
+
+struct MediaViewHooks {
+    std::function<void()> releaseInput;
+    std::function<void()> afterRestart;
+};
+
+class MediaManagerWindowsView : public MediaManagerView {
+public:
+    MediaManagerWindowsView(HWND ownerWindow, std::wstring dataFolder, MediaViewHooks hooks);
+
+    void showMessage(const std::wstring& text) override;
+    void showFirstRunHint() override;
+    void setHint(const std::wstring& text) override { hint_ = text; }
+    void refresh() override {}
+    bool windowOpen() const override { return false; }
+    void finishClose() override;
+    void releaseInput() override;
+    void afterRestart() override;
+    ConflictAnswer askConflict(const std::wstring& name) override;
+    void previewZip(const std::wstring& listing, const std::vector<std::wstring>& archive) override;
+
+    HWND dialogOwner() const { return ownerWindow_; }
+    const std::wstring& hint() const { return hint_; }
+
+private:
+    HWND ownerWindow_;
+    std::wstring dataFolder_;
+    MediaViewHooks hooks_;
+    std::wstring hint_;
+};
+
+// [Media] HintSeen of "display.ini" in the data folder is 0 or missing.
+bool mediaHintPending(const std::wstring& dataFolder);
+// Tells the window that a conflict question waits; false when it is gone. Safe on any thread.
+std::function<bool()> conflictQuestionNotifier(HWND window);
