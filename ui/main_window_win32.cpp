@@ -65,10 +65,10 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     windowClass.lpfnWndProc = &MainWindow::windowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hIcon =
-        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 48, 48, LR_SHARED));
-    windowClass.hIconSm =
-        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 16, 16, LR_SHARED));
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 48, 48, LR_SHARED));
+    windowClass.hIconSm = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 16, 16, LR_SHARED));
     windowClass.lpszClassName = kMainWindowClass;
     RegisterClassExW(&windowClass);
 
@@ -94,11 +94,14 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     createTooltips();
     machineSession_ = std::make_unique<MachineSession>(assetsFolder(appFolder_), dataFolder_, selfTest_);
     mediaView_ = std::make_unique<MediaManagerWindowsView>(
-        window_, dataFolder_, MediaViewHooks{[this] { onMediaReleaseInput(); }, [this] { onMediaRestart(); }});
+        window_, dataFolder_,
+        MediaViewHooks{[this] { onMediaReleaseInput(); }, [this] { onMediaRestart(); },
+                       [this](int32_t id) { mediaStandIn_.commands.push_back(id); }});
     MachineSession* session = machineSession_.get();
     mediaManager_ = std::make_unique<MediaManager>(
         *mediaView_, [session](MediaRequest request) { return session->submitMediaRequest(std::move(request)); },
         conflictQuestionNotifier(window_), !selfTest_ && mediaHintPending(dataFolder_));
+    mediaView_->attach(mediaManager_.get());
     setWindowIcons();
     sendSavedAudio();
     registerDropTarget();
@@ -153,6 +156,10 @@ void MainWindow::messageLoop()
 {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Tab, the arrow keys and Esc move through the Drives and Media window as in a dialog.
+        MediaWindow* media = mediaView_ ? mediaView_->window() : nullptr;
+        if (media != nullptr && media->visible() && IsDialogMessageW(media->hwnd(), &message))
+            continue;
         const bool physicalKey =
             message.message == WM_KEYDOWN && message.hwnd == window_ && message.wParam != VK_PACKET;
         if (!physicalKey)
@@ -326,7 +333,8 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: {
         // Alt chords reach the guest, except the menu mnemonics and Alt+Space.
-        const SystemKeyRoute route = routeSystemKey(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+        const SystemKeyRoute route =
+            routeSystemKey(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
         if (route.toMachine && machineSession_)
             onKey(message, wParam, lParam);
         return route.toWindows ? DefWindowProcW(window_, message, wParam, lParam) : 0;

@@ -12,9 +12,9 @@
 #include "ui/media_manager_view_win32.h"
 #include "ui/menu_bar_win32.h"
 #include "ui/mouse_tracker.h"
+#include "ui/workstation_controls.h"
 #include "ui/screen_frame.h"
 #include "ui/screen_layer.h"
-#include "ui/workstation_controls.h"
 
 #include <windows.h>
 
@@ -40,6 +40,7 @@ inline constexpr char kWindowNotCreated[] = "Windows could not create the applic
 inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT kTickMs = 16;
 inline constexpr int kProgramIcon = 101;
+inline constexpr int32_t kOpenMediaWindow = 2000;
 
 // Everything a paint shows besides the artwork itself; a tick repaints only when it changed.
 // Where media commands and dropped files go until the media manager takes them: recorded only.
@@ -111,6 +112,7 @@ public:
     DropZone dropZone() const { return dropZone_; }
     const MediaStandIn& mediaStandIn() const { return mediaStandIn_; }
     MediaManager* mediaManager() { return mediaManager_.get(); }
+    MediaManagerWindowsView* mediaView() { return mediaView_.get(); }
 
 private:
     void takeStatus();

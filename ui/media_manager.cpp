@@ -132,12 +132,14 @@ void MediaManager::actOnResult(const MediaResult& result)
         entries_ = result.entries;
         currentDrive_ = 2;
         recentMode_ = false;
+        view_.fillList();
         message = importCompletionMessage(result, currentDosFolder_);
         break;
     case MediaRequestKind::ListFolder:
         entries_ = result.entries;
         currentDosFolder_ = result.dosFolder;
         recentMode_ = false;
+        view_.fillList();
         break;
     case MediaRequestKind::ModifyEntry:
         refreshFolder();
@@ -157,6 +159,7 @@ void MediaManager::actOnResult(const MediaResult& result)
         for (std::vector<std::wstring>& list : status_.recentMedia)
             list.clear();
         recentMode_ = true;
+        view_.fillList();
         break;
     case MediaRequestKind::PreviewZip:
         view_.previewZip(result.message.substr(0, kZipPreviewChars), pendingRequest_.paths);
@@ -194,6 +197,23 @@ void MediaManager::refreshFolder()
     request.kind = MediaRequestKind::ListFolder;
     request.dosPath = currentDosFolder_;
     startOperation(std::move(request));
+}
+
+void MediaManager::openFolder(const std::string& name)
+{
+    if (refuseWhileBusy())
+        return;
+    currentDosFolder_ = dosChildFolder(currentDosFolder_, name);
+    refreshFolder();
+}
+
+void MediaManager::openParentFolder()
+{
+    if (refuseWhileBusy())
+        return;
+    recentMode_ = false;
+    currentDosFolder_ = dosParentFolder(currentDosFolder_);
+    refreshFolder();
 }
 
 std::function<ConflictPolicy(const std::string&)> MediaManager::conflictCallback()

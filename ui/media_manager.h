@@ -35,8 +35,10 @@ public:
     // Marks the hint seen for the data folder, then shows it.
     virtual void showFirstRunHint() = 0;
     virtual void setHint(const std::wstring& text) = 0;
-    // Status, location, buttons and list from the manager's state.
+    // Status, location and buttons from the manager's state (every tick).
     virtual void refresh() = 0;
+    // The list from the manager's entries or recent mode (only when they changed).
+    virtual void fillList() = 0;
     virtual bool windowOpen() const = 0;
     // Asks the main window to close now (the flush succeeded).
     virtual void finishClose() = 0;
@@ -80,6 +82,9 @@ public:
     // False when refused; true when the close-time flush was started.
     bool requestClose();
     void refreshFolder();
+    // Lists a folder of the current C: folder, or its parent (leaving recent mode).
+    void openFolder(const std::string& name);
+    void openParentFolder();
 
     // The callback an import request carries (machine thread); a fresh import forgets the
     // answer kept by "Apply to remaining conflicts".

@@ -21,6 +21,78 @@ MediaManagerWindowsView::MediaManagerWindowsView(HWND ownerWindow, std::wstring 
 {
 }
 
+HWND MediaManagerWindowsView::dialogOwner() const
+{
+    return window_ && window_->visible() ? window_->hwnd() : ownerWindow_;
+}
+
+void MediaManagerWindowsView::setHint(const std::wstring& text)
+{
+    hint_ = text;
+    if (window_)
+        window_->setHint(text);
+}
+
+void MediaManagerWindowsView::refresh()
+{
+    if (window_)
+        window_->refreshStatus();
+}
+
+void MediaManagerWindowsView::fillList()
+{
+    if (window_)
+        window_->fillList();
+}
+
+void MediaManagerWindowsView::open(int32_t drive)
+{
+    releaseInput();
+    manager_->setCurrentDrive(drive);
+    manager_->setRecentMode(false);
+    if (!window_) {
+        window_ = std::make_unique<MediaWindow>(ownerWindow_, *manager_, [this](int32_t id) { onCommand(id); });
+        window_->setHint(hint_);
+    }
+    window_->show();
+    window_->refreshStatus();
+    if (drive == 2 && !manager_->busy())
+        manager_->refreshFolder();
+    else
+        window_->fillList();
+}
+
+void MediaManagerWindowsView::onCommand(int32_t id)
+{
+    switch (id) {
+    case 2004:
+        open(0);
+        return;
+    case 2005:
+        open(1);
+        return;
+    case 2011:
+        open(2);
+        return;
+    case 2003:
+        open(3);
+        return;
+    case 2029: {
+        const DosDirEntry* entry = window_ ? window_->selectedEntry() : nullptr;
+        if (entry != nullptr && entry->isFolder)
+            manager_->openFolder(entry->name);
+        return;
+    }
+    case 2028:
+        manager_->openParentFolder();
+        return;
+    default:
+        if (hooks_.command)
+            hooks_.command(id);
+        return;
+    }
+}
+
 void MediaManagerWindowsView::showMessage(const std::wstring& text)
 {
     showMessagePanel(dialogOwner(), kMediaMessageTitle, text);

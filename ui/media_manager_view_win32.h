@@ -3,10 +3,12 @@
 #pragma once
 
 #include "ui/media_manager.h"
+#include "ui/media_window_win32.h"
 
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ inline constexpr wchar_t kZipPreviewTitle[] = L"ZIP contents preview";
 struct MediaViewHooks {
     std::function<void()> releaseInput;
     std::function<void()> afterRestart;
+    // The window's commands that the view does not carry out itself.
+    std::function<void(int32_t id)> command;
 };
 
 class MediaManagerWindowsView : public MediaManagerView {
@@ -26,16 +30,25 @@ public:
 
     void showMessage(const std::wstring& text) override;
     void showFirstRunHint() override;
-    void setHint(const std::wstring& text) override { hint_ = text; }
-    void refresh() override {}
-    bool windowOpen() const override { return false; }
+    void setHint(const std::wstring& text) override;
+    void refresh() override;
+    void fillList() override;
+    bool windowOpen() const override { return window_ != nullptr; }
     void finishClose() override;
     void releaseInput() override;
     void afterRestart() override;
     ConflictAnswer askConflict(const std::wstring& name) override;
     void previewZip(const std::wstring& listing, const std::vector<std::wstring>& archive) override;
 
-    HWND dialogOwner() const { return ownerWindow_; }
+    // The manager this view shows; set once, right after the manager is made.
+    void attach(MediaManager* manager) { manager_ = manager; }
+    // Shows the Drives and Media window on a drive (0 A: to 3 D:), made on first use.
+    void open(int32_t drive);
+    // A drive button or the list's commands; others go to the command hook.
+    void onCommand(int32_t id);
+    // The Drives and Media window when it shows, else the main window.
+    HWND dialogOwner() const;
+    MediaWindow* window() const { return window_.get(); }
     const std::wstring& hint() const { return hint_; }
 
 private:
@@ -43,6 +56,8 @@ private:
     std::wstring dataFolder_;
     MediaViewHooks hooks_;
     std::wstring hint_;
+    MediaManager* manager_ = nullptr;
+    std::unique_ptr<MediaWindow> window_;
 };
 
 // [Media] HintSeen of "display.ini" in the data folder is 0 or missing.

@@ -57,3 +57,18 @@ ConflictPolicy conflictPolicyForChoice(int32_t choice)
         return ConflictPolicy::Cancel;
     }
 }
+
+std::string dosChildFolder(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() == '\\')
+        return folder + name;
+    return folder + "\\" + name;
+}
+
+std::string dosParentFolder(const std::string& folder)
+{
+    const size_t slash = folder.rfind('\\');
+    if (slash == std::string::npos || slash < 3)
+        return "C:\\";
+    return folder.substr(0, slash);
+}

@@ -14,3 +14,8 @@ std::wstring widenDosText(const std::string& text);
 std::wstring importCompletionMessage(const MediaResult& result, const std::string& dosFolder);
 // 101 Keep both, 102 Merge, 103 Replace, 104 Skip; anything else (Cancel, closed) cancels.
 ConflictPolicy conflictPolicyForChoice(int32_t choice);
+
+// "C:\GAMES" and "DOOM" give "C:\GAMES\DOOM"; the root gives "C:\DOOM".
+std::string dosChildFolder(const std::string& folder, const std::string& name);
+// The folder above, cut at the last '\'; "C:\" stays "C:\".
+std::string dosParentFolder(const std::string& folder);

@@ -23,6 +23,7 @@ public:
     void showFirstRunHint() override {}
     void setHint(const std::wstring&) override {}
     void refresh() override {}
+    void fillList() override {}
     bool windowOpen() const override { return true; }
     void finishClose() override {}
     void releaseInput() override {}

@@ -28,6 +28,7 @@ public:
     }
     void setHint(const std::wstring& text) override { hint = text; }
     void refresh() override { ++refreshes; }
+    void fillList() override { ++listFills; }
     bool windowOpen() const override { return open; }
     void finishClose() override { ++closes; }
     void releaseInput() override { ++inputReleases; }
@@ -52,6 +53,7 @@ public:
     std::function<void()> duringMessage;
     ConflictAnswer conflictAnswer;
     int refreshes = 0;
+    int listFills = 0;
     int hintsShown = 0;
     int closes = 0;
     int inputReleases = 0;
@@ -183,6 +185,7 @@ TEST_F(MediaManagerTest, EachResultKindUpdatesTheStateItOwns)
         EXPECT_EQ(caseView.messages, test.messages);
         EXPECT_EQ(sent.size(), 1 + test.followUps);
         EXPECT_EQ(caseView.hint, test.hint) << "the finished request's message over the follow-up's";
+        EXPECT_EQ(caseView.listFills, test.entries > 0 ? 1 : 0) << "the list is refilled only when it changed";
         if (test.kind == MediaRequestKind::ImportFiles) {
             EXPECT_EQ(fresh.currentDrive(), 2);
         }
@@ -358,6 +361,32 @@ TEST_F(MediaManagerTest, ClearRecentEmptiesTheListsAndShowsRecentMode)
     // The tick copies the session's lists first; the result empties the copy.
     EXPECT_TRUE(manager.status().recentMedia[0].empty());
     EXPECT_TRUE(manager.recentMode());
+}
+
+TEST_F(MediaManagerTest, UpAndOpenFolderListTheFolderAboveOrBelow)
+{
+    const std::vector<std::pair<std::string, std::string>> up{
+        {"C:\\GAMES\\DOOM", "C:\\GAMES"}, {"C:\\GAMES", "C:\\"}, {"C:\\", "C:\\"}};
+    for (const auto& [from, to] : up) {
+        manager.startOperation(request(MediaRequestKind::ListFolder));
+        answer(ok(L"", from));
+        manager.openParentFolder();
+        EXPECT_EQ(requests.back().kind, MediaRequestKind::ListFolder);
+        EXPECT_EQ(requests.back().dosPath, to) << from;
+        answer(ok(L"", to));
+    }
+    manager.openFolder("GAMES");
+    EXPECT_EQ(requests.back().dosPath, "C:\\GAMES");
+    answer(ok(L"", "C:\\GAMES"));
+    manager.openFolder("DOOM");
+    EXPECT_EQ(requests.back().dosPath, "C:\\GAMES\\DOOM");
+
+    const size_t sent = requests.size();
+    manager.openFolder("SAVES");
+    EXPECT_EQ(requests.size(), sent) << "refused while busy";
+    EXPECT_EQ(view.messages.back(), mediamanagertext::kBusy);
+    answer(ok(L"", "C:\\GAMES\\DOOM"));
+    EXPECT_EQ(manager.currentDosFolder(), "C:\\GAMES\\DOOM") << "the refused open changed nothing";
 }
 
 TEST(ImportCompletionMessage, ListsLaunchFilesInOrderUpToTheLimit)
