@@ -61,7 +61,7 @@ void MainWindow::onCommand(uint32_t command)
     targets.own = [this](int32_t id) { ownCommand(id); };
     targets.media = [this](int32_t id) {
         if (id == kOpenMediaWindow)
-            mediaView_->open(mediaManager_->currentDrive());
+            mediaView_->onCommand(id);
         else
             mediaStandIn_.commands.push_back(id);
     };

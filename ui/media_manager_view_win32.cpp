@@ -3,7 +3,9 @@
 #include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/main_window_win32.h"
+#include "ui/media_commands.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -64,18 +66,22 @@ void MediaManagerWindowsView::open(int32_t drive)
 
 void MediaManagerWindowsView::onCommand(int32_t id)
 {
+    if (const std::optional<int32_t> drive = mediaCommandDrive(id)) {
+        open(*drive);
+        return;
+    }
+    if (manager_->busy()) {
+        showMessage(mediacommandtext::kBusy);
+        return;
+    }
+    releaseInput();
+    if (std::optional<MediaRequest> request = directMediaRequest(id, manager_->currentDrive(), manager_->status())) {
+        manager_->startOperation(std::move(*request));
+        return;
+    }
     switch (id) {
-    case 2004:
-        open(0);
-        return;
-    case 2005:
-        open(1);
-        return;
-    case 2011:
-        open(2);
-        return;
-    case 2003:
-        open(3);
+    case 2002:
+        showMessage(mediacommandtext::kNoHostFolders);
         return;
     case 2029: {
         const DosDirEntry* entry = window_ ? window_->selectedEntry() : nullptr;

@@ -8,7 +8,10 @@
 #include "ui/media_window_state.h"
 #include "ui/panel_theme_win32.h"
 
+#include "tests/ui/panel_script.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/choice_panel_win32.h"
+#include "ui/media_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +208,33 @@ TEST_F(MediaWindowTest, DriveButtonsOpenTheirDriveAndOtherCommandsAreHandedOn)
     EXPECT_EQ(forwarded, std::vector<int32_t>{2024});
     SendMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
     EXPECT_FALSE(IsWindowVisible(hwnd)) << "Esc hides the window";
+}
+
+TEST_F(MediaWindowTest, DirectCommandsSendTheirRequestAndAreRefusedWhileBusy)
+{
+    manager.onTick(status);
+    view.open(0);
+    HWND hwnd = view.window()->hwnd();
+    SendMessageW(hwnd, WM_COMMAND, 2022, 0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, MediaRequestKind::SetWriteProtection);
+    EXPECT_EQ(requests[0].drive, 0);
+    EXPECT_FALSE(requests[0].enabled) << "A: is read-only: protection goes off";
+
+    std::wstring shown;
+    windowtest::PanelScript script({[&](HWND panel) {
+        shown = getWindowText(GetDlgItem(panel, kChoiceTextId));
+        PostMessageW(panel, WM_CLOSE, 0, 0);
+    }});
+    SendMessageW(hwnd, WM_COMMAND, 2006, 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(shown, mediacommandtext::kBusy);
+    EXPECT_EQ(requests.size(), 1u);
+
+    answer(MediaResult{true, L"Write protection is off.", {}, {}, 0});
+    SendMessageW(hwnd, WM_COMMAND, 2006, 0);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].kind, MediaRequestKind::EjectFloppy);
 }
 
 }  // namespace
