@@ -1,5 +1,24 @@
 #include "ui/media_commands.h"
 
+#include <array>
+
+namespace {
+
+constexpr std::array<uint64_t, 4> kBlankCapacities{368640, 737280, 1228800, 1474560};
+
+}  // namespace
+
+std::optional<MediaRequest> blankFloppyRequest(int32_t choice, int32_t drive)
+{
+    if (choice < 101 || choice > 104)
+        return std::nullopt;
+    MediaRequest request;
+    request.kind = MediaRequestKind::NewBlankFloppy;
+    request.drive = drive == 0 || drive == 1 ? drive : 0;
+    request.blankCapacity = kBlankCapacities[static_cast<size_t>(choice - 101)];
+    return request;
+}
+
 std::optional<int32_t> mediaCommandDrive(int32_t id)
 {
     switch (id) {

@@ -15,6 +15,10 @@ inline constexpr wchar_t kNoHostFolders[] =
     L"safely.";
 }  // namespace mediacommandtext
 
+// The blank floppy of choice 101 to 104 (360 KB, 720 KB, 1.2 MB, 1.44 MB) for the current
+// drive when it is A: or B:, else A:; nothing for any other answer.
+std::optional<MediaRequest> blankFloppyRequest(int32_t choice, int32_t drive);
+
 // The drive (0 A: to 3 D:) that a command opens the window on, or nothing.
 std::optional<int32_t> mediaCommandDrive(int32_t id);
 // The request of Eject, Clear Recent, Restore Floppies and Write Protection for the

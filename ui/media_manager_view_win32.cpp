@@ -83,6 +83,14 @@ void MediaManagerWindowsView::onCommand(int32_t id)
     case 2002:
         showMessage(mediacommandtext::kNoHostFolders);
         return;
+    case 2021: {
+        const int32_t choice = showChoicePanel(
+            dialogOwner(), L"Create a blank floppy", L"The disk is formatted as FAT12 and is not a boot disk.",
+            {{101, L"360 KB"}, {102, L"720 KB"}, {103, L"1.2 MB"}, {104, L"1.44 MB"}});
+        if (std::optional<MediaRequest> request = blankFloppyRequest(choice, manager_->currentDrive()))
+            manager_->startOperation(std::move(*request));
+        return;
+    }
     case 2029: {
         const DosDirEntry* entry = window_ ? window_->selectedEntry() : nullptr;
         if (entry != nullptr && entry->isFolder)

@@ -43,4 +43,19 @@ TEST(MediaCommands, DirectRequestsCarryTheDriveAndTheOppositeOfTheState)
     EXPECT_FALSE(directMediaRequest(2024, 2, status).has_value());
 }
 
+TEST(MediaCommands, BlankFloppyChoicesGiveTheirCapacityOnAFloppyDrive)
+{
+    const std::vector<std::pair<int32_t, uint64_t>> sizes{{101, 368640}, {102, 737280}, {103, 1228800}, {104, 1474560}};
+    for (const auto& [choice, bytes] : sizes) {
+        const std::optional<MediaRequest> request = blankFloppyRequest(choice, 1);
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->kind, MediaRequestKind::NewBlankFloppy);
+        EXPECT_EQ(request->blankCapacity, bytes);
+        EXPECT_EQ(request->drive, 1);
+    }
+    EXPECT_EQ(blankFloppyRequest(101, 2)->drive, 0) << "from C: the floppy goes to A:";
+    for (int32_t cancelled : {2, 0, 100, 105})
+        EXPECT_FALSE(blankFloppyRequest(cancelled, 0).has_value()) << cancelled;
+}
+
 }  // namespace

@@ -237,5 +237,23 @@ TEST_F(MediaWindowTest, DirectCommandsSendTheirRequestAndAreRefusedWhileBusy)
     EXPECT_EQ(requests[1].kind, MediaRequestKind::EjectFloppy);
 }
 
+TEST_F(MediaWindowTest, NewFloppyAsksForTheSizeAndCancelStartsNothing)
+{
+    view.open(1);
+    HWND hwnd = view.window()->hwnd();
+    windowtest::PanelScript cancel({[](HWND panel) { PostMessageW(panel, WM_CLOSE, 0, 0); }});
+    SendMessageW(hwnd, WM_COMMAND, 2021, 0);
+    EXPECT_TRUE(cancel.finished());
+    EXPECT_TRUE(requests.empty());
+
+    windowtest::PanelScript choose({[](HWND panel) { SendMessageW(GetDlgItem(panel, 102), BM_CLICK, 0, 0); }});
+    SendMessageW(hwnd, WM_COMMAND, 2021, 0);
+    EXPECT_TRUE(choose.finished());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, MediaRequestKind::NewBlankFloppy);
+    EXPECT_EQ(requests[0].drive, 1);
+    EXPECT_EQ(requests[0].blankCapacity, 737280u);
+}
+
 }  // namespace
 #endif
