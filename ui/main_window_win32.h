@@ -40,10 +40,9 @@ inline constexpr char kWindowNotCreated[] = "Windows could not create the applic
 inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT kTickMs = 16;
 inline constexpr int kProgramIcon = 101;
-inline constexpr int32_t kOpenMediaWindow = 2000;
 
 // Everything a paint shows besides the artwork itself; a tick repaints only when it changed.
-// Where media commands and dropped files go until the media manager takes them: recorded only.
+// Where the media commands that have no action yet and dropped files go: recorded only.
 struct MediaStandIn {
     std::vector<int32_t> commands;
     std::vector<std::wstring> acceptedPaths;

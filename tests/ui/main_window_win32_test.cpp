@@ -411,7 +411,11 @@ TEST_F(OpenWindow, MenuCommandsPauseTurnTheKnobAndTheMarksFollowTheStatus)
     EXPECT_EQ(ini(L"Display", L"Brightness"), L"50");
 
     SendMessageW(hwnd, WM_COMMAND, 2004, 0);
-    EXPECT_EQ(window->mediaStandIn().commands, std::vector<int32_t>{2004});
+    ASSERT_NE(window->mediaView()->window(), nullptr) << "A: Manage floppy opens the Drives and Media window";
+    EXPECT_TRUE(IsWindowVisible(window->mediaView()->window()->hwnd()));
+    EXPECT_EQ(window->mediaManager()->currentDrive(), 0);
+    SendMessageW(hwnd, WM_COMMAND, 2009, 0);
+    EXPECT_EQ(window->mediaStandIn().commands, std::vector<int32_t>{2009});
     close();
 }
 
