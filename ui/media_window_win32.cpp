@@ -19,6 +19,8 @@ constexpr int32_t kClientHeight = 560;
 constexpr int32_t kMinimumWidth = 780;
 constexpr int32_t kMinimumHeight = 480;
 constexpr UINT kMarqueeMs = 35;
+constexpr int kTabWidth = 150;  // fixed tabs, wide enough for "Mount & import"
+constexpr int kTabHeight = 28;
 
 constexpr std::array<const wchar_t*, 3> kTabNames{L"Mount & import", L"Files", L"Disk tools"};
 constexpr std::array<const wchar_t*, 4> kColumns{L"Name", L"Type", L"Size", L"Modified / source"};
@@ -142,6 +144,13 @@ MediaTab MediaWindow::tab() const
     return selected >= 0 && selected < 3 ? static_cast<MediaTab>(selected) : MediaTab::MountImport;
 }
 
+void MediaWindow::selectTab(MediaTab tab)
+{
+    TabCtrl_SetCurSel(tabs_, static_cast<int>(tab));
+    layout();
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
 HWND MediaWindow::button(int32_t id) const
 {
     for (size_t i = 0; i < buttons_.size(); ++i) {
@@ -158,6 +167,7 @@ void MediaWindow::layout()
     const MediaWindowLayout placed = mediaWindowLayout(client.right, client.bottom, static_cast<uint32_t>(dpi_), tab());
     place(header_, placed.header);
     place(tabs_, placed.tabs);
+    TabCtrl_SetItemSize(tabs_, MulDiv(kTabWidth, dpi_, 96), MulDiv(kTabHeight, dpi_, 96));
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const bool shown = placed.buttons[i].width() > 0;
         if (shown)

@@ -46,6 +46,7 @@ public:
     void setHint(const std::wstring& text);
     void layout();
     MediaTab tab() const;
+    void selectTab(MediaTab tab);
     HWND button(int32_t id) const;
     // The list's selected folder entry, or nothing.
     const DosDirEntry* selectedEntry() const;
