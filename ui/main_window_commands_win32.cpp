@@ -59,7 +59,7 @@ void MainWindow::onCommand(uint32_t command)
 {
     CommandTargets targets;
     targets.own = [this](int32_t id) { ownCommand(id); };
-    targets.media = [this](int32_t id) { mediaStandIn_.commands.push_back(id); };
+    targets.media = [this](int32_t id) { mediaView_->onCommand(id); };
     targets.updateMenu = [this] { updateMenu(); };
     dispatchCommand(static_cast<int32_t>(command), targets);
 }

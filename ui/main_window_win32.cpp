@@ -34,6 +34,8 @@ MainWindow::MainWindow(std::wstring appFolder, std::wstring dataFolder, std::wst
 
 MainWindow::~MainWindow()
 {
+    mediaManager_.reset();
+    mediaView_.reset();
     machineSession_.reset();
     deleteFonts();
     if (paintBitmap_ != nullptr)
@@ -52,8 +54,7 @@ int32_t MainWindow::run(HINSTANCE instance, int showCommand)
 {
     open(instance, showCommand);
     messageLoop();
-    if (machineSession_)
-        machineSession_->stop();
+    stopSession();
     return exitCode_;
 }
 
@@ -92,6 +93,15 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     }
     createTooltips();
     machineSession_ = std::make_unique<MachineSession>(assetsFolder(appFolder_), dataFolder_, selfTest_);
+    mediaView_ = std::make_unique<MediaManagerWindowsView>(
+        window_, dataFolder_,
+        MediaViewHooks{[this] { onMediaReleaseInput(); }, [this] { onMediaRestart(); },
+                       [this](int32_t id) { mediaStandIn_.commands.push_back(id); }});
+    MachineSession* session = machineSession_.get();
+    mediaManager_ = std::make_unique<MediaManager>(
+        *mediaView_, [session](MediaRequest request) { return session->submitMediaRequest(std::move(request)); },
+        conflictQuestionNotifier(window_), !selfTest_ && mediaHintPending(dataFolder_));
+    mediaView_->attach(mediaManager_.get());
     setWindowIcons();
     sendSavedAudio();
     registerDropTarget();
@@ -146,6 +156,10 @@ void MainWindow::messageLoop()
 {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Tab, the arrow keys and Esc move through the Drives and Media window as in a dialog.
+        MediaWindow* media = mediaView_ ? mediaView_->window() : nullptr;
+        if (media != nullptr && media->visible() && IsDialogMessageW(media->hwnd(), &message))
+            continue;
         const bool physicalKey =
             message.message == WM_KEYDOWN && message.hwnd == window_ && message.wParam != VK_PACKET;
         if (!physicalKey)
@@ -292,7 +306,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // Windows is logging off: the images are flushed before the process is ended.
         if (wParam != FALSE && machineSession_) {
             releaseInput();
-            machineSession_->stop();
+            stopSession();
         }
         return 0;
     case WM_ACTIVATEAPP:
@@ -405,7 +419,9 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         acceptPaths(std::exchange(droppedPaths_, {}), droppedZone_);
         return 0;
     case static_cast<UINT>(AppMessage::ResolveConflict):
-        return 5;
+        if (mediaManager_)
+            mediaManager_->answerConflict();
+        return 0;
     default:
         return DefWindowProcW(window_, message, wParam, lParam);
     }
@@ -413,19 +429,31 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void MainWindow::closeRequested()
 {
-    // The close-time flush goes through the media manager once it exists; without one
-    // the session's own stop flushes and closes every image.
+    // The drives are flushed first and the window closes when that succeeded (FinishClose);
+    // a machine stopped by a fatal error has nothing left to flush.
+    if (mediaManager_ && machineSession_->status().fatalError.empty()) {
+        mediaManager_->requestClose();
+        return;
+    }
     finishClose();
 }
 
 void MainWindow::finishClose()
 {
     RevokeDragDrop(window_);
-    if (machineSession_) {
+    if (machineSession_)
         releaseInput();
-        machineSession_->stop();
-    }
+    stopSession();
     DestroyWindow(window_);
+}
+
+void MainWindow::stopSession()
+{
+    // A conflict question still open is answered Cancel, so the machine thread can end.
+    if (mediaManager_)
+        mediaManager_->closeConflicts();
+    if (machineSession_)
+        machineSession_->stop();
 }
 
 void MainWindow::tick()
@@ -438,6 +466,8 @@ void MainWindow::tick()
     updateMenu();
     if (!IsIconic(window_))
         invalidateChanges();
+    // Last: it may show a panel, whose loop runs nested ticks.
+    mediaManager_->onTick(status_);
 }
 
 void MainWindow::invalidateChanges()

@@ -8,6 +8,8 @@
 #include "ui/artwork_renderer_win32.h"
 #include "ui/display_settings.h"
 #include "ui/keyboard_input.h"
+#include "ui/media_manager.h"
+#include "ui/media_manager_view_win32.h"
 #include "ui/menu_bar_win32.h"
 #include "ui/mouse_tracker.h"
 #include "ui/workstation_controls.h"
@@ -40,7 +42,7 @@ inline constexpr UINT kTickMs = 16;
 inline constexpr int kProgramIcon = 101;
 
 // Everything a paint shows besides the artwork itself; a tick repaints only when it changed.
-// Where media commands and dropped files go until the media manager exists: recorded only.
+// Where the media commands that have no action yet and dropped files go: recorded only.
 struct MediaStandIn {
     std::vector<int32_t> commands;
     std::vector<std::wstring> acceptedPaths;
@@ -108,6 +110,8 @@ public:
     void setDropZone(DropZone zone) { dropZone_ = zone; }
     DropZone dropZone() const { return dropZone_; }
     const MediaStandIn& mediaStandIn() const { return mediaStandIn_; }
+    MediaManager* mediaManager() { return mediaManager_.get(); }
+    MediaManagerWindowsView* mediaView() { return mediaView_.get(); }
 
 private:
     void takeStatus();
@@ -117,6 +121,7 @@ private:
     void messageLoop();
     void closeRequested();
     void finishClose();
+    void stopSession();
     void reportError(const char* text);
     LRESULT onNotify(LPARAM lParam);
     bool onSetCursor();
@@ -200,4 +205,6 @@ private:
     int32_t exitCode_ = 0;
     std::unique_ptr<MenuBar> menuBar_;
     MediaStandIn mediaStandIn_;
+    std::unique_ptr<MediaManagerWindowsView> mediaView_;
+    std::unique_ptr<MediaManager> mediaManager_;  // destroyed before the session
 };

@@ -11,6 +11,7 @@
 #include "tests/ui/window_test_support.h"
 #include "ui/artwork_renderer_win32.h"
 #include "ui/choice_panel_win32.h"
+#include "ui/display_settings_file_win32.h"
 #include "ui/main_window_win32.h"
 #include "ui/panel_theme_win32.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 using windowtest::PaintTarget;
@@ -222,6 +224,9 @@ protected:
 
     void open(const std::wstring& selfTestFolder = L"")
     {
+        // The first-run hint is a message box of its own; tests that want it clear this.
+        if (hintSeen)
+            markMediaHintSeen(testsupport::widePath(data.path()));
         window = std::make_unique<MainWindow>(testsupport::widePath(testsupport::binaryDir()),
                                               testsupport::widePath(data.path()), selfTestFolder);
         window->open(GetModuleHandleW(nullptr), SW_HIDE);
@@ -234,6 +239,8 @@ protected:
         EXPECT_TRUE(windowtest::pumpUntil([this] { return window->window() == nullptr; }, std::chrono::seconds(30)));
         EXPECT_EQ(window->exitCode(), 0);
     }
+
+    bool hintSeen = true;
 
     std::wstring ini(const wchar_t* section, const wchar_t* key)
     {
@@ -404,7 +411,11 @@ TEST_F(OpenWindow, MenuCommandsPauseTurnTheKnobAndTheMarksFollowTheStatus)
     EXPECT_EQ(ini(L"Display", L"Brightness"), L"50");
 
     SendMessageW(hwnd, WM_COMMAND, 2004, 0);
-    EXPECT_EQ(window->mediaStandIn().commands, std::vector<int32_t>{2004});
+    ASSERT_NE(window->mediaView()->window(), nullptr) << "A: Manage floppy opens the Drives and Media window";
+    EXPECT_TRUE(IsWindowVisible(window->mediaView()->window()->hwnd()));
+    EXPECT_EQ(window->mediaManager()->currentDrive(), 0);
+    SendMessageW(hwnd, WM_COMMAND, 2009, 0);
+    EXPECT_EQ(window->mediaStandIn().commands, std::vector<int32_t>{2009});
     close();
 }
 
@@ -527,6 +538,8 @@ TEST_F(OpenWindow, AltF4ClosesBeforeTheKeyMessageReturns)
     ExclusiveFile noMachine = lockMachineFolder(data.path());
     open();
     const LPARAM altDown = 1 | (0x3EL << 16) | (1L << 29);
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); },
+                                      std::chrono::seconds(30)));
     SendMessageW(window->window(), WM_SYSKEYDOWN, VK_F4, altDown);
     EXPECT_EQ(window->window(), nullptr) << "the close was only posted";
     EXPECT_EQ(window->exitCode(), 0);
@@ -623,5 +636,57 @@ TEST_F(OpenWindow, FilesDroppedUnderARunningPanelAreRefused)
         close();
     }
     OleUninitialize();
+}
+TEST_F(OpenWindow, CloseFlushesTheDrivesBeforeTheWindowGoes)
+{
+    open();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(60)));
+    SendMessageW(window->window(), WM_CLOSE, 0, 0);
+    ASSERT_NE(window->window(), nullptr) << "closed before the flush";
+    ASSERT_NE(window->mediaManager(), nullptr);
+    EXPECT_TRUE(window->mediaManager()->closing());
+    EXPECT_EQ(window->mediaManager()->pendingRequest().kind, MediaRequestKind::FlushDrives);
+    EXPECT_TRUE(windowtest::pumpUntil([this] { return window->window() == nullptr; }, std::chrono::seconds(30)));
+    EXPECT_EQ(window->exitCode(), 0);
+}
+TEST_F(OpenWindow, AConflictQuestionFromAnotherThreadIsAskedOnAPanelAndAnswered)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    MediaManager* manager = window->mediaManager();
+    ASSERT_NE(manager, nullptr);
+    auto callback = manager->conflictCallback();
+    std::wstring text;
+    windowtest::PanelScript script({[&](HWND panel) {
+        wchar_t title[64] = {};
+        GetWindowTextW(panel, title, 64);
+        EXPECT_STREQ(title, L"An item already exists on C:");
+        text = getWindowText(GetDlgItem(panel, kChoiceTextId));
+        SendMessageW(GetDlgItem(panel, kChoiceCheckBoxId), BM_CLICK, 0, 0);
+        SendMessageW(GetDlgItem(panel, 102), BM_CLICK, 0, 0);
+    }});
+    auto worker = std::async(std::launch::async, [callback] {
+        std::vector<ConflictPolicy> answers{callback("KEEN")};
+        answers.push_back(callback("SAVES"));
+        return answers;
+    });
+    EXPECT_TRUE(
+        windowtest::pumpUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                              std::chrono::seconds(30)));
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(text, L"An item with this DOS name already exists: KEEN\r\nChoose what to do with this item.");
+    EXPECT_EQ(worker.get(), (std::vector<ConflictPolicy>{ConflictPolicy::Merge, ConflictPolicy::Merge}))
+        << "the second answer was remembered";
+    close();
+}
+TEST_F(OpenWindow, AConflictQuestionAfterTheWindowIsGoneIsCancelledAtOnce)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    auto callback = window->mediaManager()->conflictCallback();
+    close();
+    auto worker = std::async(std::launch::async, [callback] { return callback("KEEN"); });
+    ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(worker.get(), ConflictPolicy::Cancel);
 }
 #endif

@@ -1,11 +1,14 @@
-// panel-gallery --show choice|message|settings|quickstart|prompt [--out FILE.png] [--stay]
-// Shows one panel with canned content; once it has painted, its window is copied from the
-// screen into FILE.png (default artifacts/panels/NAME.png) and the panel is closed, unless
+// panel-gallery --show choice|message|settings|quickstart|prompt|media-mount|media-files|media-disk
+//               [--out FILE.png] [--stay]
+// Shows one panel (or the Drives and Media window on one tab) with canned content; once it has painted, its window is
+// copied from the screen into FILE.png (default artifacts/panels/NAME.png) and the panel is closed, unless
 // --stay leaves it open for a person. Exit code 0 when the picture was saved.
 #include "tools/imagefiles/png_file.h"
 #include "ui/choice_panel_win32.h"
 #include "ui/dib_surface_win32.h"
 #include "ui/display_settings.h"
+#include "ui/media_manager_view_win32.h"
+#include "ui/media_window_win32.h"
 #include "ui/panel_theme_win32.h"
 #include "ui/panel_win32.h"
 #include "ui/quick_start_win32.h"
@@ -21,6 +24,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,7 +51,8 @@ HWND shownPanel()
         [](HWND window, LPARAM context) -> BOOL {
             wchar_t name[64] = {};
             GetClassNameW(window, name, 64);
-            if (wcscmp(name, kPanelClass) == 0 && IsWindowVisible(window) && IsWindowEnabled(window)) {
+            const bool shown = wcscmp(name, kPanelClass) == 0 || wcscmp(name, kMediaWindowClass) == 0;
+            if (shown && IsWindowVisible(window) && IsWindowEnabled(window)) {
                 *reinterpret_cast<HWND*>(context) = window;
                 return FALSE;
             }
@@ -116,6 +121,46 @@ void CALLBACK onTick(HWND, UINT, UINT_PTR, DWORD)
         PostMessageW(panel, WM_CLOSE, 0, 0);
 }
 
+// The Drives and Media window on C: with a canned folder, on one tab, until it is closed.
+void showMediaWindow(MediaTab tab)
+{
+    MediaManagerWindowsView view(nullptr, L"", {});
+    MediaManager manager(
+        view,
+        [](MediaRequest request) {
+            std::promise<MediaResult> result;
+            const uint16_t date = static_cast<uint16_t>(((1994 - 1980) << 9) | (3 << 5) | 7);
+            const uint16_t time = static_cast<uint16_t>((9 << 11) | (5 << 5));
+            result.set_value(MediaResult{true,
+                                         L"",
+                                         {{"GAMES", true, 0, date, time},
+                                          {"DOS", true, 0, date, time},
+                                          {"AUTOEXEC.BAT", false, 214, date, time},
+                                          {"CONFIG.SYS", false, 88, date, time},
+                                          {"COMMAND.COM", false, 54645, date, time}},
+                                         request.dosPath,
+                                         0});
+            return result.get_future();
+        },
+        [] { return false; }, false);
+    view.attach(&manager);
+    MachineStatus status;
+    status.running = true;
+    status.drives[2] = {u'C', DriveKind::HardDisk, L"HardDisk.img", L"HardDisk", L"FAT16 hard disk", true};
+    status.drives[2].imageSize = 33554432;
+    manager.onTick(status);
+    view.open(2);
+    view.window()->selectTab(tab);
+    MSG message;
+    while (view.window()->visible() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(view.window()->hwnd(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        manager.onTick(status);
+    }
+}
+
 const std::map<std::wstring, std::function<void()>>& shows()
 {
     static const std::map<std::wstring, std::function<void()>> table{
@@ -144,6 +189,9 @@ const std::map<std::wstring, std::function<void()>>& shows()
              showSettingsDialog(nullptr, settings, {});
          }},
         {L"quickstart", [] { showQuickStart(nullptr); }},
+        {L"media-mount", [] { showMediaWindow(MediaTab::MountImport); }},
+        {L"media-files", [] { showMediaWindow(MediaTab::Files); }},
+        {L"media-disk", [] { showMediaWindow(MediaTab::DiskTools); }},
         {L"prompt",
          [] {
              promptText(nullptr, L"New DOS folder", L"Use a DOS 8.3 name. Existing names will not be overwritten.",
@@ -156,7 +204,8 @@ const std::map<std::wstring, std::function<void()>>& shows()
 int usage()
 {
     std::fwprintf(stderr,
-                  L"usage: panel-gallery --show choice|message|settings|quickstart|prompt "
+                  L"usage: panel-gallery --show choice|message|settings|quickstart|prompt|media-mount|media-files|"
+                  L"media-disk "
                   L"[--out FILE.png] [--stay]\n");
     return 2;
 }

@@ -1,0 +1,21 @@
+// Texts the media manager builds from results: DOS names widened for display, the
+// message after an import, and the conflict panel's choices.
+#pragma once
+
+#include "diskfs/dos_import.h"
+#include "media/media_request.h"
+
+#include <cstdint>
+#include <string>
+
+// One wide character per DOS byte (code page 437 above 0x7F).
+std::wstring widenDosText(const std::string& text);
+// The result's text, the DOS folder that received the items and its launch files.
+std::wstring importCompletionMessage(const MediaResult& result, const std::string& dosFolder);
+// 101 Keep both, 102 Merge, 103 Replace, 104 Skip; anything else (Cancel, closed) cancels.
+ConflictPolicy conflictPolicyForChoice(int32_t choice);
+
+// "C:\GAMES" and "DOOM" give "C:\GAMES\DOOM"; the root gives "C:\DOOM".
+std::string dosChildFolder(const std::string& folder, const std::string& name);
+// The folder above, cut at the last '\'; "C:\" stays "C:\".
+std::string dosParentFolder(const std::string& folder);

@@ -1,0 +1,74 @@
+// The Drives and Media window: header, drive buttons, three tabs of command buttons,
+// status and location lines, the list of a C: folder, hint line and progress bar. Made
+// on first use and hidden, never destroyed, when the user closes it.
+#pragma once
+
+#include "ui/media_manager.h"
+#include "ui/media_window_layout.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+inline constexpr wchar_t kMediaWindowClass[] = L"OxbrinMediaManager";
+inline constexpr wchar_t kMediaWindowTitle[] = L"Oxbrin - Drives and Media";
+inline constexpr char kMediaWindowNotCreated[] = "Windows could not create the Drives and Media window.";
+
+namespace media_control {
+inline constexpr int32_t Status = 3001;
+inline constexpr int32_t Location = 3002;
+inline constexpr int32_t List = 3003;
+inline constexpr int32_t Hint = 3004;
+inline constexpr int32_t Progress = 3005;
+inline constexpr int32_t Header = 3010;
+inline constexpr int32_t Tabs = 3011;
+}  // namespace media_control
+
+class MediaWindow {
+public:
+    // Creates the window owned by `owner` (hidden); throws when Windows cannot.
+    MediaWindow(HWND owner, const MediaManager& manager, std::function<void(int32_t id)> onCommand);
+    ~MediaWindow();
+    MediaWindow(const MediaWindow&) = delete;
+    MediaWindow& operator=(const MediaWindow&) = delete;
+
+    HWND hwnd() const { return window_; }
+    bool visible() const { return window_ != nullptr && IsWindowVisible(window_) != FALSE; }
+    void show();
+    void hide();
+    // Status, location, progress and buttons from the manager; a control changes only
+    // when its value does.
+    void refreshStatus();
+    void fillList();
+    void setHint(const std::wstring& text);
+    void layout();
+    MediaTab tab() const;
+    void selectTab(MediaTab tab);
+    HWND button(int32_t id) const;
+    // The list's selected folder entry, or nothing.
+    const DosDirEntry* selectedEntry() const;
+
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    HWND createControl(const wchar_t* className, const std::wstring& text, DWORD style, int32_t id);
+    void createControls();
+
+    HWND owner_;
+    const MediaManager& manager_;
+    std::function<void(int32_t)> onCommand_;
+    HWND window_ = nullptr;
+    int32_t dpi_ = 96;
+    std::vector<HWND> buttons_;  // in creation order
+    HWND header_ = nullptr;
+    HWND tabs_ = nullptr;
+    HWND status_ = nullptr;
+    HWND location_ = nullptr;
+    HWND list_ = nullptr;
+    HWND hint_ = nullptr;
+    HWND progress_ = nullptr;
+};
