@@ -1,5 +1,5 @@
 // Wide text of bytes in the process's ANSI code page, as the profile functions read a
-// settings file without a byte order mark. Platform parts: ansi_text_win32.cpp
+// settings file without a byte order mark. Platform parts: host_text_win32.cpp
 // (MultiByteToWideChar with CP_ACP), ansi_text_posix.cpp (UTF-8, the code page the
 // program's manifest declares).
 #pragma once

@@ -1,5 +1,5 @@
 // Wide text of UTF-8 bytes as the system decodes it; a malformed or cut sequence
-// becomes U+FFFD. Platform parts: utf8_text_win32.cpp (MultiByteToWideChar), utf8_text_posix.cpp.
+// becomes U+FFFD. Platform parts: host_text_win32.cpp (MultiByteToWideChar), utf8_text_posix.cpp.
 #pragma once
 
 #include <string>
