@@ -4,6 +4,7 @@
 #include "ui/choice_panel_win32.h"
 
 #include "tests/ui/panel_script.h"
+#include "tests/ui/window_test_support.h"
 #include "ui/panel_theme_win32.h"
 #include "ui/panel_win32.h"
 
@@ -15,28 +16,12 @@
 
 using windowtest::childRect;
 using windowtest::clientRect;
+using windowtest::OwnerWindow;
 using windowtest::PanelScript;
 
 namespace {
 
 const std::vector<ChoiceEntry> kThree{{101, L"First"}, {102, L"Second"}, {103, L"Third"}};
-
-// A plain top-level window standing in for the main window.
-class OwnerWindow {
-public:
-    explicit OwnerWindow(HWND owner = nullptr)
-    {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"OxbrinPanelTestOwner";
-        RegisterClassW(&windowClass);
-        hwnd = CreateWindowExW(0, L"OxbrinPanelTestOwner", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 400,
-                               owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~OwnerWindow() { DestroyWindow(hwnd); }
-    HWND hwnd = nullptr;
-};
 
 int32_t fontHeight(HWND control)
 {

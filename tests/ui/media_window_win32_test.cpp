@@ -24,29 +24,8 @@
 
 namespace {
 
-class Owner {
-public:
-    Owner()
-    {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"OxbrinMediaTestOwner";
-        RegisterClassW(&windowClass);
-        hwnd = CreateWindowExW(0, L"OxbrinMediaTestOwner", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 400,
-                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~Owner() { DestroyWindow(hwnd); }
-    HWND hwnd = nullptr;
-};
-
-RECT childRect(HWND control)
-{
-    RECT rect{};
-    GetWindowRect(control, &rect);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
+using windowtest::childRect;
+using windowtest::OwnerWindow;
 
 PixelRect pixelRect(const RECT& rect)
 {
@@ -96,7 +75,7 @@ protected:
         SendMessageW(view.window()->hwnd(), WM_NOTIFY, media_control::Tabs, reinterpret_cast<LPARAM>(&change));
     }
 
-    Owner owner;
+    OwnerWindow owner;
     std::vector<int32_t> forwarded;
     std::vector<MediaRequest> requests;
     std::deque<std::promise<MediaResult>> promises;

@@ -11,6 +11,17 @@
 
 namespace windowtest {
 
+OwnerWindow::OwnerWindow(HWND owner)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"OxbrinTestOwner";
+    RegisterClassW(&windowClass);
+    hwnd = CreateWindowExW(0, L"OxbrinTestOwner", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 400, owner,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 void ensureGdiplus()
 {
     static ULONG_PTR token = [] {

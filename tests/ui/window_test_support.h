@@ -49,6 +49,17 @@ private:
     uint32_t* bits_ = nullptr;
 };
 
+// A plain visible top-level window (owned by `owner` when given) standing in for the main
+// window in tests of the windows and panels it owns.
+class OwnerWindow {
+public:
+    explicit OwnerWindow(HWND owner = nullptr);
+    ~OwnerWindow() { DestroyWindow(hwnd); }
+    OwnerWindow(const OwnerWindow&) = delete;
+    OwnerWindow& operator=(const OwnerWindow&) = delete;
+    HWND hwnd = nullptr;
+};
+
 // Dispatches this thread's messages until done() or the bound; true when done.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound);
 
