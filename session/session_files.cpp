@@ -198,23 +198,26 @@ std::string jsonString(const std::string& text)
     return out + "\"";
 }
 
+// The length of an open file (its read position then at the end), or -1.
+int64_t fileEnd(const HostReadFile& file)
+{
+    if (!file || util_file_seek(file.get(), 0, UTIL_SEEK_END) != 0)
+        return -1;
+    return util_file_tell(file.get());
+}
+
 }  // namespace
 
 int64_t engineLogLength(const fs::path& engineLog)
 {
     HostReadFile file = openHostFileForReading(engineLog);
-    if (!file || util_file_seek(file.get(), 0, UTIL_SEEK_END) != 0)
-        return 0;
-    const int64_t length = util_file_tell(file.get());
-    return length < 0 ? 0 : length;
+    return std::max<int64_t>(fileEnd(file), 0);
 }
 
 std::string lastDiskSaveFailure(const fs::path& engineLog, int64_t& offset)
 {
     HostReadFile file = openHostFileForReading(engineLog);
-    if (!file || util_file_seek(file.get(), 0, UTIL_SEEK_END) != 0)
-        return {};
-    const int64_t end = util_file_tell(file.get());
+    const int64_t end = fileEnd(file);
     if (end < 0)
         return {};
     // A log that was cut or replaced is searched from its start.
