@@ -134,8 +134,17 @@ void MainWindow::ownCommand(int32_t id)
     case Cpu486:
         changeProcessor(processorForCommand(id));
         break;
+    case ManageC:
+    case DriveADetails:
+    case DriveBDetails:
+        if (mediaView_)
+            mediaView_->open(id == ManageC ? 2 : id == DriveADetails ? 0 : 1);
+        break;
+    case BackUpC:
+        if (mediaView_)
+            mediaView_->onCommand(2015);
+        break;
     default:
-        // 112, 113, 119 and 120 belong to the media manager, which does not exist yet.
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/main_window_win32.h"
 
 #include "ui/file_drop_win32.h"
+#include "ui/media_path_route.h"
 
 void MainWindow::registerDropTarget()
 {
@@ -40,9 +41,7 @@ void MainWindow::onFilesDropped(std::vector<std::wstring> paths, DropZone zone)
 
 void MainWindow::acceptPaths(std::vector<std::wstring> paths, DropZone zone)
 {
-    // The media manager decides what dropped files mean; until it exists they are recorded.
-    if (paths.empty())
-        return;
-    mediaStandIn_.acceptedPaths = std::move(paths);
-    mediaStandIn_.acceptedZone = zone;
+    // The screen is no particular drive: the media manager decides by what the files are.
+    if (mediaView_)
+        mediaView_->acceptPaths(std::move(paths), zone == DropZone::Screen ? kTargetNone : static_cast<int32_t>(zone));
 }

@@ -14,9 +14,15 @@ void MainWindow::onKey(UINT message, WPARAM wParam, LPARAM lParam)
     key.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     KeyContext context;
     context.scanCodeOfKey = [](uint32_t virtualKey) { return MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC_EX); };
+    context.driveShortcuts =
+        mediaView_ != nullptr && (GetKeyState(VK_CONTROL) & 0x8000) != 0 && (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     const KeyOutcome outcome = keyboard_.onKey(key, context);
     if (outcome.action == KeyAction::Close)
         SendMessageW(window_, WM_CLOSE, 0, 0);
+    if (outcome.action == KeyAction::OpenDrive) {
+        releaseInput();
+        mediaView_->open(outcome.drive);
+    }
 }
 
 void MainWindow::pollControlKey()

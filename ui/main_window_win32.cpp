@@ -95,8 +95,7 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     machineSession_ = std::make_unique<MachineSession>(assetsFolder(appFolder_), dataFolder_, selfTest_);
     mediaView_ = std::make_unique<MediaManagerWindowsView>(
         window_, dataFolder_,
-        MediaViewHooks{[this] { onMediaReleaseInput(); }, [this] { onMediaRestart(); },
-                       [this](int32_t id) { mediaStandIn_.commands.push_back(id); }});
+        MediaViewHooks{[this] { onMediaReleaseInput(); }, [this] { onMediaRestart(); }, mediaPickers_});
     MachineSession* session = machineSession_.get();
     mediaManager_ = std::make_unique<MediaManager>(
         *mediaView_, [session](MediaRequest request) { return session->submitMediaRequest(std::move(request)); },
@@ -597,6 +596,8 @@ LRESULT MainWindow::onNotify(LPARAM lParam)
     facts.pauseRequest = pauseRequest_;
     facts.brightness = brightness_;
     facts.contrast = contrast_;
+    if (mediaView_)
+        facts.driveSummary = [this](int32_t drive) { return mediaView_->driveSummary(drive); };
     tooltipText_ = hotspotTooltipText(static_cast<int32_t>(header->idFrom), facts);
     info->lpszText = tooltipText_.data();
     return 0;

@@ -42,13 +42,6 @@ inline constexpr UINT kTickMs = 16;
 inline constexpr int kProgramIcon = 101;
 
 // Everything a paint shows besides the artwork itself; a tick repaints only when it changed.
-// Where the media commands that have no action yet and dropped files go: recorded only.
-struct MediaStandIn {
-    std::vector<int32_t> commands;
-    std::vector<std::wstring> acceptedPaths;
-    DropZone acceptedZone = DropZone::None;
-};
-
 struct PaintInputs {
     uint64_t frameGeneration = 0;
     bool running = false;
@@ -109,8 +102,9 @@ public:
     DisplaySettings displaySettings() const;
     void setDropZone(DropZone zone) { dropZone_ = zone; }
     DropZone dropZone() const { return dropZone_; }
-    const MediaStandIn& mediaStandIn() const { return mediaStandIn_; }
     MediaManager* mediaManager() { return mediaManager_.get(); }
+    // The file and folder pickers the media commands use; set before open.
+    void setMediaPickers(MediaPickers pickers) { mediaPickers_ = std::move(pickers); }
     MediaManagerWindowsView* mediaView() { return mediaView_.get(); }
 
 private:
@@ -204,7 +198,7 @@ private:
     bool errorShown_ = false;
     int32_t exitCode_ = 0;
     std::unique_ptr<MenuBar> menuBar_;
-    MediaStandIn mediaStandIn_;
+    MediaPickers mediaPickers_;
     std::unique_ptr<MediaManagerWindowsView> mediaView_;
     std::unique_ptr<MediaManager> mediaManager_;  // destroyed before the session
 };

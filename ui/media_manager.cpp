@@ -1,20 +1,8 @@
 #include "ui/media_manager.h"
 
-#include "host/utf8.h"
-
 #include <chrono>
 #include <exception>
 #include <utility>
-
-namespace {
-
-std::wstring exceptionText(const std::exception& error)
-{
-    std::wstring text = util_wide_from_utf8(error.what());
-    return text.empty() ? L"Unexpected internal error." : text;
-}
-
-}  // namespace
 
 MediaManager::MediaManager(MediaManagerView& view, MediaSubmit submit, std::function<bool()> notifyConflict,
                            bool hintPending)
@@ -90,7 +78,7 @@ void MediaManager::onTick(const MachineStatus& snapshot)
         result = pending_->get();
     } catch (const std::exception& error) {
         pending_.reset();
-        brokenResult_ = MediaResult{false, exceptionText(error), {}, {}, 0};
+        brokenResult_ = MediaResult{false, errorText(error), {}, {}, 0};
         brokenTicksLeft_ = kBrokenPromiseGraceTicks;
         return;
     }
@@ -118,7 +106,7 @@ void MediaManager::finish(MediaResult result)
             view_.afterRestart();
         actOnResult(result);
     } catch (const std::exception& error) {
-        view_.showMessage(exceptionText(error));
+        view_.showMessage(errorText(error));
     }
 }
 

@@ -4,7 +4,10 @@
 #include "ui/display_settings_file_win32.h"
 #include "ui/main_window_win32.h"
 #include "ui/media_commands.h"
+#include "ui/media_path_route.h"
 
+#include <exception>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -66,45 +69,172 @@ void MediaManagerWindowsView::open(int32_t drive)
 
 void MediaManagerWindowsView::onCommand(int32_t id)
 {
-    if (const std::optional<int32_t> drive = mediaCommandDrive(id)) {
-        open(*drive);
-        return;
-    }
     if (manager_->busy()) {
         showMessage(mediacommandtext::kBusy);
         return;
     }
     releaseInput();
+    try {
+        runCommand(id);
+    } catch (const std::exception& error) {
+        showMessage(errorText(error));
+    }
+}
+
+void MediaManagerWindowsView::runCommand(int32_t id)
+{
+    if (const std::optional<int32_t> drive = mediaCommandDrive(id)) {
+        open(*drive);
+        return;
+    }
     if (std::optional<MediaRequest> request = directMediaRequest(id, manager_->currentDrive(), manager_->status())) {
         manager_->startOperation(std::move(*request));
         return;
     }
+    const int32_t drive = manager_->currentDrive();
     switch (id) {
+    case 2001:
+        addOrMount();
+        return;
     case 2002:
         showMessage(mediacommandtext::kNoHostFolders);
+        return;
+    case 2008:
+        if (std::optional<std::wstring> folder =
+                hooks_.pickers.folder(dialogOwner(), L"Copy an entire folder and its contents to C:"))
+            runImportFlow({std::move(*folder)}, false);
+        return;
+    case 2009: {
+        std::vector<std::wstring> files = hooks_.pickers.openFiles(
+            dialogOwner(), L"Copy files to C: - select EXE, COM, BAT, or any files", allFilesFilter(), true);
+        if (!files.empty())
+            runImportFlow(std::move(files), false);
+        return;
+    }
+    case 2010: {
+        static constexpr wchar_t kZipFilter[] = L"ZIP archives (*.zip)\0*.zip\0";
+        std::vector<std::wstring> zip = hooks_.pickers.openFiles(dialogOwner(), L"Install from ZIP",
+                                                                 std::wstring(kZipFilter, std::size(kZipFilter)), false);
+        if (!zip.empty())
+            acceptPaths(std::move(zip), kTargetHardDisk);
+        return;
+    }
+    case 2012:
+    case 2016:
+        showMountDialog(2, std::nullopt);
+        return;
+    case 2013:
+        newHardDisk();
+        return;
+    case 2014:
+    case 2027:
+        exportToWindows(id);
+        return;
+    case 2015:
+        saveDiskImage(2);
+        return;
+    case 2017:
+        showDriveInformation();
+        return;
+    case 2018:
+        if (!window_)
+            open(drive == 2 ? 0 : drive);
+        showRecent();
         return;
     case 2021: {
         const int32_t choice = showChoicePanel(
             dialogOwner(), L"Create a blank floppy", L"The disk is formatted as FAT12 and is not a boot disk.",
             {{101, L"360 KB"}, {102, L"720 KB"}, {103, L"1.2 MB"}, {104, L"1.44 MB"}});
-        if (std::optional<MediaRequest> request = blankFloppyRequest(choice, manager_->currentDrive()))
+        if (std::optional<MediaRequest> request = blankFloppyRequest(choice, drive))
             manager_->startOperation(std::move(*request));
         return;
     }
-    case 2029: {
-        const DosDirEntry* entry = window_ ? window_->selectedEntry() : nullptr;
-        if (entry != nullptr && entry->isFolder)
-            manager_->openFolder(entry->name);
+    case 2023:
+        saveDiskImage(drive);
         return;
-    }
+    case 2024:
+        editDosEntry(DosItemOperation::NewFolder);
+        return;
+    case 2025:
+        editDosEntry(DosItemOperation::Rename);
+        return;
+    case 2026:
+        editDosEntry(DosItemOperation::Delete);
+        return;
     case 2028:
         manager_->openParentFolder();
         return;
+    case 2029:
+        if (manager_->recentMode()) {
+            openRecentItem();
+            return;
+        }
+        if (const DosDirEntry* entry = window_ ? window_->selectedEntry() : nullptr; entry != nullptr && entry->isFolder)
+            manager_->openFolder(entry->name);
+        return;
+    case 2030:
+        showLaunchCommand();
+        return;
+    case 2031:
+        if (drive == 2)
+            addOrMount();
+        else if (drive == 0 || drive == 1)
+            showMountDialog(drive, std::nullopt);
+        return;
     default:
-        if (hooks_.command)
-            hooks_.command(id);
         return;
     }
+}
+
+void MediaManagerWindowsView::addOrMount()
+{
+    const int32_t choice = showChoicePanel(
+        dialogOwner(), L"Add software or mount a disk",
+        L"Copy EXE files and complete program folders into your existing C: drive.",
+        {{101, L"Copy files to C: (EXE, COM, BAT, or any files)..."},
+         {102, L"Copy an entire folder to C:..."},
+         {103, L"Mount a floppy or hard-disk image..."},
+         {104, L"Extract a ZIP into C:..."}});
+    switch (choice) {
+    case 101:
+        runCommand(2009);
+        return;
+    case 102:
+        runCommand(2008);
+        return;
+    case 103: {
+        std::vector<std::wstring> image =
+            hooks_.pickers.openFiles(dialogOwner(), L"Choose a disk image to mount", allFilesFilter(), false);
+        if (!image.empty())
+            acceptPaths(std::move(image), kTargetNone);
+        return;
+    }
+    case 104:
+        runCommand(2010);
+        return;
+    default:
+        return;
+    }
+}
+
+void MediaManagerWindowsView::newHardDisk()
+{
+    const int32_t choice = showChoicePanel(
+        dialogOwner(), L"Create a new hard disk",
+        L"Oxbrin makes a new FAT16 hard disk with DOS already installed from the supplied system-disk template and "
+        L"uses it as C:.\n\nThe current C: is backed up and kept as a separate image.",
+        {{101, L"Create the new disk and use it as C:"}});
+    if (choice != 101 || !confirmRestart(L"Create new C:"))
+        return;
+    MediaRequest request;
+    request.kind = MediaRequestKind::NewHardDisk;
+    request.drive = 2;
+    manager_->startOperation(std::move(request));
+}
+
+bool MediaManagerWindowsView::confirmRestart(const std::wstring& title)
+{
+    return showChoicePanel(dialogOwner(), title, kRestartText, {{1, L"Continue"}}) == 1;
 }
 
 void MediaManagerWindowsView::showMessage(const std::wstring& text)
@@ -147,12 +277,6 @@ ConflictAnswer MediaManagerWindowsView::askConflict(const std::wstring& name)
                          {104, L"Skip this item"}},
                         &applyToRemaining);
     return ConflictAnswer{choice, applyToRemaining};
-}
-
-void MediaManagerWindowsView::previewZip(const std::wstring& listing, const std::vector<std::wstring>&)
-{
-    // The import flow that 101 starts comes with the import dialog; until then the listing is shown.
-    showChoicePanel(dialogOwner(), kZipPreviewTitle, listing, {});
 }
 
 bool mediaHintPending(const std::wstring& dataFolder)

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "ui/media_manager.h"
+#include "ui/media_pickers_win32.h"
 #include "ui/media_window_win32.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,14 @@ inline constexpr wchar_t kFirstRunHintTitle[] = L"Put software into Oxbrin";
 inline constexpr wchar_t kConflictTitle[] = L"An item already exists on C:";
 inline constexpr wchar_t kZipPreviewTitle[] = L"ZIP contents preview";
 
+inline constexpr wchar_t kRestartText[] =
+    L"Save your work inside DOS first. This operation restarts DOS so it reads the updated drive.\n\n"
+    L"Oxbrin will keep a backup of C: before changing it. Continue?";
+
 struct MediaViewHooks {
     std::function<void()> releaseInput;
     std::function<void()> afterRestart;
-    // The window's commands that the view does not carry out itself.
-    std::function<void(int32_t id)> command;
+    MediaPickers pickers;
 };
 
 class MediaManagerWindowsView : public MediaManagerView {
@@ -44,14 +49,41 @@ public:
     void attach(MediaManager* manager) { manager_ = manager; }
     // Shows the Drives and Media window on a drive (0 A: to 3 D:), made on first use.
     void open(int32_t drive);
-    // A drive button or the list's commands; others go to the command hook.
+    // One media command (2000 to 2031): refused while busy; an error it raises is shown.
     void onCommand(int32_t id);
     // The Drives and Media window when it shows, else the main window.
     HWND dialogOwner() const;
+    // "Continue" on the restart question titled `title`.
+    bool confirmRestart(const std::wstring& title);
+
+    // Windows paths dropped, picked or chosen from the recent list, for a target (the
+    // kTarget* values of media_path_route.h).
+    void acceptPaths(std::vector<std::wstring> paths, int32_t target);
+    // The Mount Drive dialog for drive 0 to 2, with an image already chosen or not.
+    void showMountDialog(int32_t drive, std::optional<std::wstring> path);
+    // Copies Windows files, folders or a ZIP archive into C: after asking where.
+    void runImportFlow(std::vector<std::wstring> paths, bool zip);
+    // New folder, rename and delete of the selected item in the C: folder on show.
+    void editDosEntry(DosItemOperation operation);
+    // Export of the whole of C: (2014) or of the selection (2027) into a new Windows folder.
+    void exportToWindows(int32_t id);
+    // A copy of a drive's image in a Windows file.
+    void saveDiskImage(int32_t drive);
+    void showDriveInformation();
+    void showLaunchCommand();
+    // The list in recent mode; 2029 in recent mode opens the selected item.
+    void showRecent();
+    void openRecentItem();
+    // "A: GAMES - writable - click to manage media" (also the bays' tooltips).
+    std::wstring driveSummary(int32_t drive) const;
     MediaWindow* window() const { return window_.get(); }
     const std::wstring& hint() const { return hint_; }
 
 private:
+    void runCommand(int32_t id);
+    void addOrMount();
+    void newHardDisk();
+
     HWND ownerWindow_;
     std::wstring dataFolder_;
     MediaViewHooks hooks_;

@@ -2,6 +2,8 @@
 
 #include "ui/code_page_437.h"
 
+#include "host/utf8.h"
+
 namespace {
 
 constexpr size_t kLaunchListLimit = 200;
@@ -71,4 +73,10 @@ std::string dosParentFolder(const std::string& folder)
     if (slash == std::string::npos || slash < 3)
         return "C:\\";
     return folder.substr(0, slash);
+}
+
+std::wstring errorText(const std::exception& error)
+{
+    std::wstring text = util_wide_from_utf8(error.what());
+    return text.empty() ? L"Unexpected internal error." : text;
 }

@@ -6,12 +6,15 @@
 #include "media/media_request.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 // One wide character per DOS byte (code page 437 above 0x7F).
 std::wstring widenDosText(const std::string& text);
 // The result's text, the DOS folder that received the items and its launch files.
 std::wstring importCompletionMessage(const MediaResult& result, const std::string& dosFolder);
+// An exception's text for a message panel (never empty).
+std::wstring errorText(const std::exception& error);
 // 101 Keep both, 102 Merge, 103 Replace, 104 Skip; anything else (Cancel, closed) cancels.
 ConflictPolicy conflictPolicyForChoice(int32_t choice);
 

@@ -229,6 +229,12 @@ protected:
             markMediaHintSeen(testsupport::widePath(data.path()));
         window = std::make_unique<MainWindow>(testsupport::widePath(testsupport::binaryDir()),
                                               testsupport::widePath(data.path()), selfTestFolder);
+        MediaPickers pickers;
+        pickers.openFiles = [this](HWND, const std::wstring& title, const std::wstring&, bool) {
+            pickerTitles.push_back(title);
+            return std::vector<std::wstring>{};
+        };
+        window->setMediaPickers(std::move(pickers));
         window->open(GetModuleHandleW(nullptr), SW_HIDE);
         ASSERT_NE(window->window(), nullptr);
     }
@@ -241,6 +247,7 @@ protected:
     }
 
     bool hintSeen = true;
+    std::vector<std::wstring> pickerTitles;
 
     std::wstring ini(const wchar_t* section, const wchar_t* key)
     {
@@ -415,11 +422,12 @@ TEST_F(OpenWindow, MenuCommandsPauseTurnTheKnobAndTheMarksFollowTheStatus)
     EXPECT_TRUE(IsWindowVisible(window->mediaView()->window()->hwnd()));
     EXPECT_EQ(window->mediaManager()->currentDrive(), 0);
     SendMessageW(hwnd, WM_COMMAND, 2009, 0);
-    EXPECT_EQ(window->mediaStandIn().commands, std::vector<int32_t>{2009});
+    EXPECT_EQ(pickerTitles, std::vector<std::wstring>{L"Copy files to C: - select EXE, COM, BAT, or any files"})
+        << "menu media commands reach the media manager";
     close();
 }
 
-TEST_F(OpenWindow, FilesDroppedOnTheADriveBayReachTheMediaStandInWithTheirZone)
+TEST_F(OpenWindow, FilesDroppedOnTheADriveBayReachTheMediaManagerWithTheirZone)
 {
     ASSERT_EQ(OleInitialize(nullptr), S_OK);
     {
@@ -443,11 +451,14 @@ TEST_F(OpenWindow, FilesDroppedOnTheADriveBayReachTheMediaStandInWithTheirZone)
         effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
         EXPECT_EQ(target->Drop(&files, 0, {point.x, point.y}, &effect), S_OK);
         EXPECT_EQ(window->dropZone(), DropZone::None) << "the overlay goes with the drop";
-        EXPECT_TRUE(window->mediaStandIn().acceptedPaths.empty()) << "handed on after the drag loop";
-        EXPECT_TRUE(windowtest::pumpUntil([this] { return !window->mediaStandIn().acceptedPaths.empty(); },
-                                          std::chrono::seconds(10)));
-        EXPECT_EQ(window->mediaStandIn().acceptedPaths, paths);
-        EXPECT_EQ(window->mediaStandIn().acceptedZone, DropZone::DriveA);
+        EXPECT_EQ(windowtest::activePanel(), nullptr) << "handed on after the drag loop";
+        std::wstring shown;
+        windowtest::PanelScript script({[&](HWND panel) {
+            shown = getWindowText(GetDlgItem(panel, kChoiceTextId));
+            PostMessageW(panel, WM_CLOSE, 0, 0);
+        }});
+        EXPECT_TRUE(windowtest::pumpUntil([&] { return script.finished(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(shown, L"Drop one floppy image at a time.") << "two files on the A: bay";
         close();
     }
     OleUninitialize();
@@ -631,8 +642,9 @@ TEST_F(OpenWindow, FilesDroppedUnderARunningPanelAreRefused)
         showMessagePanel(hwnd, L"Oxbrin Media", L"Busy.");
         EXPECT_TRUE(script.finished());
         EXPECT_EQ(shown, DropZone::None) << "no drop overlay under a panel";
+        windowtest::PanelScript none({[](HWND panel) { PostMessageW(panel, WM_CLOSE, 0, 0); }});
         windowtest::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
-        EXPECT_TRUE(window->mediaStandIn().acceptedPaths.empty());
+        EXPECT_FALSE(none.finished()) << "the drop under the panel was not taken";
         close();
     }
     OleUninitialize();

@@ -35,7 +35,7 @@ PixelRect pixelRect(const RECT& rect)
 class MediaWindowTest : public ::testing::Test {
 protected:
     MediaWindowTest()
-        : view(owner.hwnd, L"", MediaViewHooks{{}, {}, [this](int32_t id) { forwarded.push_back(id); }}),
+        : view(owner.hwnd, L"", MediaViewHooks{}),
           manager(
               view,
               [this](MediaRequest request) {
@@ -76,7 +76,6 @@ protected:
     }
 
     OwnerWindow owner;
-    std::vector<int32_t> forwarded;
     std::vector<MediaRequest> requests;
     std::deque<std::promise<MediaResult>> promises;
     MachineStatus status;
@@ -169,7 +168,7 @@ TEST_F(MediaWindowTest, ButtonsAreEnabledByTheTableAndAllDisabledWhileBusy)
     EXPECT_EQ(getWindowText(GetDlgItem(view.window()->hwnd(), media_control::Hint)), mediamanagertext::kReady);
 }
 
-TEST_F(MediaWindowTest, DriveButtonsOpenTheirDriveAndOtherCommandsAreHandedOn)
+TEST_F(MediaWindowTest, DriveButtonsOpenTheirDriveAndUpAFolderListsTheParent)
 {
     view.open(0);
     HWND hwnd = view.window()->hwnd();
@@ -183,8 +182,6 @@ TEST_F(MediaWindowTest, DriveButtonsOpenTheirDriveAndOtherCommandsAreHandedOn)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests.back().dosPath, "C:\\");
     answer(MediaResult{true, L"", {}, "C:\\", 0});
-    SendMessageW(hwnd, WM_COMMAND, 2024, 0);
-    EXPECT_EQ(forwarded, std::vector<int32_t>{2024});
     SendMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
     EXPECT_FALSE(IsWindowVisible(hwnd)) << "Esc hides the window";
 }
