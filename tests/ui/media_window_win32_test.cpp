@@ -8,6 +8,7 @@
 #include "ui/media_window_state.h"
 #include "ui/panel_theme_win32.h"
 
+#include "tests/ui/media_view_fixture.h"
 #include "tests/ui/panel_script.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/choice_panel_win32.h"
@@ -25,38 +26,14 @@
 namespace {
 
 using windowtest::childRect;
-using windowtest::OwnerWindow;
 
 PixelRect pixelRect(const RECT& rect)
 {
     return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
-class MediaWindowTest : public ::testing::Test {
+class MediaWindowTest : public windowtest::MediaViewFixture {
 protected:
-    MediaWindowTest()
-        : view(owner.hwnd, L"", MediaViewHooks{}),
-          manager(
-              view,
-              [this](MediaRequest request) {
-                  requests.push_back(request);
-                  promises.emplace_back();
-                  return promises.back().get_future();
-              },
-              [] { return false; }, false)
-    {
-        view.attach(&manager);
-        status.drives[0] = {u'A', DriveKind::Floppy, L"C:\\disks\\a.img", L"GAMES", L"360 KB floppy", true, true};
-        status.drives[2] = {u'C', DriveKind::HardDisk, L"C:\\data\\HardDisk.img", L"HardDisk", L"FAT16", true};
-        status.running = true;
-    }
-
-    void answer(MediaResult result)
-    {
-        promises.back().set_value(std::move(result));
-        manager.onTick(status);
-    }
-
     void resizeClient(int width, int height)
     {
         HWND hwnd = view.window()->hwnd();
@@ -74,13 +51,6 @@ protected:
         NMHDR change{tabs, static_cast<UINT_PTR>(media_control::Tabs), static_cast<UINT>(TCN_SELCHANGE)};
         SendMessageW(view.window()->hwnd(), WM_NOTIFY, media_control::Tabs, reinterpret_cast<LPARAM>(&change));
     }
-
-    OwnerWindow owner;
-    std::vector<MediaRequest> requests;
-    std::deque<std::promise<MediaResult>> promises;
-    MachineStatus status;
-    MediaManagerWindowsView view;
-    MediaManager manager;
 };
 
 TEST_F(MediaWindowTest, MadeOnFirstOpenHiddenOnCloseAndShownAgainOnTheNewDrive)

@@ -1,0 +1,78 @@
+// A media manager and its Windows view over a test owner window: the session is the test
+// (every request is recorded and answered by hand), the pickers are scripted.
+#pragma once
+#ifdef _WIN32
+
+#include "tests/ui/window_test_support.h"
+#include "ui/media_manager_view_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace windowtest {
+
+class MediaViewFixture : public ::testing::Test {
+protected:
+    MediaViewFixture()
+        : view(owner.hwnd, L"", MediaViewHooks{{}, {}, scriptedPickers()}),
+          manager(
+              view,
+              [this](MediaRequest request) {
+                  requests.push_back(request);
+                  promises.emplace_back();
+                  return promises.back().get_future();
+              },
+              [] { return false; }, false)
+    {
+        view.attach(&manager);
+        status.drives[0] = {u'A', DriveKind::Floppy, L"C:\\disks\\a.img", L"GAMES", L"360 KB floppy", true, true};
+        status.drives[2] = {u'C', DriveKind::HardDisk, L"C:\\data\\HardDisk.img", L"HardDisk", L"FAT16", true};
+        status.running = true;
+    }
+
+    // Answers the outstanding request and lets the manager take the result.
+    void answer(MediaResult result)
+    {
+        promises.back().set_value(std::move(result));
+        manager.onTick(status);
+    }
+
+    MediaPickers scriptedPickers()
+    {
+        MediaPickers pickers;
+        pickers.openFiles = [this](HWND, const std::wstring& title, const std::wstring&, bool multiSelect) {
+            pickerCalls.push_back(title + (multiSelect ? L" (several)" : L""));
+            return openFilesAnswer;
+        };
+        pickers.folder = [this](HWND, const std::wstring& title) {
+            pickerCalls.push_back(title);
+            return folderAnswer;
+        };
+        pickers.saveImage = [this](HWND, const std::wstring& title, const std::wstring& defaultName) {
+            pickerCalls.push_back(title + L" [" + defaultName + L"]");
+            return saveAnswer;
+        };
+        return pickers;
+    }
+
+    OwnerWindow owner;
+    // What the scripted pickers answer, and the titles they were opened with.
+    std::vector<std::wstring> openFilesAnswer;
+    std::optional<std::wstring> folderAnswer;
+    std::optional<std::wstring> saveAnswer;
+    std::vector<std::wstring> pickerCalls;
+    std::vector<MediaRequest> requests;
+    std::deque<std::promise<MediaResult>> promises;
+    MachineStatus status;
+    MediaManagerWindowsView view;
+    MediaManager manager;
+};
+
+}  // namespace windowtest
+
+#endif
