@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -48,7 +49,7 @@ void browse(MountDialog& dialog)
 MountDialog::MountDialog(HWND owner, int32_t startDrive, std::optional<std::wstring> startPath,
                          MountClassifier classifier, OpenFilesPicker picker)
     : panel(owner, kMountDialogTitle, kWidth, kHeight),
-      drive(startDrive),
+      drive(std::clamp(startDrive, 0, 2)),
       path(std::move(startPath)),
       classify(std::move(classifier)),
       openFiles(std::move(picker))
