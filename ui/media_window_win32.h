@@ -1,7 +1,6 @@
 // The Drives and Media window: header, drive buttons, three tabs of command buttons,
 // status and location lines, the list of a C: folder or of recent media, hint line and
-// progress bar. Made
-// on first use and hidden, never destroyed, when the user closes it.
+// progress bar. Made on first use and hidden, never destroyed, when the user closes it.
 #pragma once
 
 #include "ui/media_manager.h"
@@ -51,7 +50,7 @@ public:
     MediaTab tab() const;
     void selectTab(MediaTab tab);
     HWND button(int32_t id) const;
-    // The list's selected entry of the C: folder, or nothing (always in recent mode).
+    // The list's selected entry of the C: folder; nothing when none is or in recent mode.
     const DosDirEntry* selectedEntry() const;
     // The list's selected recent item in recent mode, or nothing.
     const RecentItem* selectedRecentItem() const;

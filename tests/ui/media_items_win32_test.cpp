@@ -352,6 +352,21 @@ TEST_F(MediaItemsTest, RecentMediaOpenOnAWithoutAListingAndOpenOnlyWhatStillExis
     EXPECT_EQ(requests[0].paths, std::vector<std::wstring>{zip.wstring()});
 }
 
+TEST_F(MediaItemsTest, RecentMediaShowTheClosedWindowAgain)
+{
+    status.recentMedia[0] = {L"C:\\floppies\\a.img"};
+    showFolder("C:\\", {{"GAMES", true, 0, 0, 0}});
+    HWND hwnd = view.window()->hwnd();
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindowVisible(hwnd));
+    view.onCommand(2018);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(manager.currentDrive(), 0) << "on A:, so that no C: listing starts";
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(ListView_GetItemCount(list()), 1);
+    EXPECT_EQ(cell(0, 0), L"a.img");
+}
+
 TEST_F(MediaItemsTest, ClearRecentShowsTheEmptyRecentList)
 {
     status.recentMedia[0] = {L"C:\\floppies\\a.img"};
