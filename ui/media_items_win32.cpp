@@ -61,12 +61,12 @@ void MediaManagerWindowsView::editDosEntry(DosItemOperation operation)
 void MediaManagerWindowsView::exportToWindows(int32_t id)
 {
     const bool wholeDisk = id == 2014;
-    const std::optional<std::wstring> chosen = hooks_.pickers.folder(dialogOwner(), kExportFolderTitle);
-    if (!chosen)
-        return;
     const DosDirEntry* selected = !wholeDisk && window_ ? window_->selectedEntry() : nullptr;
     const std::string dosPath = exportDosPath(wholeDisk, manager_->currentDosFolder(),
                                               selected ? std::optional<std::string>(selected->name) : std::nullopt);
+    const std::optional<std::wstring> chosen = hooks_.pickers.folder(dialogOwner(), kExportFolderTitle);
+    if (!chosen)
+        return;
     MediaRequest request;
     request.kind = MediaRequestKind::ExportFiles;
     request.drive = manager_->currentDrive();
