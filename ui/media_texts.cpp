@@ -4,11 +4,15 @@
 
 #include "host/utf8.h"
 
+#include <stdexcept>
+
 namespace {
 
 constexpr size_t kLaunchListLimit = 200;
 
-bool isLaunchFile(const std::string& name)
+}  // namespace
+
+bool isDosProgramName(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos)
@@ -16,8 +20,6 @@ bool isLaunchFile(const std::string& name)
     const std::string extension = name.substr(dot);
     return extension == ".EXE" || extension == ".COM" || extension == ".BAT";
 }
-
-}  // namespace
 
 std::wstring widenDosText(const std::string& text)
 {
@@ -28,11 +30,23 @@ std::wstring widenDosText(const std::string& text)
     return wide;
 }
 
+std::string toAsciiDosPath(const std::wstring& text)
+{
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (wchar_t character : text) {
+        if (static_cast<uint32_t>(character) >= 0x80)
+            throw std::runtime_error(kNotAsciiDosName);
+        narrow.push_back(static_cast<char>(character));
+    }
+    return narrow;
+}
+
 std::wstring importCompletionMessage(const MediaResult& result, const std::string& dosFolder)
 {
     std::wstring launchFiles;
     for (const DosDirEntry& entry : result.entries) {
-        if (entry.isFolder || !isLaunchFile(entry.name))
+        if (entry.isFolder || !isDosProgramName(entry.name))
             continue;
         launchFiles += L"\n" + widenDosText(entry.name);
         if (launchFiles.size() > kLaunchListLimit)
