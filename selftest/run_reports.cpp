@@ -37,7 +37,7 @@ std::string resultJsonText(const RunSummary& summary)
     return textModeText(json);
 }
 
-bool writeRunFile(const std::filesystem::path& folder, std::string_view name, std::string_view bytes)
+bool writeRunFile(const std::filesystem::path& folder, const std::filesystem::path& name, std::string_view bytes)
 {
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -67,4 +67,4 @@ std::string resultJsonText(const RunSummary& summary);
 
 // Writes the bytes as the file `name` of the folder, replacing any earlier one; false
 // when it could not be written in full.
-bool writeRunFile(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+bool writeRunFile(const std::filesystem::path& folder, const std::filesystem::path& name, std::string_view bytes);
