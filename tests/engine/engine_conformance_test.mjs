@@ -222,7 +222,7 @@ async function mouseDriverLoaded(t) {
     const disk = hardDiskCopy(dir);
     const image = disk + PARTITION;
     execFileSync('mcopy', ['-o', '-i', image, path.join(kitAssets, 'mouse', 'CTMOUSE.EXE'), '::CTMOUSE.EXE'], { env: mtoolsEnv });
-    execFileSync('mcopy', ['-o', '-i', image, path.join(binaryDir, 'testasm', 'mprobe.bin'), '::MPROBE.COM'], { env: mtoolsEnv });
+    execFileSync('mcopy', ['-o', '-i', image, path.join(binaryDir, 'MPROBE.COM'), '::MPROBE.COM'], { env: mtoolsEnv });
     const engine = await started(t);
     assert.equal((await engine.request(Op.Mount, mountPayload(2, true, disk))).ok, 1);
     await engine.runUntilText(promptShown('C:\\>'));
