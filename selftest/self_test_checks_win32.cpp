@@ -1,6 +1,5 @@
 #include "selftest/self_test_checks_win32.h"
 
-#include "selftest/guest_frame.h"
 #include "selftest/menu_checks.h"
 #include "selftest/menu_reader_win32.h"
 #include "selftest/self_test_failure.h"
