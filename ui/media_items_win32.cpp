@@ -3,6 +3,7 @@
 
 #include "host/host_fs.h"
 #include "ui/choice_panel_win32.h"
+#include "ui/import_names.h"
 #include "ui/media_export_target.h"
 #include "ui/media_item_texts.h"
 #include "ui/media_path_route.h"

@@ -4,7 +4,6 @@
 
 #include "host/utf8.h"
 
-#include <stdexcept>
 
 namespace {
 
@@ -28,18 +27,6 @@ std::wstring widenDosText(const std::string& text)
     for (char byte : text)
         wide.push_back(static_cast<wchar_t>(cp437ToUnicode(static_cast<uint8_t>(byte))));
     return wide;
-}
-
-std::string toAsciiDosPath(const std::wstring& text)
-{
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (wchar_t character : text) {
-        if (static_cast<uint32_t>(character) >= 0x80)
-            throw std::runtime_error(kNotAsciiDosName);
-        narrow.push_back(static_cast<char>(character));
-    }
-    return narrow;
 }
 
 std::wstring importCompletionMessage(const MediaResult& result, const std::string& dosFolder)

@@ -11,9 +11,6 @@
 
 // One wide character per DOS byte (code page 437 above 0x7F).
 std::wstring widenDosText(const std::string& text);
-inline constexpr char kNotAsciiDosName[] = "Use ASCII DOS names in the destination path.";
-// One byte per character; a character of code 128 or above throws kNotAsciiDosName.
-std::string toAsciiDosPath(const std::wstring& text);
 // A name whose extension (from its last '.') is exactly ".EXE", ".COM" or ".BAT".
 bool isDosProgramName(const std::string& name);
 // The result's text, the DOS folder that received the items and its launch files.

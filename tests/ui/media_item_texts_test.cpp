@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,22 +96,6 @@ TEST(LaunchCommand, NamesTheFolderAndProgramOrAsksForOne)
     for (const DosDirEntry& entry : notPrograms)
         EXPECT_EQ(launchCommandText("C:\\GAMES", &entry), mediaitemtext::kSelectProgram) << entry.name;
     EXPECT_EQ(launchCommandText("C:\\GAMES", nullptr), mediaitemtext::kSelectProgram);
-}
-
-TEST(TypedDosNames, AsciiPassesUnchangedAndAnythingElseIsRefused)
-{
-    EXPECT_EQ(toAsciiDosPath(L"NewFold"), "NewFold") << "no change of case";
-    EXPECT_EQ(toAsciiDosPath(L"C:\\GAMES\\a b.~1"), "C:\\GAMES\\a b.~1");
-    EXPECT_EQ(toAsciiDosPath(L""), "");
-    EXPECT_EQ(toAsciiDosPath(std::wstring(1, wchar_t(0x7F))), "\x7F");
-    for (const wchar_t* typed : {L"CAF\u00C9", L"\u0080", L"DOC\u20AC"}) {
-        try {
-            toAsciiDosPath(typed);
-            ADD_FAILURE() << "accepted a character of code 128 or above";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), kNotAsciiDosName);
-        }
-    }
 }
 
 }  // namespace
