@@ -19,6 +19,7 @@ public:
     void setBootDrive(int drive) override { backend_.setBootDrive(drive); }
     bool driveDirty(int drive) override { return backend_.driveDirty(drive); }
     uint64_t driveOperationCount(int drive) override { return backend_.driveOperationCount(drive); }
+    uint64_t hardDiskWriteGeneration() override { return backend_.hardDiskWriteGeneration(); }
 
 private:
     MachineBackend& backend_;
