@@ -206,7 +206,8 @@ TEST(HardDiskListing, GuestWriteOnTheBuiltInMachineIsSeen)
     uint32_t head = root / 63 % 16;
     uint32_t sector = root % 63 + 1;
     const uint8_t* rootSector = image.data() + root * 512ull;
-    const uint8_t* readme = std::search(rootSector, rootSector + 512, "README  TXT", "README  TXT" + 11);
+    const std::string readmeName = "README  TXT";
+    const uint8_t* readme = std::search(rootSector, rootSector + 512, readmeName.begin(), readmeName.end());
     ASSERT_NE(readme, rootSector + 512);
     uint32_t entry = static_cast<uint32_t>(readme - rootSector);
     std::copy(boot.begin(), boot.end(), image.begin());
