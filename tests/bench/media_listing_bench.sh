@@ -7,7 +7,8 @@
 # Usage: media_listing_bench.sh BENCH [WINE_BENCH]
 #   BENCH       media_listing_bench of an unsanitized native tree
 #   WINE_BENCH  optional: the Windows tree's media_listing_bench.exe, run under that tree's
-#               Wine (cmake/wine-run.sh) as well
+#               Wine (cmake/wine-run.sh) as well, with media_window_listing_bench.exe beside
+#               it (request to painted list in the Drives and Media window)
 set -euo pipefail
 bench=$1
 wine_bench=${2:-}
@@ -71,4 +72,8 @@ if [ -n "$wine_bench" ]; then
   "$wine_run" "$windows_tree/wine" "$wine_bench" list "$(to_windows "$work/wine")" "$(to_windows "$image")" 20
   "$wine_run" "$windows_tree/wine" "$wine_bench" import "$(to_windows "$work/wine")" "$(to_windows "$image")" \
     "$(to_windows "$source")"
+  window_bench="$(dirname "$wine_bench")/media_window_listing_bench.exe"
+  if [ -f "$window_bench" ]; then
+    "$wine_run" "$windows_tree/wine" "$window_bench" "$(to_windows "$work/window")" "$(to_windows "$image")" 3
+  fi
 fi
