@@ -20,8 +20,8 @@ export const OK_DISK_SAVE_FAILED = 2;
 function log(message) { process.stderr.write(`engine: ${message}\n`); }
 
 export class EngineSession {
-    constructor({ V86, wasmModule, bios, vgaBios, writeGuardCode, profile, clock }) {
-        this.runtime = { V86, wasmModule, bios, vgaBios, writeGuardCode, profile, clock };
+    constructor({ V86, wasmModule, bios, vgaBios, residentCode, profile, clock }) {
+        this.runtime = { V86, wasmModule, bios, vgaBios, residentCode, profile, clock };
         this.clock = clock;
         this.drives = [null, null, null];       // DiskImage per drive index
         this.hardDisk = new DriveDisk();        // what the machine holds as C:
