@@ -21,6 +21,8 @@ export function installImageData() {
     };
 }
 
+function view(array) { return Buffer.from(array.buffer, array.byteOffset, array.byteLength); }
+
 function rgbaToPixel(v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF); }
 
 export class Display {
@@ -29,13 +31,18 @@ export class Display {
         this.height = 0;
         this.pixels = new Uint32Array(0);
         this.lastTextState = null;
+        this.textNumbers = new Int32Array(11);
     }
 
-    // Renders the current picture into this.pixels; returns nothing.
+    // Renders the current picture into this.pixels; false when the picture is known to
+    // be the one rendered last time.
     render(vga, nowMs) {
         vga.screen_fill_buffer();   // also what moves the vertical-retrace bit
-        if (vga.graphical_mode) this.renderGraphics(vga);
-        else this.renderText(vga, nowMs);
+        if (vga.graphical_mode) {
+            this.renderGraphics(vga);
+            return true;
+        }
+        return this.renderText(vga, nowMs);
     }
 
     resize(width, height) {
@@ -93,23 +100,25 @@ export class Display {
         }
     }
 
-    // Everything a text picture depends on; the picture is redrawn only when it changes.
+    // Everything a text picture depends on, as views of the adapter's memory (not copies);
+    // the picture is redrawn only when it changes.
     textState(vga, blinkOn) {
         const rowBytes = 2 * Math.max(vga.max_cols, 2 * vga.offset_register);
         const start = (vga.start_address << 1) & 0x3FFFF;
         const end = Math.min(0x40000, start + rowBytes * vga.max_rows);
-        const numbers = Buffer.from(new Int32Array([vga.max_cols, vga.max_rows, vga.max_scan_line, vga.start_address,
-            vga.offset_register, vga.attribute_mode, vga.dac_mask, vga.cursor_address, vga.cursor_scanline_start,
-            vga.cursor_scanline_end, blinkOn ? 1 : 0]).buffer);
-        return [numbers, Buffer.from(vga.vga_memory.subarray(start, end)), Buffer.from(vga.dac_map),
-            Buffer.from(vga.vga256_palette.buffer, vga.vga256_palette.byteOffset, 64 * 4),
-            Buffer.from(vga.plane2.subarray(0, 256 * 32))];
+        const numbers = this.textNumbers;
+        [vga.max_cols, vga.max_rows, vga.max_scan_line, vga.start_address, vga.offset_register, vga.attribute_mode,
+            vga.dac_mask, vga.cursor_address, vga.cursor_scanline_start, vga.cursor_scanline_end, blinkOn ? 1 : 0]
+            .forEach((value, i) => { numbers[i] = value; });
+        return [view(numbers), view(vga.vga_memory.subarray(start, end)), view(vga.dac_map),
+            view(vga.vga256_palette.subarray(0, 64)), view(vga.plane2.subarray(0, 256 * 32))];
     }
 
+    // Returns false when nothing the text picture depends on changed since the last call.
     renderText(vga, nowMs) {
         const blinkPhase = Math.floor(nowMs / CURSOR_BLINK_MS) % 2 === 0;
         const state = this.textState(vga, blinkPhase);
-        if (this.lastTextState && state.every((part, i) => part.equals(this.lastTextState[i]))) return;
+        if (this.lastTextState && state.every((part, i) => part.equals(this.lastTextState[i]))) return false;
         this.lastTextState = state.map((part) => Buffer.from(part));
         const cols = Math.max(1, Math.min(vga.max_cols, MAX_WIDTH / 8));
         const rows = Math.max(1, vga.max_rows);
@@ -143,6 +152,7 @@ export class Display {
         }
         this.drawCursor(vga, full, w, cols, rows, cellHeight, blinkOn);
         this.fitInto(full, w, rows * cellHeight);
+        return true;
     }
 
     drawCursor(vga, full, w, cols, rows, cellHeight, blinkOn) {

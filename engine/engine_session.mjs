@@ -142,8 +142,8 @@ export class EngineSession {
         this.machine.runUntil(endMs);
         const audio = new Int16Array(samples);
         this.speaker.render(audio, first * MS_PER_SAMPLE);
-        this.machine.renderInto(this.display);
-        return { ok: true, audio, rendered: true };
+        const changed = this.machine.renderInto(this.display);
+        return { ok: true, audio, rendered: true, changed };
     }
 
     // Flushes every image; false when one failed (the others are still written).
@@ -223,9 +223,10 @@ export class EngineSession {
     response(result) {
         const blocks = {};
         if (result.audio) blocks.audio = result.audio;
-        if (result.rendered) {
-            const d = this.display;
-            const sizeChanged = d.width !== this.sent.width || d.height !== this.sent.height;
+        // A picture known to be unchanged needs no comparison, and neither does its text.
+        const d = this.display;
+        const sizeChanged = d.width !== this.sent.width || d.height !== this.sent.height;
+        if (result.rendered && (result.changed || sizeChanged || !this.sent.pixels)) {
             const bytes = d.width * d.height * 4;
             if (bytes > 0 && bytes <= MAX_PIXEL_BYTES && (sizeChanged || !this.sent.pixels || !samePixels(this.sent.pixels, d.pixels))) {
                 blocks.pixels = d.pixels;

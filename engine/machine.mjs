@@ -231,12 +231,17 @@ export class Machine {
             const wait = cpu.main_loop();
             this.installCompiledCode();
             const now = clock.now();
-            if (cpu.in_hlt[0] && now < endMs) clock.advance(Math.min(Math.max(wait, 0.001), endMs - now));
+            // A halted guest sleeps to its next timer event, the slice end or the mouse's next report.
+            if (cpu.in_hlt[0] && now < endMs) {
+                const mouseDue = Math.max(this.mouse.nextReportDueMs() - now, 0.001);
+                clock.advance(Math.min(Math.max(wait, 0.001), endMs - now, mouseDue));
+            }
             this.mouse.poll(clock.now());
         }
     }
 
-    renderInto(display) { display.render(this.vga, this.clock.now()); }
+    // False when the picture is known to be unchanged.
+    renderInto(display) { return display.render(this.vga, this.clock.now()); }
 
     insertFloppy(index, image) {
         const drive = this.cpu.devices.fdc.drives[index];
