@@ -232,7 +232,8 @@ export class EngineSession {
                 blocks.pixels = d.pixels;
                 this.sent.width = d.width;
                 this.sent.height = d.height;
-                this.sent.pixels = d.pixels.slice();
+                if (this.sent.pixels && this.sent.pixels.length === d.pixels.length) this.sent.pixels.set(d.pixels);
+                else this.sent.pixels = d.pixels.slice();
             }
             const text = textScreen(this.machine.vga);
             if (text && (!this.sent.text || !text.equals(this.sent.text))) {
