@@ -5,8 +5,9 @@
 # SECONDS (default 60) the processor time of every process of the build's Wine prefix and
 # prints each one's share of one core: the program, the engine (node.exe, Oxbrin486.exe),
 # wineserver and Wine's own services (the audio among them). With COMMIT, the same again with
-# the engine folder as it was at that commit, then the totals old / new.
-# Usage: idle_share_bench.sh WINDOWS_BUILD_DIR [SECONDS] [COMMIT]
+# the engine folder as it was at that commit, then the totals old / new. MODELS (in the
+# environment) names fewer profiles.
+# Usage: [MODELS="80486"] idle_share_bench.sh WINDOWS_BUILD_DIR [SECONDS] [COMMIT]
 set -u
 build=$(cd "$1" && pwd)
 seconds=${2:-60}
@@ -23,7 +24,7 @@ trap cleanup EXIT
 snapshot() {
   local pid
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
+    tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$prefix" || continue
     awk -v name="$(cat "/proc/$pid/comm" 2>/dev/null)" -v pid="$pid" '{print pid, name, $14 + $15}' "/proc/$pid/stat" 2>/dev/null
   done
 }
@@ -71,14 +72,15 @@ if [ -n "$commit" ]; then
   mv "$old_engine" "$work/old/engine"
   trees=("old ($commit):$work/old" "new:$build")
 fi
-for model in 8088 80386 80486; do
+models=${MODELS:-8088 80386 80486}
+for model in $models; do
   for tree in "${trees[@]}"; do
     echo "${tree%%:*}, $model, $seconds s at the prompt, share of one core:"
     rest "${tree#*:}" "$model" | tee -a "$work/rows.${tree%%:*}"
   done
 done
 if [ -n "$commit" ]; then
-  for model in 8088 80386 80486; do
+  for model in $models; do
     old=$(awk -v m="$model" '$1 == m && $2 == "TOTAL" {print $3}' "$work/rows.old ($commit)" | tr -d '%')
     new=$(awk -v m="$model" '$1 == m && $2 == "TOTAL" {print $3}' "$work/rows.new" | tr -d '%')
     [ -n "$old" ] && [ -n "$new" ] && awk -v m="$model" -v o="$old" -v n="$new" 'BEGIN { printf "%s total old / new: %.1f%% / %.1f%% = %.1fx\n", m, o, n, o / n }'
