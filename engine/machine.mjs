@@ -102,8 +102,9 @@ export class Machine {
     }
 
     // Each port access costs emulated time and may end the batch at the slice end; the
-    // idle gate's question is free and is no guest activity. Wide accesses to ports without a wide handler are split into bytes, as the ISA
-    // bus does. Speaker writes are time-stamped; the bridge device answers its ports.
+    // idle gate's question is free and is no guest activity. Wide accesses to ports
+    // without a wide handler are split into bytes, as the ISA bus does. Speaker writes
+    // are time-stamped; the bridge device answers its ports.
     hookPorts() {
         const io = this.cpu.io;
         const clock = this.clock;
