@@ -4,6 +4,7 @@
 #include "selftest/menu_checks.h"
 
 #include "selftest/self_test_failure.h"
+#include "tests/selftest/check_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,6 @@ std::vector<MenuItem> barWith(std::vector<MenuItem> processor)
                                 command(111, L"E&xit")})};
 }
 
-// The failure's message, or "" when the check passes.
-std::string failure(const std::function<void()>& check)
-{
-    try {
-        check();
-    } catch (const SelfTestFailure& error) {
-        return error.what();
-    }
-    return "";
-}
-
 TEST(MenuChecks, TheRealMenuBarPassesForEveryRunningProcessor)
 {
     for (int32_t processor : {8088, 80286, 80386, 80486}) {
@@ -65,8 +55,8 @@ TEST(MenuChecks, TheRealMenuBarPassesForEveryRunningProcessor)
         const MenuBarModel bar = menuBarModel(state);
         const MenuItem* menu = findProcessorMenu(bar);
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(failure([&] { checkProcessorItems(menu, processor); }), "") << processor;
-        EXPECT_EQ(failure([&] { checkNoFullscreenItem(bar); }), "");
+        EXPECT_EQ(checkFailure([&] { checkProcessorItems(menu, processor); }), "") << processor;
+        EXPECT_EQ(checkFailure([&] { checkNoFullscreenItem(bar); }), "");
     }
 }
 
@@ -109,13 +99,13 @@ TEST(MenuChecks, EachFaultOfTheProcessorMenuFailsWithItsMessage)
         std::vector<MenuItem> items = processorItems();
         c.spoil(items);
         const std::vector<MenuItem> bar = barWith(items);
-        EXPECT_EQ(failure([&] { checkProcessorItems(findProcessorMenu(bar), c.running); }), c.message) << c.name;
+        EXPECT_EQ(checkFailure([&] { checkProcessorItems(findProcessorMenu(bar), c.running); }), c.message) << c.name;
     }
 }
 
 TEST(MenuChecks, ProcessorMenuIsFoundByItsExactLabelAnywhere)
 {
-    EXPECT_EQ(failure([] { checkProcessorItems(findProcessorMenu({}), 8088); }), kProcessorMenuIncomplete);
+    EXPECT_EQ(checkFailure([] { checkProcessorItems(findProcessorMenu({}), 8088); }), kProcessorMenuIncomplete);
     const std::vector<MenuItem> deep = {popup(L"&View", {popup(L"&More", {popup(L"&Processor", processorItems())})})};
     ASSERT_NE(findProcessorMenu(deep), nullptr);
     EXPECT_EQ(findProcessorMenu(deep)->children.size(), 4u);
@@ -143,7 +133,7 @@ TEST(MenuChecks, AFullScreenItemAnywhereFails)
     for (const Case& c : cases) {
         std::vector<MenuItem> bar = barWith(processorItems());
         bar[1].children.push_back(c.item);
-        EXPECT_EQ(failure([&] { checkNoFullscreenItem(bar); }), c.message) << c.name;
+        EXPECT_EQ(checkFailure([&] { checkNoFullscreenItem(bar); }), c.message) << c.name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "selftest/self_test_failure.h"
 #include "selftest/window_geometry.h"
 #include "session/session_files.h"
+#include "tests/selftest/check_failure.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/window_test_support.h"
@@ -24,17 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// The failure's message, or "" when the check passes.
-std::string failure(const std::function<void()>& check)
-{
-    try {
-        check();
-    } catch (const SelfTestFailure& error) {
-        return error.what();
-    }
-    return "";
-}
 
 // A guest frame of 640 x 200: black, with a block of grey "text" at the top left.
 MachineStatus statusWithFrame(size_t litPixels)
@@ -112,14 +102,14 @@ TEST_F(SelfTestWindow, CaptureIsJudgedByTheGuestFrameWhereTheGlassWouldHideABlan
         }
     }
     EXPECT_GT(paintedLit, 1000) << "the painted viewport is lit even for a black guest screen";
-    EXPECT_EQ(failure([&] { checks->captureWindowBitmap(file); }), kCaptureBlank);
+    EXPECT_EQ(checkFailure([&] { checks->captureWindowBitmap(file); }), kCaptureBlank);
     EXPECT_FALSE(fs::exists(file));
 
     window->applyStatus(statusWithFrame(kMinLitGuestPixels - 1));
-    EXPECT_EQ(failure([&] { checks->captureWindowBitmap(file); }), kCaptureBlank);
+    EXPECT_EQ(checkFailure([&] { checks->captureWindowBitmap(file); }), kCaptureBlank);
 
     window->applyStatus(statusWithFrame(2000));
-    ASSERT_EQ(failure([&] { checks->captureWindowBitmap(file); }), "");
+    ASSERT_EQ(checkFailure([&] { checks->captureWindowBitmap(file); }), "");
     const auto bytes = testsupport::readFile(file);
     const int32_t width = client().right;
     const int32_t height = client().bottom;
@@ -144,15 +134,15 @@ TEST_F(SelfTestWindow, ProcessorMenuCheckReadsTheLiveMenuAndSendsOnlyAfterItPass
     g_commands.clear();
     g_original = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&recordCommands)));
-    EXPECT_EQ(failure([&] { checks->checkProcessorMenu(0); }), "");
+    EXPECT_EQ(checkFailure([&] { checks->checkProcessorMenu(0); }), "");
     EXPECT_TRUE(g_commands.empty());
 
     EnableMenuItem(window->menuBar(), 125, MF_BYCOMMAND | MF_GRAYED);
-    EXPECT_EQ(failure([&] { checks->checkProcessorMenu(124); }), kProcessorChoiceWrong);
+    EXPECT_EQ(checkFailure([&] { checks->checkProcessorMenu(124); }), kProcessorChoiceWrong);
     EXPECT_TRUE(g_commands.empty()) << "nothing is chosen through a menu that failed";
     EnableMenuItem(window->menuBar(), 125, MF_BYCOMMAND | MF_ENABLED);
 
-    EXPECT_EQ(failure([&] { checks->checkProcessorMenu(125); }), "");
+    EXPECT_EQ(checkFailure([&] { checks->checkProcessorMenu(125); }), "");
     EXPECT_EQ(g_commands, std::vector<UINT>{125});
     SetWindowLongPtrW(window->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_original));
 }
@@ -160,22 +150,22 @@ TEST_F(SelfTestWindow, ProcessorMenuCheckReadsTheLiveMenuAndSendsOnlyAfterItPass
 TEST_F(SelfTestWindow, ChromeAndSizingHoldAndEachLossFails)
 {
     HWND hwnd = window->window();
-    EXPECT_EQ(failure([&] { checks->checkWindowSizing(); }), "");
+    EXPECT_EQ(checkFailure([&] { checks->checkWindowSizing(); }), "");
     EXPECT_FALSE(IsZoomed(hwnd));
 
     SetMenu(hwnd, nullptr);
-    EXPECT_EQ(failure([&] { checks->checkWindowChrome(); }), kChromeLost) << "no menu bar";
+    EXPECT_EQ(checkFailure([&] { checks->checkWindowChrome(); }), kChromeLost) << "no menu bar";
     SetMenu(hwnd, window->menuBar());
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     SetWindowLongPtrW(hwnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_MAXIMIZEBOX));
-    EXPECT_EQ(failure([&] { checks->checkWindowChrome(); }), kChromeLost) << "no maximise box";
+    EXPECT_EQ(checkFailure([&] { checks->checkWindowChrome(); }), kChromeLost) << "no maximise box";
     SetWindowLongPtrW(hwnd, GWL_STYLE, style);
-    EXPECT_EQ(failure([&] { checks->checkWindowChrome(); }), "");
+    EXPECT_EQ(checkFailure([&] { checks->checkWindowChrome(); }), "");
 
     HMENU view = CreatePopupMenu();
     AppendMenuW(view, MF_STRING, 140, L"&Full screen");
     AppendMenuW(window->menuBar(), MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&Extra");
-    EXPECT_EQ(failure([&] { checks->checkWindowSizing(); }), kFullscreenItemRemains);
+    EXPECT_EQ(checkFailure([&] { checks->checkWindowSizing(); }), kFullscreenItemRemains);
     DeleteMenu(window->menuBar(), GetMenuItemCount(window->menuBar()) - 1, MF_BYPOSITION);
 }
 
@@ -218,11 +208,11 @@ public:
     std::string processorFailure()
     {
         const std::vector<MenuItem> items = readMenu(bar);
-        return failure([&] { checkProcessorItems(findProcessorMenu(items), 8088); });
+        return checkFailure([&] { checkProcessorItems(findProcessorMenu(items), 8088); });
     }
     std::string fullscreenFailure()
     {
-        return failure([&] { checkNoFullscreenItem(readMenu(bar)); });
+        return checkFailure([&] { checkNoFullscreenItem(readMenu(bar)); });
     }
 
     HMENU bar = nullptr;
