@@ -583,6 +583,33 @@ TEST_F(OpenWindow, ViewSettingsAndHelpQuickStartOpenTheirPanels)
     EXPECT_TRUE(help.finished());
     close();
 }
+TEST_F(OpenWindow, CtrlShiftDriveKeysAndTheBayCommandsOpenTheMediaWindowOnTheirDrive)
+{
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    open();
+    HWND hwnd = window->window();
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(hwnd, WM_KEYDOWN, 'B', 1 | (0x30L << 16));
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = keys[VK_SHIFT] = keys[VK_LSHIFT] = 0;
+    SetKeyboardState(keys);
+    ASSERT_NE(window->mediaView()->window(), nullptr) << "Ctrl+Shift+B opens the Drives and Media window";
+    EXPECT_TRUE(window->mediaView()->window()->visible());
+    EXPECT_EQ(window->mediaManager()->currentDrive(), 1);
+    SendMessageW(hwnd, WM_KEYDOWN, 'A', 1 | (0x1EL << 16));
+    EXPECT_EQ(window->mediaManager()->currentDrive(), 1) << "A without Ctrl+Shift is a key for the guest";
+
+    for (const auto& [command, drive] : std::vector<std::pair<UINT, int32_t>>{{119, 0}, {120, 1}, {112, 2}}) {
+        SendMessageW(window->mediaView()->window()->hwnd(), WM_CLOSE, 0, 0);
+        SendMessageW(hwnd, WM_COMMAND, command, 0);
+        EXPECT_TRUE(window->mediaView()->window()->visible()) << command;
+        EXPECT_EQ(window->mediaManager()->currentDrive(), drive) << command;
+    }
+    close();
+}
+
 TEST_F(OpenWindow, CtrlPressedUnderAPanelNeverReachesTheGuest)
 {
     open();
