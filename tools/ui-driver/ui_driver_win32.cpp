@@ -12,7 +12,8 @@
 //   command CLASS ID         posts WM_COMMAND ID to the program's window of class CLASS
 //   close CLASS              posts WM_CLOSE to it
 //   window CLASS SECONDS     waits until the program shows a window of class CLASS
-//   rect CLASS               prints that window's client area on the screen: LEFT TOP WIDTH HEIGHT
+//   rect CLASS               paints that window in full, then prints its client area on the
+//                            screen: LEFT TOP WIDTH HEIGHT
 //   tab INDEX                shows tab INDEX of the Drives and Media window
 //   media SECONDS [HINT]     waits until the Drives and Media window is idle (and its hint line
 //                            starts with HINT), then prints its status, location and hint lines
@@ -21,6 +22,7 @@
 //   pick TITLE SECONDS PATH...  answers the open-file dialog titled TITLE with the paths
 //   drop a|b|c|screen PATH...   drags the paths onto the A: bay, the B: bay, the hard disk or
 //                               the screen of the main window and drops them there
+//   dismiss                  cancels every panel and file dialog that shows, the top one first
 #include "tools/ui-driver/file_dialog_answer_win32.h"
 #include "tools/ui-driver/file_drag_win32.h"
 #include "tools/ui-driver/program_windows_win32.h"
@@ -199,6 +201,7 @@ bool rect(const Args& args)
     HWND window = programWindow(args.at(0));
     if (window == nullptr)
         return fail(L"no window of class " + args.at(0));
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     const RECT client = clientRectOnScreen(window);
     say(std::to_wstring(client.left) + L" " + std::to_wstring(client.top) + L" " +
         std::to_wstring(client.right - client.left) + L" " + std::to_wstring(client.bottom - client.top));
@@ -330,6 +333,22 @@ bool drop(const Args& args)
     return true;
 }
 
+bool dismiss(const Args&)
+{
+    constexpr int kMostDialogs = 20;
+    for (int round = 0; round < kMostDialogs; ++round) {
+        HWND top = waitForWindow({kPanelClass, L"", true}, 0);
+        if (top == nullptr)
+            top = waitForWindow({L"#32770", L"", true}, 0);
+        if (top == nullptr)
+            return true;
+        say(L"cancelled \"" + controlText(top) + L"\"");
+        PostMessageW(top, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        waitUntil(kControlSeconds, [&] { return !IsWindow(top) || !IsWindowVisible(top); });
+    }
+    return fail(L"dialogs kept opening");
+}
+
 struct Command {
     const wchar_t* name;
     size_t minArgs;
@@ -343,7 +362,7 @@ constexpr Command kCommands[] = {
     {L"type", 3, 3, typeText},    {L"command", 2, 2, command},  {L"close", 1, 1, close},
     {L"window", 2, 2, window},    {L"rect", 1, 1, rect},        {L"tab", 1, 1, tab},
     {L"media", 1, 2, media},      {L"select", 1, 1, select},    {L"pick", 3, kMany, pick},
-    {L"drop", 2, kMany, drop},
+    {L"drop", 2, kMany, drop},    {L"dismiss", 0, 0, dismiss},
 };
 
 const Command* findCommand(const Args& words)
