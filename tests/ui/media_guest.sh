@@ -62,9 +62,10 @@ panel() {  # TITLE [SECONDS]
 shows() {  # TEXT: the panel in $shown holds TEXT
   grep -qF -- "$1" <<<"$shown" || bad "expected '$1' in: $shown"
 }
-# Waits until the Drives and Media window is idle with a hint starting with HINT; its lines
-# stay in $listing (status, location, hint, one "row" line per list row).
-media() {  # SECONDS [HINT]
+# Waits until the Drives and Media window is idle (with a line that begins with LINE); its
+# lines stay in $listing: status, location and hint, then one "row" line per list row, each
+# part after a tab.
+media() {  # SECONDS [LINE]
   listing=$(drv media "$@") || bad "$listing"
 }
 listed() {  # KIND TEXT: a line of $listing starts with KIND and a tab, then TEXT
@@ -149,7 +150,7 @@ cp "$build/assets/dos/system20.img" "$data/HardDisk.img"
 window_tabs() {
   xdotool key ctrl+shift+c
   drv window "$media_class" 30 >/dev/null || bad "Ctrl+Shift+C opened no Drives and Media window" || return 1
-  media 60 Ready || return 1
+  media 60 $'hint\tReady' || return 1
   listed location 'C:\\$' && listed row 'AUTOEXEC.BAT	File' && listed row 'OXBMOUSE	Folder' || return 1
   local tabs=(mount-import files disk-tools) index
   for index in 0 1 2; do
@@ -162,7 +163,7 @@ newfold_import() {
   panel "New DOS folder" && shows "NEWFOLD" || return 1
   drv click "New DOS folder" 1 || return 1
   panel "Change C: contents" && drv click "Change C: contents" 1 || return 1
-  media 60 && listed row 'NEWFOLD	Folder' || return 1
+  media 60 $'row\tNEWFOLD\tFolder' || return 1
 
   drv command "$media_class" 2009 || return 1
   drv pick "$files_title" 30 "$(winpath "$sources/files/README.TXT")" "$(winpath "$sources/files/HELLO.COM")" ||
@@ -174,7 +175,7 @@ newfold_import() {
   panel "Import into C:" && drv click "Import into C:" 1 || return 1
   panel "Oxbrin Media" 120 && shows 'DOS location: C:\NEWFOLD' && shows 'HELLO.COM' || return 1
   drv click "Oxbrin Media" 1 || return 1
-  media 30 && listed location 'C:\\NEWFOLD$' && listed row 'README.TXT	File	16' && listed row 'HELLO.COM	File	1' ||
+  media 30 $'location\tC:\\NEWFOLD' && listed row 'README.TXT	File	16' && listed row 'HELLO.COM	File	1' ||
     return 1
 }
 
@@ -194,14 +195,14 @@ zip_drop() {
 
 floppy_mount() {
   drv command "$main_class" 2005 && drv window "$media_class" 30 >/dev/null || return 1
-  media 30 && listed status 'B:' || return 1
+  media 30 $'status\tB:' || return 1
   drv command "$media_class" 2031 || return 1
   panel "Mount Drive" || return 1
   grep -q '^111	Button	on,checked	' <<<"$shown" || bad "B: is not the chosen drive: $shown" || return 1
   drv click "Mount Drive" 121 && drv pick "Choose disk image" 30 "$(winpath "$sources/freedos.img")" || return 1
   panel "Mount Drive" && shows "Ready. The floppy can be changed without restarting DOS." || return 1
   drv click "Mount Drive" 1 || return 1
-  media 60 "Media is ready" && listed status 'B:  ' && listed location '.*floppy-' || return 1
+  media 60 $'status\tB:  freedos.img' && listed hint 'Media is ready' && listed location '.*floppy-' || return 1
 }
 
 # The last C: change restarted DOS: it lists what the flows put on its disks into files on C:.
@@ -283,12 +284,12 @@ browse_on_80386() {
   printf '[Machine]\r\nCPU=80386\r\n' >"$data_386/machine.ini"
   start_program "$data_386" || return 1
   xdotool key ctrl+shift+c
-  drv window "$media_class" 30 >/dev/null && media 60 Ready && listed row 'OXBMOUSE	Folder' || return 1
+  drv window "$media_class" 30 >/dev/null && media 60 $'row\tOXBMOUSE\tFolder' || return 1
   local x y
   read -r x y < <(drv select OXBMOUSE) || return 1
   xdotool mousemove "$x" "$y" click --repeat 2 --delay 80 1
-  media 30 && listed location 'C:\\OXBMOUSE$' && listed row 'CTMOUSE.EXE	File' || return 1
-  drv command "$media_class" 2028 && media 30 && listed location 'C:\\$' || return 1
+  media 30 $'location\tC:\\OXBMOUSE' && listed row 'CTMOUSE.EXE	File' || return 1
+  drv command "$media_class" 2028 && media 30 $'row\tAUTOEXEC.BAT' && listed location 'C:\\$' || return 1
   drv close "$media_class" || return 1
   guest_command 'echo written by DOS>file386.txt' || return 1
   ws_close || return 1

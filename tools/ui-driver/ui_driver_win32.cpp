@@ -15,9 +15,10 @@
 //   rect CLASS               paints that window in full, then prints its client area on the
 //                            screen: LEFT TOP WIDTH HEIGHT
 //   tab INDEX                shows tab INDEX of the Drives and Media window
-//   media SECONDS [HINT]     waits until the Drives and Media window is idle (and its hint line
-//                            starts with HINT), then prints its status, location and hint lines
-//                            and its list, a row a line: row <tab> NAME <tab> TYPE <tab> SIZE
+//   media SECONDS [LINE]     waits until the Drives and Media window is idle (and one of the
+//                            lines below begins with LINE), then prints its lines: status, location
+//                            and hint, each as NAME <tab> TEXT, then its list, a row a line:
+//                            row <tab> NAME <tab> TYPE <tab> SIZE <tab> MODIFIED
 //   select NAME              selects the row NAME of its list; prints the row's centre: X Y
 //   pick TITLE SECONDS PATH...  answers the open-file dialog titled TITLE with the paths
 //   drop a|b|c|screen PATH...   drags the paths onto the A: bay, the B: bay, the hard disk or
@@ -39,6 +40,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -229,41 +231,51 @@ bool tab(const Args& args)
     return true;
 }
 
-bool media(const Args& args)
+// The Drives and Media window's lines as `media` prints them.
+std::vector<std::wstring> mediaLines()
 {
-    const std::wstring hint = args.size() > 1 ? args.at(1) : L"";
-    HWND progress = nullptr;
-    HWND hintLine = nullptr;
-    // Visibility is read without the window's thread, texts through it: idle is when both agree
-    // on two looks in a row, so a command half-way through its handler is not taken for idle.
-    int idleLooks = 0;
-    const bool idle = waitUntil(seconds(args.at(0)), [&] {
-        progress = mediaControl(media_control::Progress);
-        hintLine = mediaControl(media_control::Hint);
-        if (progress == nullptr)
-            return false;
-        const std::wstring before = controlText(hintLine);
-        const bool quiet = !IsWindowVisible(progress) && before.starts_with(hint) &&
-                           programWindows({kPanelClass, L"", false}).empty() && controlText(hintLine) == before;
-        idleLooks = quiet ? idleLooks + 1 : 0;
-        return idleLooks >= 2;
-    });
-    if (progress == nullptr)
-        return fail(L"the Drives and Media window does not show");
-    say(L"status\t" + oneLine(controlText(mediaControl(media_control::Status))));
-    say(L"location\t" + oneLine(controlText(mediaControl(media_control::Location))));
-    say(L"hint\t" + oneLine(controlText(hintLine)));
+    std::vector<std::wstring> lines = {
+        L"status\t" + oneLine(controlText(mediaControl(media_control::Status))),
+        L"location\t" + oneLine(controlText(mediaControl(media_control::Location))),
+        L"hint\t" + oneLine(controlText(mediaControl(media_control::Hint))),
+    };
     RemoteListView list(mediaControl(media_control::List));
     for (int index = 0; index < list.rowCount(); ++index) {
         std::wstring line = L"row";
         for (const std::wstring& text : list.row(index, kListColumns))
             line += L"\t" + text;
-        say(line);
+        lines.push_back(std::move(line));
     }
-    if (!idle)
+    return lines;
+}
+
+bool media(const Args& args)
+{
+    const std::wstring wanted = args.size() > 1 ? args.at(1) : L"";
+    HWND progress = mediaControl(media_control::Progress);
+    if (progress == nullptr)
+        return fail(L"the Drives and Media window does not show");
+    // Visibility is read without the window's thread, texts through it: idle is when both agree
+    // on two looks in a row, so a command half-way through its handler is not taken for idle.
+    std::vector<std::wstring> lines;
+    int idleLooks = 0;
+    const bool settled = waitUntil(seconds(args.at(0)), [&] {
+        const std::vector<std::wstring> before = mediaLines();
+        const bool quiet = !IsWindowVisible(progress) && programWindows({kPanelClass, L"", false}).empty();
+        lines = mediaLines();
+        const bool found = wanted.empty() || std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+                               return line.starts_with(wanted);
+                           });
+        idleLooks = quiet && found && lines == before ? idleLooks + 1 : 0;
+        return idleLooks >= 2;
+    });
+    for (const std::wstring& line : lines)
+        say(line);
+    if (!settled)
         return fail(IsWindowVisible(progress) ? L"the Drives and Media window stayed busy"
-                    : hint.empty()            ? L"a panel stayed open; panels showing:" + visibleTitles(kPanelClass)
-                                              : L"the hint line never read \"" + hint + L"...\"");
+                    : wanted.empty()
+                        ? L"a panel stayed open; panels showing:" + visibleTitles(kPanelClass)
+                        : L"no line began \"" + oneLine(wanted) + L"\"; panels showing:" + visibleTitles(kPanelClass));
     return true;
 }
 
