@@ -3,8 +3,8 @@
 // is under it (in any process) and lets go after the target has seen it for a moment.
 #pragma once
 
-#include <windows.h>
 #include <ole2.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 namespace uidriver {
 
 struct DragOutcome {
-    HRESULT result = E_FAIL;        // DRAGDROP_S_DROP when the files were dropped
+    HRESULT result = E_FAIL;         // DRAGDROP_S_DROP when the files were dropped
     DWORD effect = DROPEFFECT_NONE;  // what the target did with them
 };
 

@@ -16,8 +16,8 @@ namespace uidriver {
 inline constexpr wchar_t kProgramImage[] = L"Oxbrin5150.exe";
 
 struct WindowQuery {
-    std::wstring className;  // empty: any class
-    std::wstring title;      // empty: any title
+    std::wstring className;    // empty: any class
+    std::wstring title;        // empty: any title
     bool enabledOnly = false;  // a window under a modal panel is disabled
 };
 

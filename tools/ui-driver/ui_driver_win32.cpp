@@ -82,7 +82,10 @@ std::wstring oneLine(std::wstring text)
     return out;
 }
 
-double seconds(const std::wstring& text) { return std::stod(text); }
+double seconds(const std::wstring& text)
+{
+    return std::stod(text);
+}
 
 std::wstring visibleTitles(const std::wstring& className)
 {
@@ -370,11 +373,10 @@ struct Command {
 
 constexpr size_t kMany = 4096;
 constexpr Command kCommands[] = {
-    {L"panel", 2, 2, panel},      {L"no-panel", 2, 2, noPanel}, {L"click", 2, 2, click},
-    {L"type", 3, 3, typeText},    {L"command", 2, 2, command},  {L"close", 1, 1, close},
-    {L"window", 2, 2, window},    {L"rect", 1, 1, rect},        {L"tab", 1, 1, tab},
-    {L"media", 1, 2, media},      {L"select", 1, 1, select},    {L"pick", 3, kMany, pick},
-    {L"drop", 2, kMany, drop},    {L"dismiss", 0, 0, dismiss},
+    {L"panel", 2, 2, panel},     {L"no-panel", 2, 2, noPanel}, {L"click", 2, 2, click},   {L"type", 3, 3, typeText},
+    {L"command", 2, 2, command}, {L"close", 1, 1, close},      {L"window", 2, 2, window}, {L"rect", 1, 1, rect},
+    {L"tab", 1, 1, tab},         {L"media", 1, 2, media},      {L"select", 1, 1, select}, {L"pick", 3, kMany, pick},
+    {L"drop", 2, kMany, drop},   {L"dismiss", 0, 0, dismiss},
 };
 
 const Command* findCommand(const Args& words)
