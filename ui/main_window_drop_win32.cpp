@@ -43,5 +43,5 @@ void MainWindow::acceptPaths(std::vector<std::wstring> paths, DropZone zone)
 {
     // The screen is no particular drive: the media manager decides by what the files are.
     if (mediaView_)
-        mediaView_->acceptPaths(std::move(paths), zone == DropZone::Screen ? kTargetNone : static_cast<int32_t>(zone));
+        mediaView_->acceptDrop(std::move(paths), zone == DropZone::Screen ? kTargetNone : static_cast<int32_t>(zone));
 }

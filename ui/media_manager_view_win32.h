@@ -2,6 +2,7 @@
 // Drives and Media window when it shows, else by the main window; the first-run hint.
 #pragma once
 
+#include "ui/classification_cache.h"
 #include "ui/media_manager.h"
 #include "ui/media_pickers_win32.h"
 #include "ui/media_window_win32.h"
@@ -27,6 +28,8 @@ struct MediaViewHooks {
     std::function<void()> releaseInput;
     std::function<void()> afterRestart;
     MediaPickers pickers;
+    // How an offered file is classified; a hard-disk candidate's runs on a worker thread.
+    MediaClassifier classify = [](const std::filesystem::path& path) { return classifyMediaFile(path); };
 };
 
 class MediaManagerWindowsView : public MediaManagerView {
@@ -59,6 +62,9 @@ public:
     // Windows paths dropped, picked or chosen from the recent list, for a target (the
     // kTarget* values of media_path_route.h).
     void acceptPaths(std::vector<std::wstring> paths, int32_t target);
+    // Paths dropped on the workstation: as acceptPaths, but refused with the busy message
+    // while a request runs (the drop overlay promised an action).
+    void acceptDrop(std::vector<std::wstring> paths, int32_t target);
     // The Mount Drive dialog for drive 0 to 2, with an image already chosen or not.
     void showMountDialog(int32_t drive, std::optional<std::wstring> path);
     // Copies Windows files, folders or a ZIP archive into C: after asking where.
@@ -83,6 +89,10 @@ private:
     void runCommand(int32_t id);
     void addOrMount();
     void newHardDisk();
+    // The classification of an offered path, kept until the file changes. A hard-disk
+    // candidate is read on a worker thread while `waitOwner` is disabled and messages
+    // keep being dispatched; nothing when the wait was given up or the windows went.
+    std::optional<MediaClassification> classifyOffered(const std::wstring& path, HWND waitOwner);
 
     HWND ownerWindow_;
     std::wstring dataFolder_;
@@ -90,6 +100,7 @@ private:
     std::wstring hint_;
     MediaManager* manager_ = nullptr;
     std::unique_ptr<MediaWindow> window_;
+    ClassificationCache classifications_;
 };
 
 // [Media] HintSeen of "display.ini" in the data folder is 0 or missing.

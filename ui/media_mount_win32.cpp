@@ -2,11 +2,50 @@
 #include "ui/media_manager_view_win32.h"
 
 #include "diskfs/media_classification.h"
+#include "host/host_fs.h"
+#include "ui/background_wait_win32.h"
 #include "ui/choice_panel_win32.h"
 #include "ui/media_path_route.h"
+#include "ui/mount_dialog_win32.h"
 
 #include <filesystem>
+#include <memory>
 #include <utility>
+
+namespace {
+
+void askHardDisk(MediaManagerWindowsView& view, std::wstring path, HWND owner)
+{
+    const int32_t choice =
+        showChoicePanel(owner, L"Hard-disk image detected",
+                        L"Mounting switches the active C: disk. Importing copies the image file into the existing C: "
+                        L"without mounting it.",
+                        {{101, L"Mount as C: (confirm before switching)"}, {102, L"Copy this image file into C:"}});
+    if (choice == 101)
+        view.showMountDialog(2, std::move(path));
+    else if (choice == 102)
+        view.runImportFlow({std::move(path)}, false);
+}
+
+void askFloppy(MediaManagerWindowsView& view, std::wstring path, HWND owner)
+{
+    const int32_t choice =
+        showChoicePanel(owner, L"Floppy image detected", hostWideText(hostPathFromWide(path).filename()),
+                        {{101, L"Mount as A:"}, {102, L"Mount as B:"}, {103, L"Copy image file into C:"}});
+    if (choice == 101 || choice == 102)
+        view.showMountDialog(choice - 101, std::move(path));
+    else if (choice == 103)
+        view.runImportFlow({std::move(path)}, false);
+}
+
+}  // namespace
+
+void MediaManagerWindowsView::acceptDrop(std::vector<std::wstring> paths, int32_t target)
+{
+    if (manager_->refuseWhileBusy())
+        return;
+    acceptPaths(std::move(paths), target);
+}
 
 void MediaManagerWindowsView::acceptPaths(std::vector<std::wstring> paths, int32_t target)
 {
@@ -14,8 +53,12 @@ void MediaManagerWindowsView::acceptPaths(std::vector<std::wstring> paths, int32
         return;
     try {
         MediaClassification classified;
-        if (paths.size() == 1)
-            classified = classifyMediaFile(std::filesystem::path(paths.front()));
+        if (paths.size() == 1) {
+            std::optional<MediaClassification> known = classifyOffered(paths.front(), dialogOwner());
+            if (!known)
+                return;
+            classified = std::move(*known);
+        }
         switch (routeMediaPaths(paths.size(), target, classified.kind)) {
         case PathRoute::Nothing:
             return;
@@ -39,7 +82,10 @@ void MediaManagerWindowsView::acceptPaths(std::vector<std::wstring> paths, int32
             return;
         }
         case PathRoute::AskHardDisk:
+            askHardDisk(*this, std::move(paths.front()), dialogOwner());
+            return;
         case PathRoute::AskFloppy:
+            askFloppy(*this, std::move(paths.front()), dialogOwner());
             return;
         case PathRoute::Import:
             runImportFlow(std::move(paths), false);
@@ -50,4 +96,50 @@ void MediaManagerWindowsView::acceptPaths(std::vector<std::wstring> paths, int32
     }
 }
 
-void MediaManagerWindowsView::showMountDialog(int32_t, std::optional<std::wstring>) {}
+std::optional<MediaClassification> MediaManagerWindowsView::classifyOffered(const std::wstring& path, HWND waitOwner)
+{
+    const std::filesystem::path file = hostPathFromWide(path);
+    const std::optional<FileStamp> stamp = fileStamp(file);
+    // Folders, missing files and files of no hard-disk size: a header read at most.
+    if (!stamp || !readWholeToClassify(stamp->bytes))
+        return hooks_.classify(file);
+    if (const ClassificationOutcome* known = classifications_.find(path, *stamp))
+        return known->take();
+
+    // The worker owns what it touches: the wait may be given up while it reads.
+    auto outcome = std::make_shared<ClassificationOutcome>();
+    const bool finished = runWhileDispatching(
+        waitOwner, [outcome, file, classify = hooks_.classify] { *outcome = classifyCatching(file, classify); });
+    if (!finished || !IsWindow(ownerWindow_) || (waitOwner != nullptr && !IsWindow(waitOwner)))
+        return std::nullopt;
+    if (outcome->keepable)
+        classifications_.keep(path, *stamp, *outcome);
+    return outcome->take();
+}
+
+void MediaManagerWindowsView::showMountDialog(int32_t drive, std::optional<std::wstring> path)
+{
+    const std::optional<MountChoice> choice = runMountDialog(
+        dialogOwner(), drive, std::move(path),
+        [this](const std::wstring& image, HWND waitOwner) { return classifyOffered(image, waitOwner); },
+        hooks_.pickers.openFiles);
+    if (!choice)
+        return;
+    if (choice->drive == 2) {
+        const std::optional<MediaClassification> classified = classifyOffered(choice->path, dialogOwner());
+        if (!classified)
+            return;
+        if (classified->kind == MediaKind::WindowsFolder || classified->kind == MediaKind::DosFile) {
+            runImportFlow({choice->path}, false);
+            return;
+        }
+        if (!confirmRestart(L"Switch C: hard disk"))
+            return;
+    }
+    MediaRequest request;
+    request.kind = choice->drive == 2 ? MediaRequestKind::ChangeHardDisk : MediaRequestKind::MountFloppy;
+    request.drive = choice->drive;
+    request.paths = {choice->path};
+    request.enabled = choice->writeProtect;
+    manager_->startOperation(std::move(request));
+}

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
@@ -19,7 +21,7 @@ namespace windowtest {
 class MediaViewFixture : public ::testing::Test {
 protected:
     MediaViewFixture()
-        : view(owner.hwnd, L"", MediaViewHooks{{}, {}, scriptedPickers()}),
+        : view(owner.hwnd, L"", MediaViewHooks{{}, {}, scriptedPickers(), countedClassifier()}),
           manager(
               view,
               [this](MediaRequest request) {
@@ -45,8 +47,9 @@ protected:
     MediaPickers scriptedPickers()
     {
         MediaPickers pickers;
-        pickers.openFiles = [this](HWND, const std::wstring& title, const std::wstring&, bool multiSelect) {
+        pickers.openFiles = [this](HWND, const std::wstring& title, const std::wstring& filter, bool multiSelect) {
             pickerCalls.push_back(title + (multiSelect ? L" (several)" : L""));
+            pickerFilters.push_back(filter);
             return openFilesAnswer;
         };
         pickers.folder = [this](HWND, const std::wstring& title) {
@@ -60,12 +63,24 @@ protected:
         return pickers;
     }
 
+    // Counts every classification and hands it to `classifier` (a worker thread may call it).
+    MediaClassifier countedClassifier()
+    {
+        return [this](const std::filesystem::path& path) {
+            ++classifications;
+            return classifier(path);
+        };
+    }
+
     OwnerWindow owner;
     // What the scripted pickers answer, and the titles they were opened with.
     std::vector<std::wstring> openFilesAnswer;
     std::optional<std::wstring> folderAnswer;
     std::optional<std::wstring> saveAnswer;
     std::vector<std::wstring> pickerCalls;
+    std::vector<std::wstring> pickerFilters;
+    std::atomic<int> classifications{0};
+    MediaClassifier classifier = [](const std::filesystem::path& path) { return classifyMediaFile(path); };
     std::vector<MediaRequest> requests;
     std::deque<std::promise<MediaResult>> promises;
     MachineStatus status;
