@@ -2,10 +2,105 @@
 #include "ui/media_manager_view_win32.h"
 
 #include "ui/choice_panel_win32.h"
+#include "ui/import_choices.h"
+#include "ui/import_names.h"
+#include "ui/text_prompt_win32.h"
 
-void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring>, bool) {}
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
-void MediaManagerWindowsView::previewZip(const std::wstring& listing, const std::vector<std::wstring>&)
+namespace {
+
+constexpr wchar_t kDestinationTitle[] = L"Where should the program or files go?";
+constexpr wchar_t kDestinationText[] =
+    L"Choose a destination on C:. Complete folders keep their subfolders. Names are converted safely to DOS 8.3; "
+    L"collisions never silently overwrite a file.";
+constexpr wchar_t kTypedDestinationTitle[] = L"DOS destination";
+constexpr wchar_t kTypedDestinationText[] = L"Enter an existing folder on C:, for example C:\\GAMES.";
+constexpr wchar_t kTypedDestinationAgain[] =
+    L"The destination cannot be empty. Enter an existing folder on C:, for example C:\\GAMES.";
+constexpr wchar_t kProgramFolderTitle[] = L"DOS program folder";
+constexpr wchar_t kProgramFolderText[] = L"Choose a name of up to 8 characters for the program folder.";
+constexpr wchar_t kProgramFolderAgain[] =
+    L"The folder name cannot be empty. Choose a name of up to 8 characters for the program folder.";
+constexpr wchar_t kPolicyTitle[] = L"If a name already exists";
+constexpr wchar_t kPolicyText[] =
+    L"This choice applies to all conflicts in this import. Generated 8.3 aliases always remain unique.";
+constexpr wchar_t kImportRestartTitle[] = L"Import into C:";
+constexpr wchar_t kChooseDestinationAndImport[] = L"Choose destination and import...";
+
+// Typed DOS text: a cleared field is asked for again (an empty destination would mean the
+// root, an empty folder name a folder named by the import); nothing when cancelled.
+std::optional<std::string> promptDosText(HWND owner, const wchar_t* title, const wchar_t* explanation,
+                                         const wchar_t* explanationAgain, const std::wstring& defaultText)
 {
-    showChoicePanel(dialogOwner(), kZipPreviewTitle, listing, {});
+    const wchar_t* shown = explanation;
+    for (;;) {
+        const std::optional<std::wstring> typed = promptText(owner, title, shown, defaultText);
+        if (!typed)
+            return std::nullopt;
+        if (!isBlankText(*typed))
+            return toAsciiDosPath(*typed);
+        shown = explanationAgain;
+    }
+}
+
+}  // namespace
+
+void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, bool zip)
+{
+    if (paths.empty() || manager_->refuseWhileBusy())
+        return;
+
+    std::vector<ChoiceEntry> destinations;
+    for (const ImportDestinationChoice& choice : importDestinationChoices())
+        destinations.push_back({choice.id, choice.label});
+    const int32_t destinationChoice = showChoicePanel(dialogOwner(), kDestinationTitle, kDestinationText, destinations);
+    std::optional<std::string> destination = importDestinationForChoice(destinationChoice);
+    if (destinationChoice == kTypedDestinationChoice)
+        destination = promptDosText(dialogOwner(), kTypedDestinationTitle, kTypedDestinationText,
+                                    kTypedDestinationAgain, widenDosText(manager_->currentDosFolder()));
+    if (!destination)
+        return;
+
+    ImportRequest import;
+    import.destination = std::move(*destination);
+    if (const std::optional<std::wstring> source = programFolderSource(paths, zip)) {
+        std::optional<std::string> folderName = promptDosText(dialogOwner(), kProgramFolderTitle, kProgramFolderText,
+                                                              kProgramFolderAgain, suggestProgramFolder(*source));
+        if (!folderName)
+            return;
+        import.folderName = std::move(*folderName);
+        import.makeFolder = true;
+    }
+
+    std::vector<ChoiceEntry> policies;
+    for (const ImportPolicyChoice& choice : importPolicyChoices())
+        policies.push_back({choice.id, choice.label});
+    const std::optional<ConflictPolicy> policy =
+        importPolicyForChoice(showChoicePanel(dialogOwner(), kPolicyTitle, kPolicyText, policies));
+    if (!policy)
+        return;
+    import.policy = *policy;
+    // Every import carries the question, whatever the policy; a remembered answer lasts one import.
+    manager_->beginImport();
+    import.askConflict = manager_->conflictCallback();
+
+    if (!confirmRestart(kImportRestartTitle))
+        return;
+    MediaRequest request;
+    request.kind = zip ? MediaRequestKind::ImportZip : MediaRequestKind::ImportFiles;
+    request.paths = std::move(paths);
+    request.import = std::move(import);
+    manager_->startOperation(std::move(request));
+}
+
+void MediaManagerWindowsView::previewZip(const std::wstring& listing, const std::vector<std::wstring>& archive)
+{
+    // The archive's paths are copied first: the import's request replaces the one they came from.
+    std::vector<std::wstring> paths = archive;
+    if (showChoicePanel(dialogOwner(), kZipPreviewTitle, listing, {{101, kChooseDestinationAndImport}}) == 101)
+        runImportFlow(std::move(paths), true);
 }

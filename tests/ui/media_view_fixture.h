@@ -11,6 +11,7 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ protected:
                   promises.emplace_back();
                   return promises.back().get_future();
               },
-              [] { return false; }, false)
+              [this] { return notifyConflict && notifyConflict(); }, false)
     {
         view.attach(&manager);
         status.drives[0] = {u'A', DriveKind::Floppy, L"C:\\disks\\a.img", L"GAMES", L"360 KB floppy", true, true};
@@ -81,6 +82,9 @@ protected:
     std::vector<std::wstring> pickerFilters;
     std::atomic<int> classifications{0};
     MediaClassifier classifier = [](const std::filesystem::path& path) { return classifyMediaFile(path); };
+    // Tells the user-interface side that a conflict question waits (machine thread); set it
+    // before any import runs. None: every question is answered Cancel.
+    std::function<bool()> notifyConflict;
     std::vector<MediaRequest> requests;
     std::deque<std::promise<MediaResult>> promises;
     MachineStatus status;
