@@ -24,6 +24,10 @@ export HOME="$state/home"
 
 if [ "${1:-}" = "--stop" ]; then
   if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -f "$state/wm.pid" ]; then
+    kill "$(cat "$state/wm.pid")" 2>/dev/null || true
+    rm -f "$state/wm.pid"
+  fi
   if [ -f "$state/xvfb.pid" ]; then
     kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
     rm -f "$state/xvfb.pid" "$state/display"
@@ -63,6 +67,18 @@ elif ! { [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/n
   fi
 fi
 [ -n "${OXB_WINE_DISPLAY:-}" ] || export DISPLAY=":$(tr -d '[:space:]' <"$state/display")"
+
+# A window manager on the private display: without one, Wine waits two seconds for every
+# top-level window it hides or destroys (its withdrawal is never acknowledged).
+if [ -z "${OXB_WINE_DISPLAY:-}" ] &&
+  ! { [ -f "$state/wm.pid" ] && kill -0 "$(cat "$state/wm.pid")" 2>/dev/null; }; then
+  setsid openbox --sm-disable </dev/null >"$state/wm.log" 2>&1 9>&- &
+  echo $! >"$state/wm.pid"
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+  done
+fi
 
 # The prefix: made once, Windows 10, the usual UI fonts mapped to Liberation Sans,
 # and a HOME whose ALSA default is the null device so a wave device exists.

@@ -51,6 +51,23 @@ bool hostCreateDirectory(const fs::path& path)
     return created;
 }
 
+void hostCreateDirectories(const fs::path& path)
+{
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error)
+        failFileSystem("create_directories", path, error);
+}
+
+fs::path hostAbsolutePath(const fs::path& path)
+{
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error)
+        failFileSystem("absolute", path, error);
+    return absolute;
+}
+
 std::vector<fs::path> hostFolderChildren(const fs::path& path)
 {
     std::error_code error;

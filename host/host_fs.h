@@ -74,5 +74,9 @@ std::optional<HostFileIdentity> hostFileIdentity(const std::filesystem::path& pa
 bool hostExists(const std::filesystem::path& path);
 // True when the folder was created, false when a folder already exists there.
 bool hostCreateDirectory(const std::filesystem::path& path);
+// The folder and its missing parents; errors name "create_directories".
+void hostCreateDirectories(const std::filesystem::path& path);
+// The absolute form of a path, without touching the file system; errors name "absolute".
+std::filesystem::path hostAbsolutePath(const std::filesystem::path& path);
 // The folder's children in the order the file system returns them.
 std::vector<std::filesystem::path> hostFolderChildren(const std::filesystem::path& path);

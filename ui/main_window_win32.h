@@ -96,7 +96,11 @@ public:
     void onSettingsApplied(const DisplaySettings& settings) { applyDisplaySettings(settings); }
 
     HWND window() const { return window_; }
+    // The menu bar the window was built with (the self-test compares it with GetMenu).
+    HMENU menuBar() const { return menuBar_ ? menuBar_->handle() : nullptr; }
     const MachineStatus& status() const { return status_; }
+    // The guest frame the screen shows: the last one whose pixel count matched its size.
+    const ScreenFrame& screenFrame() const { return screen_; }
     int32_t exitCode() const { return exitCode_; }
     uint32_t dpi() const { return dpi_; }
     DisplaySettings displaySettings() const;

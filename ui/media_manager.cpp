@@ -146,8 +146,7 @@ void MediaManager::actOnResult(const MediaResult& result)
     case MediaRequestKind::ClearRecent:
         for (std::vector<std::wstring>& list : status_.recentMedia)
             list.clear();
-        recentMode_ = true;
-        view_.fillList();
+        showRecent();
         break;
     case MediaRequestKind::PreviewZip:
         view_.previewZip(result.message.substr(0, kZipPreviewChars), pendingRequest_.paths);
@@ -202,6 +201,14 @@ void MediaManager::openParentFolder()
     recentMode_ = false;
     currentDosFolder_ = dosParentFolder(currentDosFolder_);
     refreshFolder();
+}
+
+void MediaManager::showRecent()
+{
+    recentMode_ = true;
+    recentItems_ = recentItemsOf(status_);
+    view_.fillList();
+    view_.refresh();
 }
 
 std::function<ConflictPolicy(const std::string&)> MediaManager::conflictCallback()

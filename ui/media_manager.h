@@ -8,6 +8,7 @@
 #include "media/media_request.h"
 #include "session/machine_status.h"
 #include "ui/conflict_question.h"
+#include "ui/media_item_texts.h"
 #include "ui/media_texts.h"
 
 #include <cstdint>
@@ -85,6 +86,8 @@ public:
     // Lists a folder of the current C: folder, or its parent (leaving recent mode).
     void openFolder(const std::string& name);
     void openParentFolder();
+    // Switches the list to the recent media of the latest snapshot.
+    void showRecent();
 
     // The callback an import request carries (machine thread); a fresh import forgets the
     // answer kept by "Apply to remaining conflicts".
@@ -103,6 +106,7 @@ public:
     const std::string& currentDosFolder() const { return currentDosFolder_; }
     const std::vector<DosDirEntry>& entries() const { return entries_; }
     bool recentMode() const { return recentMode_; }
+    const std::vector<RecentItem>& recentItems() const { return recentItems_; }
     void setRecentMode(bool on) { recentMode_ = on; }
     bool closing() const { return closing_; }
     const MediaRequest& pendingRequest() const { return pendingRequest_; }
@@ -118,6 +122,7 @@ private:
     int32_t currentDrive_ = 2;
     std::string currentDosFolder_ = "C:\\";
     std::vector<DosDirEntry> entries_;
+    std::vector<RecentItem> recentItems_;
     std::optional<std::future<MediaResult>> pending_;
     // A request whose promise broke, held while the session's fatal error may follow.
     std::optional<MediaResult> brokenResult_;

@@ -137,7 +137,8 @@ void MediaManagerWindowsView::runCommand(int32_t id)
         showDriveInformation();
         return;
     case 2018:
-        if (!window_)
+        // A window closed by the user is only hidden: it shows again, as a new one would.
+        if (!window_ || !window_->visible())
             open(drive == 2 ? 0 : drive);
         showRecent();
         return;

@@ -4,11 +4,14 @@
 
 #include "host/utf8.h"
 
+
 namespace {
 
 constexpr size_t kLaunchListLimit = 200;
 
-bool isLaunchFile(const std::string& name)
+}  // namespace
+
+bool isDosProgramName(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos)
@@ -16,8 +19,6 @@ bool isLaunchFile(const std::string& name)
     const std::string extension = name.substr(dot);
     return extension == ".EXE" || extension == ".COM" || extension == ".BAT";
 }
-
-}  // namespace
 
 std::wstring widenDosText(const std::string& text)
 {
@@ -32,7 +33,7 @@ std::wstring importCompletionMessage(const MediaResult& result, const std::strin
 {
     std::wstring launchFiles;
     for (const DosDirEntry& entry : result.entries) {
-        if (entry.isFolder || !isLaunchFile(entry.name))
+        if (entry.isFolder || !isDosProgramName(entry.name))
             continue;
         launchFiles += L"\n" + widenDosText(entry.name);
         if (launchFiles.size() > kLaunchListLimit)

@@ -1,5 +1,5 @@
-// Texts the media manager builds from results: DOS names widened for display, the
-// message after an import, and the conflict panel's choices.
+// Texts the media manager builds from results and typed names: DOS names widened for display
+// and typed ones narrowed, the message after an import, and the conflict panel's choices.
 #pragma once
 
 #include "diskfs/dos_import.h"
@@ -11,6 +11,8 @@
 
 // One wide character per DOS byte (code page 437 above 0x7F).
 std::wstring widenDosText(const std::string& text);
+// A name whose extension (from its last '.') is exactly ".EXE", ".COM" or ".BAT".
+bool isDosProgramName(const std::string& name);
 // The result's text, the DOS folder that received the items and its launch files.
 std::wstring importCompletionMessage(const MediaResult& result, const std::string& dosFolder);
 // An exception's text for a message panel (never empty).

@@ -2,6 +2,7 @@
 
 #include "host/utf8.h"
 #include "ui/choice_panel_win32.h"
+#include "ui/media_item_texts.h"
 #include "ui/media_window_state.h"
 #include "ui/panel_colours.h"
 #include "ui/panel_theme_win32.h"
@@ -21,6 +22,8 @@ constexpr int32_t kMinimumHeight = 480;
 constexpr UINT kMarqueeMs = 35;
 constexpr int kTabWidth = 150;  // fixed tabs, wide enough for "Mount & import"
 constexpr int kTabHeight = 28;
+constexpr int kHeaderTextChars = 128;
+constexpr int kHeaderTextInset = 8;
 
 constexpr std::array<const wchar_t*, 3> kTabNames{L"Mount & import", L"Files", L"Disk tools"};
 constexpr std::array<const wchar_t*, 4> kColumns{L"Name", L"Type", L"Size", L"Modified / source"};
@@ -214,19 +217,21 @@ void MediaWindow::fillList()
 {
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     ListView_DeleteAllItems(list_);
-    if (!manager_.recentMode() && manager_.currentDrive() == 2) {
-        const std::vector<MediaListRow> rows = folderRows(manager_.entries());
-        for (size_t row = 0; row < rows.size(); ++row) {
-            const std::array<const std::wstring*, 4> cells{&rows[row].name, &rows[row].type, &rows[row].size,
-                                                           &rows[row].modified};
-            LVITEMW item{};
-            item.mask = LVIF_TEXT;
-            item.iItem = static_cast<int>(row);
-            item.pszText = const_cast<wchar_t*>(cells[0]->c_str());
-            const int index = ListView_InsertItem(list_, &item);
-            for (int column = 1; column < 4; ++column)
-                ListView_SetItemText(list_, index, column, const_cast<wchar_t*>(cells[column]->c_str()));
-        }
+    std::vector<MediaListRow> rows;
+    if (manager_.recentMode())
+        rows = recentRows(manager_.recentItems());
+    else if (manager_.currentDrive() == 2)
+        rows = folderRows(manager_.entries());
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const std::array<const std::wstring*, 4> cells{&rows[row].name, &rows[row].type, &rows[row].size,
+                                                       &rows[row].modified};
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = static_cast<int>(row);
+        item.pszText = const_cast<wchar_t*>(cells[0]->c_str());
+        const int index = ListView_InsertItem(list_, &item);
+        for (int column = 1; column < 4; ++column)
+            ListView_SetItemText(list_, index, column, const_cast<wchar_t*>(cells[column]->c_str()));
     }
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list_, nullptr, TRUE);
@@ -237,14 +242,47 @@ void MediaWindow::setHint(const std::wstring& text)
     setTextIfChanged(hint_, text);
 }
 
+int MediaWindow::selectedRow() const
+{
+    return ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+}
+
 const DosDirEntry* MediaWindow::selectedEntry() const
 {
-    if (manager_.recentMode())
-        return nullptr;
-    const int selected = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
-    if (selected < 0 || static_cast<size_t>(selected) >= manager_.entries().size())
+    const int selected = selectedRow();
+    if (manager_.recentMode() || selected < 0 || static_cast<size_t>(selected) >= manager_.entries().size())
         return nullptr;
     return &manager_.entries()[static_cast<size_t>(selected)];
+}
+
+const RecentItem* MediaWindow::selectedRecentItem() const
+{
+    const int selected = selectedRow();
+    if (!manager_.recentMode() || selected < 0 || static_cast<size_t>(selected) >= manager_.recentItems().size())
+        return nullptr;
+    return &manager_.recentItems()[static_cast<size_t>(selected)];
+}
+
+LRESULT MediaWindow::drawListHeader(const NMCUSTOMDRAW& draw) const
+{
+    if (draw.dwDrawStage == CDDS_PREPAINT)
+        return CDRF_NOTIFYITEMDRAW;
+    if (draw.dwDrawStage != CDDS_ITEMPREPAINT)
+        return CDRF_DODEFAULT;
+    wchar_t text[kHeaderTextChars + 1] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = kHeaderTextChars;
+    Header_GetItem(draw.hdr.hwndFrom, static_cast<int>(draw.dwItemSpec), &item);
+    FillRect(draw.hdc, &draw.rc, themeBrush(themeColour(theme::Field)));
+    FrameRect(draw.hdc, &draw.rc, themeBrush(themeColour(theme::Frame)));
+    SetTextColor(draw.hdc, themeColour(theme::Text));
+    SetBkMode(draw.hdc, TRANSPARENT);
+    RECT textRect = draw.rc;
+    textRect.left += MulDiv(kHeaderTextInset, dpi_, 96);
+    DrawTextW(draw.hdc, text, -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    return CDRF_SKIPDEFAULT;
 }
 
 LRESULT CALLBACK MediaWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -297,6 +335,8 @@ LRESULT MediaWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             onCommand_(2029);
             return 0;
         }
+        if (header->hwndFrom == ListView_GetHeader(list_) && header->code == NM_CUSTOMDRAW)
+            return drawListHeader(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
         return DefWindowProcW(window_, message, wParam, lParam);
     }
     case WM_COMMAND: {

@@ -1,12 +1,14 @@
 // The Drives and Media window: header, drive buttons, three tabs of command buttons,
-// status and location lines, the list of a C: folder, hint line and progress bar. Made
-// on first use and hidden, never destroyed, when the user closes it.
+// status and location lines, the list of a C: folder or of recent media, hint line and
+// progress bar. Made on first use and hidden, never destroyed, when the user closes it.
 #pragma once
 
 #include "ui/media_manager.h"
 #include "ui/media_window_layout.h"
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdint>
 #include <functional>
@@ -48,14 +50,18 @@ public:
     MediaTab tab() const;
     void selectTab(MediaTab tab);
     HWND button(int32_t id) const;
-    // The list's selected folder entry, or nothing.
+    // The list's selected entry of the C: folder; nothing when none is or in recent mode.
     const DosDirEntry* selectedEntry() const;
+    // The list's selected recent item in recent mode, or nothing.
+    const RecentItem* selectedRecentItem() const;
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     HWND createControl(const wchar_t* className, const std::wstring& text, DWORD style, int32_t id);
+    int selectedRow() const;
+    LRESULT drawListHeader(const NMCUSTOMDRAW& draw) const;
     void createControls();
 
     HWND owner_;

@@ -1,5 +1,6 @@
 // The program's entry: OLE, GDI+ and common controls, the command line, the data
 // folder, and the one main window run until it closes.
+#include "selftest/setup_failure.h"
 #include "ui/command_line.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/main_window_win32.h"
@@ -11,11 +12,7 @@
 #include <ole2.h>
 #include <shellapi.h>
 
-#include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -47,21 +44,6 @@ std::vector<std::wstring> commandLineWords()
     return result;
 }
 
-// A self-test set-up failure goes to "failure.txt" in the given folder, or to standard
-// error when that folder does not exist; there is no message box.
-int32_t failSelfTestSetUp(const std::wstring& folder, const char* text)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(folder), error)) {
-        std::ofstream failure(std::filesystem::path(folder) / L"failure.txt", std::ios::binary | std::ios::trunc);
-        failure << text << '\n';
-        if (failure.flush())
-            return 1;
-    }
-    std::fprintf(stderr, "%s\n", text);
-    return 1;
-}
-
 int32_t runProgram(HINSTANCE instance, int showCommand)
 {
     const std::wstring appFolder = applicationFolder();
@@ -71,7 +53,7 @@ int32_t runProgram(HINSTANCE instance, int showCommand)
     case StartMode::BadCommandLine:
         return kExitBadCommandLine;
     case StartMode::SelfTest:
-        return failSelfTestSetUp(command.folder, kSelfTestUnavailable);
+        return reportSetUpFailure(command.folder, kSelfTestUnavailable);
     case StartMode::PreviewData:
         dataFolder = preparePreviewDataFolder(command.folder);
         markMediaHintSeen(dataFolder);

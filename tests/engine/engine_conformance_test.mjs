@@ -222,7 +222,7 @@ async function mouseDriverLoaded(t) {
     const disk = hardDiskCopy(dir);
     const image = disk + PARTITION;
     execFileSync('mcopy', ['-o', '-i', image, path.join(kitAssets, 'mouse', 'CTMOUSE.EXE'), '::CTMOUSE.EXE'], { env: mtoolsEnv });
-    execFileSync('mcopy', ['-o', '-i', image, path.join(binaryDir, 'testasm', 'mprobe.bin'), '::MPROBE.COM'], { env: mtoolsEnv });
+    execFileSync('mcopy', ['-o', '-i', image, path.join(binaryDir, 'MPROBE.COM'), '::MPROBE.COM'], { env: mtoolsEnv });
     const engine = await started(t);
     assert.equal((await engine.request(Op.Mount, mountPayload(2, true, disk))).ok, 1);
     await engine.runUntilText(promptShown('C:\\>'));
@@ -284,6 +284,29 @@ test('INT 33h sees the serial mouse move both ways and its buttons, the same byt
         hashes.push(engine.hash.digest('hex'));
     }
     assert.equal(hashes[0], hashes[1]);
+});
+
+// The self-test's Ctrl probe on C: under the 80486's BIOS: Ctrl held, two C keystrokes,
+// the release, then Ctrl+C typed as Ctrl around C reaches it as character 3.
+test('the Ctrl probe sees Ctrl held, two Cs, the release and Ctrl+C as character 3', kit, async (t) => {
+    const disk = hardDiskCopy(scratch(t));
+    execFileSync('mcopy', ['-o', '-i', disk + PARTITION, path.join(binaryDir, 'CPROBE.COM'), '::CPROBE.COM'], { env: mtoolsEnv });
+    const engine = await started(t, 80486);
+    assert.equal((await engine.request(Op.Mount, mountPayload(2, true, disk))).ok, 1);
+    await engine.runUntilText(promptShown('C:\\>'));
+    const keys = async (codes) => { for (const code of codes) { await engine.key(code); await engine.runSlice(); } };
+    await engine.type('cls\rcprobe\r');
+    await engine.runUntilText(lineStarting('CTRL_READY'));
+    await keys([0x1D]);
+    await engine.runUntilText(lineStarting('CTRL_DOWN'));
+    await keys([0x2E, 0xAE, 0x2E, 0xAE]);
+    await engine.runUntilText(lineStarting('CTRL_TEXT'));
+    await keys([0x9D]);
+    await engine.runUntilText(lineStarting('CTRL_UP'));
+    await keys([0x1D, 0x2E, 0xAE, 0x9D]);
+    await engine.runUntilText(lineStarting('CTRL_PASS'));
+    const lines = engine.last.text.split('\n').map((l) => l.trimEnd()).filter((l) => l.length > 0);
+    assert.deepEqual(lines.slice(1, 9), ['CTRL_READY', 'CTRL_DOWN', 'K=2E03', 'K=2E03', 'CTRL_TEXT', 'CTRL_UP', 'K=2E03', 'CTRL_PASS']);
 });
 
 test('the bridge device reports the guest request and hands it the reply', guest, async (t) => {

@@ -630,7 +630,9 @@ TEST_F(OpenWindow, CtrlPressedUnderAPanelNeverReachesTheGuest)
     const uint64_t before = window->status().keysDelivered;
     bool held = false;
     // Each step a timer period apart, so the window's ticks run while Ctrl is down.
-    std::vector<windowtest::PanelStep> steps{[&](HWND) { ctrl(true); }};
+    // The panel takes the focus first: a focus change resyncs Wine's key state from X.
+    std::vector<windowtest::PanelStep> steps{[](HWND panel) { SetForegroundWindow(panel); }, [](HWND) {},
+                                             [&](HWND) { ctrl(true); }};
     for (int i = 0; i < 15; ++i)
         steps.push_back([&](HWND) { held = held || (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; });
     steps.push_back([&](HWND) { ctrl(false); });

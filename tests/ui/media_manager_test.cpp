@@ -355,12 +355,40 @@ TEST_F(MediaManagerTest, ClearRecentEmptiesTheListsAndShowsRecentMode)
 {
     status.recentMedia[0] = {L"a.img"};
     manager.onTick(status);
+    manager.showRecent();
+    ASSERT_EQ(manager.recentItems().size(), 1u);
     manager.startOperation(request(MediaRequestKind::ClearRecent));
     promises.back().set_value(ok());
+    const int fills = view.listFills;
     manager.onTick(status);
     // The tick copies the session's lists first; the result empties the copy.
     EXPECT_TRUE(manager.status().recentMedia[0].empty());
     EXPECT_TRUE(manager.recentMode());
+    EXPECT_TRUE(manager.recentItems().empty());
+    EXPECT_EQ(view.listFills, fills + 1);
+}
+
+TEST_F(MediaManagerTest, TheRecentListIsTakenFromTheSnapshotWhenItIsShown)
+{
+    status.recentMedia[static_cast<size_t>(RecentMediaList::HardDisk)] = {L"C:\\disks\\c.img"};
+    status.recentMedia[static_cast<size_t>(RecentMediaList::Floppy)] = {L"C:\\floppies\\new.img", L"C:\\old.img"};
+    manager.onTick(status);
+    manager.showRecent();
+    EXPECT_TRUE(manager.recentMode());
+    EXPECT_EQ(view.listFills, 1);
+    const std::vector<RecentItem> shown{{0, L"C:\\floppies\\new.img"}, {0, L"C:\\old.img"}, {1, L"C:\\disks\\c.img"}};
+    EXPECT_EQ(manager.recentItems(), shown);
+
+    status.recentMedia[static_cast<size_t>(RecentMediaList::Archive)] = {L"C:\\games.zip"};
+    manager.onTick(status);
+    EXPECT_EQ(manager.recentItems(), shown) << "a tick does not change the rows on show";
+    manager.showRecent();
+    EXPECT_EQ(manager.recentItems().size(), 4u);
+    EXPECT_EQ(manager.recentItems().back(), (RecentItem{4, L"C:\\games.zip"}));
+
+    manager.startOperation(request(MediaRequestKind::ListFolder));
+    answer(ok(L"", "C:\\"));
+    EXPECT_FALSE(manager.recentMode()) << "a listing returns to folder mode";
 }
 
 TEST_F(MediaManagerTest, UpAndOpenFolderListTheFolderAboveOrBelow)

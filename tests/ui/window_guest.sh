@@ -41,7 +41,7 @@ export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 c_drive="$data/HardDisk.img@@$((63 * 512))"
 cp "$build/assets/dos/system20.img" "$data/HardDisk.img"
 cp "$build/testasm/kprobe.bin" "$data/KPROBE.COM"
-cp "$build/testasm/mprobe.bin" "$data/MPROBE.COM"
+cp "$build/MPROBE.COM" "$data/MPROBE.COM"
 mcopy -i "$c_drive" "$data/KPROBE.COM" "$data/MPROBE.COM" ::/ || fail "could not put the probes on C:"
 
 ws_start "$build" "$data"

@@ -1,4 +1,4 @@
-// The mouse probe (asm/mprobe.asm) in our emulated PC on the guest kit's C: with its
+// The mouse probe (selftest/probes/mprobe.asm) in our emulated PC on the guest kit's C: with its
 // mouse driver: it reports the motion and both buttons that pcrun's serial mouse sends,
 // passes only after seeing them all, and says so when no driver is loaded.
 #ifndef _WIN32
@@ -36,7 +36,7 @@ protected:
             image = prepared;
         }
         const fs::path probe = dir_ / "MPROBE.COM";
-        fs::copy_file(testsupport::testAsm("mprobe"), probe, fs::copy_options::overwrite_existing);
+        fs::copy_file(testsupport::binaryDir() / "MPROBE.COM", probe, fs::copy_options::overwrite_existing);
         const auto import = runShell(q(testsupport::binaryDir() / "tools/diskfs/diskfs") + " import " + q(image) +
                                      " 'C:\\' " + q(probe) + " 2>&1");
         EXPECT_EQ(import.status, 0) << import.output;
