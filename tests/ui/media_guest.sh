@@ -32,6 +32,7 @@ driver="$build/tools/ui-driver/ui-driver.exe"
 [ -f "$driver" ] || { echo "media_guest: $driver is not built"; exit 1; }
 artifacts="$build/artifacts/media"
 mkdir -p "$artifacts"
+rm -f "$artifacts"/failed-*.png
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
 
 main_class=Oxbrin5150PrivateDesktop
@@ -103,6 +104,9 @@ shoot_media() {  # FILE
 start_program() {  # DATA_DIR
   ws_start "$build" "$1"
   ws_find_window 240 || return 1
+  # The screen is read in the client area as Windows has it: a window manager's frame and the
+  # menu bar lie outside it.
+  read -r ws_x ws_y ws_w ws_h < <(drv rect "$main_class") || return 1
   ws_shot="$artifacts/screen.png"
   ws_wait_screen prompt 240 || return 1
 }
