@@ -68,11 +68,62 @@ DiskImage Fat16Volume::takeImage()
     return std::move(image_);
 }
 
+void Fat16Volume::keepFolderStructureOnly()
+{
+    if (!bytes_)
+        return;
+    std::vector<uint32_t> folders;
+    collectFolderClusters(0, folders);
+    heldPrefix_.assign(bytes_, bytes_ + dataOffset_);
+    heldClusterIndex_.assign(clusterCount_ + 2, 0);
+    heldClusters_.clear();
+    heldClusters_.reserve(folders.size() * clusterBytes_);
+    for (uint32_t cluster : folders) {
+        const uint8_t* data = bytes_ + clusterOffset(cluster);
+        heldClusters_.insert(heldClusters_.end(), data, data + clusterBytes_);
+        heldClusterIndex_[cluster] = static_cast<uint32_t>(heldClusters_.size() / clusterBytes_);
+    }
+    image_ = DiskImage();
+    bytes_ = nullptr;
+    writable_ = nullptr;
+}
+
+// Every cluster of the folder's subfolders, depth first (the tree check bounds the walk).
+void Fat16Volume::collectFolderClusters(uint32_t folder, std::vector<uint32_t>& clusters) const
+{
+    walkSlots(folder, [&](uint64_t slot) {
+        const uint8_t* entry = entryAt(slot);
+        if (entry[0] == kEndOfFolder)
+            return true;
+        if (entry[0] == kDotEntry || entry[0] == kDeleted || (entry[kEntryAttribute] & kAttrVolumeLabel) ||
+            !(entry[kEntryAttribute] & kAttrFolder))
+            return false;
+        uint32_t first = entryFirstCluster(slot);
+        std::vector<uint32_t> chain = clusterChain(first);
+        clusters.insert(clusters.end(), chain.begin(), chain.end());
+        collectFolderClusters(first, clusters);
+        return false;
+    });
+}
+
 const uint8_t* Fat16Volume::bytesAt(uint64_t offset, uint64_t length) const
 {
     if (offset > size_ || length > size_ - offset)
         throw std::out_of_range("C: image access out of range");
-    return bytes_ + offset;
+    return bytes_ ? bytes_ + offset : heldBytesAt(offset, length);
+}
+
+const uint8_t* Fat16Volume::heldBytesAt(uint64_t offset, uint64_t length) const
+{
+    if (offset + length <= heldPrefix_.size())
+        return heldPrefix_.data() + offset;
+    if (offset >= dataOffset_) {
+        uint64_t cluster = (offset - dataOffset_) / clusterBytes_ + 2;
+        uint64_t within = offset - clusterOffset(static_cast<uint32_t>(cluster));
+        if (cluster < heldClusterIndex_.size() && heldClusterIndex_[cluster] != 0 && within + length <= clusterBytes_)
+            return heldClusters_.data() + (heldClusterIndex_[cluster] - 1) * clusterBytes_ + within;
+    }
+    throw std::logic_error("only the folder structure of this C: image is held");
 }
 
 uint8_t* Fat16Volume::mutableBytesAt(uint64_t offset, uint64_t length)

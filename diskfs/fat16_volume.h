@@ -73,6 +73,11 @@ public:
 
     // Moves the (changed) image out of an owning volume.
     DiskImage takeImage();
+    // Copies what folder listings and path resolution read (everything before the data
+    // area and every folder's clusters) and lets go of the image, which may then change
+    // or go away. Reading a file's data afterwards, or changing anything, throws
+    // std::logic_error.
+    void keepFolderStructureOnly();
 
     uint64_t fatOffset() const { return fatOffset_; }
     uint64_t fatBytes() const { return fatBytes_; }
@@ -154,6 +159,8 @@ private:
         return false;
     }
     const uint8_t* bytesAt(uint64_t offset, uint64_t length) const;
+    const uint8_t* heldBytesAt(uint64_t offset, uint64_t length) const;
+    void collectFolderClusters(uint32_t folder, std::vector<uint32_t>& clusters) const;
     uint8_t* mutableBytesAt(uint64_t offset, uint64_t length);
     uint16_t read16(uint64_t offset) const;
     uint32_t read32(uint64_t offset) const;
@@ -171,6 +178,13 @@ private:
     const uint8_t* bytes_ = nullptr;   // the image, owned or viewed
     uint8_t* writable_ = nullptr;      // null for a read-only view
     uint64_t size_ = 0;
+
+    // What keepFolderStructureOnly kept: the bytes before the data area, and the
+    // clusters of every folder (heldClusterIndex_ gives each one's place plus one, 0 when
+    // it is not held).
+    std::vector<uint8_t> heldPrefix_;
+    std::vector<uint8_t> heldClusters_;
+    std::vector<uint32_t> heldClusterIndex_;
 
     uint64_t fatOffset_ = 0;
     uint64_t fatBytes_ = 0;

@@ -8,6 +8,9 @@ export const MAX_HEIGHT = 480;
 const TEXT_ROWS = 25;
 const TEXT_COLUMNS = 80;
 const CURSOR_BLINK_MS = 266;
+// In a text state's numbers: the cursor's address, start and end lines, then the blink phase.
+const CURSOR_NUMBERS_AT = 7;
+const BLINK_NUMBER_AT = 10;
 
 // ImageData for v86's graphics renderer in Node.
 export function installImageData() {
@@ -21,6 +24,8 @@ export function installImageData() {
     };
 }
 
+function view(array) { return Buffer.from(array.buffer, array.byteOffset, array.byteLength); }
+
 function rgbaToPixel(v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF); }
 
 export class Display {
@@ -29,13 +34,25 @@ export class Display {
         this.height = 0;
         this.pixels = new Uint32Array(0);
         this.lastTextState = null;
+        this.textNumbers = new Int32Array(11);
+        this.work = null;
     }
 
-    // Renders the current picture into this.pixels; returns nothing.
+    // Renders the current picture into this.pixels; false when the picture is known to
+    // be the one rendered last time.
     render(vga, nowMs) {
         vga.screen_fill_buffer();   // also what moves the vertical-retrace bit
-        if (vga.graphical_mode) this.renderGraphics(vga);
-        else this.renderText(vga, nowMs);
+        if (vga.graphical_mode) {
+            this.renderGraphics(vga);
+            return true;
+        }
+        return this.renderText(vga, nowMs);
+    }
+
+    // A picture-sized work area, kept from one frame to the next.
+    scratch(length) {
+        if (!this.work || this.work.length !== length) this.work = new Uint32Array(length);
+        return this.work;
     }
 
     resize(width, height) {
@@ -55,7 +72,7 @@ export class Display {
             this.pixels.fill(0);
             return;
         }
-        const full = new Uint32Array(w * h);
+        const full = this.scratch(w * h).fill(0);
         const layers = vga.svga_enabled
             ? [{ image_data: vga.image_data, screen_x: 0, screen_y: 0, buffer_x: 0, buffer_y: 0, buffer_width: w, buffer_height: h }]
             : vga.layers;
@@ -93,67 +110,108 @@ export class Display {
         }
     }
 
-    // Everything a text picture depends on; the picture is redrawn only when it changes.
+    // Everything a text picture depends on, as views of the adapter's memory (not copies);
+    // the picture is redrawn only when it changes.
     textState(vga, blinkOn) {
         const rowBytes = 2 * Math.max(vga.max_cols, 2 * vga.offset_register);
         const start = (vga.start_address << 1) & 0x3FFFF;
         const end = Math.min(0x40000, start + rowBytes * vga.max_rows);
-        const numbers = Buffer.from(new Int32Array([vga.max_cols, vga.max_rows, vga.max_scan_line, vga.start_address,
-            vga.offset_register, vga.attribute_mode, vga.dac_mask, vga.cursor_address, vga.cursor_scanline_start,
-            vga.cursor_scanline_end, blinkOn ? 1 : 0]).buffer);
-        return [numbers, Buffer.from(vga.vga_memory.subarray(start, end)), Buffer.from(vga.dac_map),
-            Buffer.from(vga.vga256_palette.buffer, vga.vga256_palette.byteOffset, 64 * 4),
-            Buffer.from(vga.plane2.subarray(0, 256 * 32))];
+        const numbers = this.textNumbers;
+        [vga.max_cols, vga.max_rows, vga.max_scan_line, vga.start_address, vga.offset_register, vga.attribute_mode,
+            vga.dac_mask, vga.cursor_address, vga.cursor_scanline_start, vga.cursor_scanline_end, blinkOn ? 1 : 0]
+            .forEach((value, i) => { numbers[i] = value; });
+        return [view(numbers), view(vga.vga_memory.subarray(start, end)), view(vga.dac_map),
+            view(vga.vga256_palette.subarray(0, 64)), view(vga.plane2.subarray(0, 256 * 32))];
     }
 
+    // Returns false when nothing the text picture depends on changed since the last call.
+    // When only characters, attributes, the cursor or the blink phase changed, only the
+    // cells concerned are drawn again.
     renderText(vga, nowMs) {
-        const blinkPhase = Math.floor(nowMs / CURSOR_BLINK_MS) % 2 === 0;
-        const state = this.textState(vga, blinkPhase);
-        if (this.lastTextState && state.every((part, i) => part.equals(this.lastTextState[i]))) return;
-        this.lastTextState = state.map((part) => Buffer.from(part));
+        const blinkOn = Math.floor(nowMs / CURSOR_BLINK_MS) % 2 === 0;
+        const state = this.textState(vga, blinkOn);
+        const last = this.lastTextState;
+        if (last && state.every((part, i) => part.equals(last[i]))) return false;
         const cols = Math.max(1, Math.min(vga.max_cols, MAX_WIDTH / 8));
         const rows = Math.max(1, vga.max_rows);
         const cellHeight = (vga.max_scan_line & 31) + 1;
         const w = cols * 8;
-        const full = new Uint32Array(w * rows * cellHeight);
-        const mem = vga.vga_memory;
-        const font = vga.plane2;
-        const palette = vga.vga256_palette;
-        const blinkOn = Math.floor(nowMs / CURSOR_BLINK_MS) % 2 === 0;
+        const h = rows * cellHeight;
+        const direct = w <= MAX_WIDTH && h <= MAX_HEIGHT;
+        const rowBytes = 2 * Math.max(vga.max_cols, 2 * vga.offset_register);
+        const cells = state[1];
+        const inPlace = direct && last && this.width === w && this.height === h && cells.length === rowBytes * rows &&
+            cells.length === last[1].length && [2, 3, 4].every((i) => state[i].equals(last[i])) &&
+            state[0].subarray(0, 4 * CURSOR_NUMBERS_AT).equals(last[0].subarray(0, 4 * CURSOR_NUMBERS_AT));
+        let target;
+        if (direct) {
+            this.resize(w, h);
+            target = this.pixels;
+        } else {
+            target = this.scratch(w * h);
+        }
         const blinkEnabled = (vga.attribute_mode & 8) !== 0;
-        const bgMask = blinkEnabled ? 7 : 15;
-        const rowOffset = Math.max(0, 2 * (2 * vga.offset_register - vga.max_cols));
-        const colour = (index) => palette[vga.dac_mask & vga.dac_map[index]] & 0xFFFFFF;
-        let addr = vga.start_address << 1;
-        for (let row = 0; row < rows; row++) {
-            for (let col = 0; col < vga.max_cols; col++, addr += 2) {
-                if (col >= cols) continue;
-                const ch = mem[addr & 0x3FFFF];
-                const attr = mem[(addr | 1) & 0x3FFFF];
-                const fg = colour(attr & 15);
-                const bg = colour((attr >> 4) & bgMask);
-                const hidden = blinkEnabled && (attr & 0x80) !== 0 && !blinkOn;
-                for (let line = 0; line < cellHeight; line++) {
-                    const bits = hidden ? 0 : font[ch * 32 + line];
-                    let o = (row * cellHeight + line) * w + col * 8;
-                    for (let bit = 7; bit >= 0; bit--) full[o++] = (bits >> bit) & 1 ? fg : bg;
+        const draw = this.cellPainter(vga, target, w, cellHeight, blinkOn);
+        if (inPlace) {
+            const blinkFlipped = blinkEnabled && state[0].readInt32LE(4 * BLINK_NUMBER_AT) !== last[0].readInt32LE(4 * BLINK_NUMBER_AT);
+            const oldCursor = this.cursorCell(vga, last[0].readInt32LE(4 * CURSOR_NUMBERS_AT), rows, cols);
+            for (let row = 0; row < rows; row++) {
+                for (let col = 0; col < cols; col++) {
+                    const at = row * rowBytes + 2 * col;
+                    if (cells[at] !== last[1][at] || cells[at + 1] !== last[1][at + 1] ||
+                        (blinkFlipped && (cells[at + 1] & 0x80) !== 0) || (oldCursor && oldCursor.row === row && oldCursor.col === col)) {
+                        draw(row, col, cells[at], cells[at + 1]);
+                    }
                 }
             }
-            addr += rowOffset;
+        } else {
+            let addr = vga.start_address << 1;
+            const mem = vga.vga_memory;
+            for (let row = 0; row < rows; row++, addr += rowBytes) {
+                for (let col = 0; col < cols; col++) draw(row, col, mem[(addr + 2 * col) & 0x3FFFF], mem[(addr + 2 * col + 1) & 0x3FFFF]);
+            }
         }
-        this.drawCursor(vga, full, w, cols, rows, cellHeight, blinkOn);
-        this.fitInto(full, w, rows * cellHeight);
+        this.lastTextState = state.map((part) => Buffer.from(part));
+        this.drawCursor(vga, target, w, cols, rows, cellHeight, blinkOn);
+        if (!direct) this.fitInto(target, w, h);
+        return true;
+    }
+
+    // Draws one character cell into `target`, a picture `w` pixels wide.
+    cellPainter(vga, target, w, cellHeight, blinkOn) {
+        const font = vga.plane2;
+        const palette = vga.vga256_palette;
+        const blinkEnabled = (vga.attribute_mode & 8) !== 0;
+        const bgMask = blinkEnabled ? 7 : 15;
+        const colour = (index) => palette[vga.dac_mask & vga.dac_map[index]] & 0xFFFFFF;
+        return (row, col, ch, attr) => {
+            const fg = colour(attr & 15);
+            const bg = colour((attr >> 4) & bgMask);
+            const hidden = blinkEnabled && (attr & 0x80) !== 0 && !blinkOn;
+            for (let line = 0; line < cellHeight; line++) {
+                const bits = hidden ? 0 : font[ch * 32 + line];
+                let o = (row * cellHeight + line) * w + col * 8;
+                for (let bit = 7; bit >= 0; bit--) target[o++] = (bits >> bit) & 1 ? fg : bg;
+            }
+        };
+    }
+
+    // The row and column of the cursor at `address`; null when it is off the picture.
+    cursorCell(vga, address, rows, cols) {
+        const stride = Math.max(vga.max_cols, 2 * vga.offset_register);
+        const offset = address - vga.start_address;
+        if (offset < 0) return null;
+        const row = Math.floor(offset / stride);
+        const col = offset % stride;
+        return row < rows && col < cols ? { row, col } : null;
     }
 
     drawCursor(vga, full, w, cols, rows, cellHeight, blinkOn) {
         const start = vga.cursor_scanline_start;
         if (!blinkOn || (start & 0x20) !== 0) return;
-        const stride = Math.max(vga.max_cols, 2 * vga.offset_register);
-        const offset = vga.cursor_address - vga.start_address;
-        if (offset < 0) return;
-        const row = Math.floor(offset / stride);
-        const col = offset % stride;
-        if (row >= rows || col >= cols) return;
+        const cell = this.cursorCell(vga, vga.cursor_address, rows, cols);
+        if (!cell) return;
+        const { row, col } = cell;
         const attr = vga.vga_memory[((vga.cursor_address << 1) | 1) & 0x3FFFF];
         const fg = vga.vga256_palette[vga.dac_mask & vga.dac_map[attr & 15]] & 0xFFFFFF;
         const last = Math.min(vga.cursor_scanline_end & 31, cellHeight - 1);

@@ -9,7 +9,7 @@ import { installImageData } from './display.mjs';
 import { profileFor } from './profiles.mjs';
 import { Op, writeAll, encodeResponse } from './protocol.mjs';
 import { RequestReader } from './request_reader.mjs';
-import { loadWriteGuard } from './write_guard.mjs';
+import { loadHandlerCode } from './resident_handlers.mjs';
 
 const engineDir = path.dirname(fileURLToPath(import.meta.url));
 const STDOUT = 1;
@@ -28,6 +28,10 @@ function startDateMs() {
     return now.getTime() - now.getTimezoneOffset() * 60000;
 }
 
+function residentCode(engineDir) {
+    return { writeGuard: loadHandlerCode(engineDir, 'write-guard.bin'), idleGate: loadHandlerCode(engineDir, 'idle-gate.bin') };
+}
+
 async function main() {
     const model = Number(process.argv[2]);
     const profile = profileFor(model);
@@ -41,7 +45,7 @@ async function main() {
     const wasmModule = await WebAssembly.compile(fs.readFileSync(path.join(engineDir, 'v86', 'v86.wasm')));
     const readBytes = (name) => { const b = fs.readFileSync(path.join(engineDir, 'bios', name)); return b.buffer.slice(b.byteOffset, b.byteOffset + b.byteLength); };
     const { EngineSession } = await import('./engine_session.mjs');
-    const session = new EngineSession({ V86, wasmModule, bios: readBytes('bios.bin'), vgaBios: readBytes('vgabios-stdvga.bin'), writeGuardCode: loadWriteGuard(engineDir), profile, clock });
+    const session = new EngineSession({ V86, wasmModule, bios: readBytes('bios.bin'), vgaBios: readBytes('vgabios-stdvga.bin'), residentCode: residentCode(engineDir), profile, clock });
 
     const send = (result) => {
         const { fields, blocks } = session.response(result);

@@ -20,8 +20,8 @@ export const OK_DISK_SAVE_FAILED = 2;
 function log(message) { process.stderr.write(`engine: ${message}\n`); }
 
 export class EngineSession {
-    constructor({ V86, wasmModule, bios, vgaBios, writeGuardCode, profile, clock }) {
-        this.runtime = { V86, wasmModule, bios, vgaBios, writeGuardCode, profile, clock };
+    constructor({ V86, wasmModule, bios, vgaBios, residentCode, profile, clock }) {
+        this.runtime = { V86, wasmModule, bios, vgaBios, residentCode, profile, clock };
         this.clock = clock;
         this.drives = [null, null, null];       // DiskImage per drive index
         this.hardDisk = new DriveDisk();        // what the machine holds as C:
@@ -142,8 +142,8 @@ export class EngineSession {
         this.machine.runUntil(endMs);
         const audio = new Int16Array(samples);
         this.speaker.render(audio, first * MS_PER_SAMPLE);
-        this.machine.renderInto(this.display);
-        return { ok: true, audio, rendered: true };
+        const changed = this.machine.renderInto(this.display);
+        return { ok: true, audio, rendered: true, changed };
     }
 
     // Flushes every image; false when one failed (the others are still written).
@@ -223,15 +223,17 @@ export class EngineSession {
     response(result) {
         const blocks = {};
         if (result.audio) blocks.audio = result.audio;
-        if (result.rendered) {
-            const d = this.display;
-            const sizeChanged = d.width !== this.sent.width || d.height !== this.sent.height;
+        // A picture known to be unchanged needs no comparison, and neither does its text.
+        const d = this.display;
+        const sizeChanged = d.width !== this.sent.width || d.height !== this.sent.height;
+        if (result.rendered && (result.changed || sizeChanged || !this.sent.pixels)) {
             const bytes = d.width * d.height * 4;
             if (bytes > 0 && bytes <= MAX_PIXEL_BYTES && (sizeChanged || !this.sent.pixels || !samePixels(this.sent.pixels, d.pixels))) {
                 blocks.pixels = d.pixels;
                 this.sent.width = d.width;
                 this.sent.height = d.height;
-                this.sent.pixels = d.pixels.slice();
+                if (this.sent.pixels && this.sent.pixels.length === d.pixels.length) this.sent.pixels.set(d.pixels);
+                else this.sent.pixels = d.pixels.slice();
             }
             const text = textScreen(this.machine.vga);
             if (text && (!this.sent.text || !text.equals(this.sent.text))) {

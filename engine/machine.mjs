@@ -4,7 +4,9 @@
 // calls, so runs do not depend on host timing.
 import { BRIDGE_PORT_CONTROL, BRIDGE_PORT_DATA } from './bridge_device.mjs';
 import { floppyGeometry } from './disk_image.mjs';
-import { WriteGuard } from './write_guard.mjs';
+import { IdleGate, IDLE_PORT, KEYBOARD_VECTOR } from './idle_gate.mjs';
+import { ResidentHandlers } from './resident_handlers.mjs';
+import { WriteGuard, DISK_VECTOR } from './write_guard.mjs';
 
 const BATCH_END_INSTRUCTIONS = 200003;   // more than one main-loop batch
 const TIMER_GRAIN_MS = 1;
@@ -42,7 +44,7 @@ export async function createMachine(options) {
 }
 
 export class Machine {
-    constructor(emulator, { profile, clock, speaker, bridge, mouse, drives, writeGuardCode }) {
+    constructor(emulator, { profile, clock, speaker, bridge, mouse, drives, residentCode }) {
         this.emulator = emulator;
         this.cpu = emulator.v86.cpu;
         this.vga = this.cpu.devices.vga;
@@ -54,13 +56,18 @@ export class Machine {
         this.batchEndMs = 0;     // a port or video access after this ends the batch
         this.pendingCode = [];
         clock.attach(this.cpu.instruction_counter, profile.instructionsPerSecond);
+        this.idleGate = new IdleGate(this.cpu, clock);
         this.hookCompiler();
         this.hookTimers();
         this.hookPorts();
         this.hookVideoMemory();
         this.hookSerial();
         const hardDisk = drives[2];
-        this.writeGuard = new WriteGuard(this.cpu, writeGuardCode, () => !!hardDisk && !hardDisk.writable);
+        this.writeGuard = new WriteGuard(this.cpu, () => !!hardDisk && !hardDisk.writable);
+        this.residentHandlers = new ResidentHandlers(this.cpu, [
+            { vector: DISK_VECTOR, code: residentCode.writeGuard },
+            { vector: KEYBOARD_VECTOR, code: residentCode.idleGate },
+        ]);
         for (const i of [0, 1]) if (drives[i]) this.fitFloppyGeometry(i, drives[i]);
         bridge.reset();
     }
@@ -94,15 +101,18 @@ export class Machine {
         this.pendingCode.length = 0;
     }
 
-    // Each port access costs emulated time and may end the batch at the slice end.
-    // Wide accesses to ports without a wide handler are split into bytes, as the ISA
-    // bus does. Speaker writes are time-stamped; the bridge device answers its ports.
+    // Each port access costs emulated time and may end the batch at the slice end; the
+    // idle gate's question is free and is no guest activity. Wide accesses to ports
+    // without a wide handler are split into bytes, as the ISA bus does. Speaker writes
+    // are time-stamped; the bridge device answers its ports.
     hookPorts() {
         const io = this.cpu.io;
         const clock = this.clock;
         const speaker = this.speaker;
         const bridge = this.bridge;
+        const idleGate = this.idleGate;
         const afterAccess = () => {
+            idleGate.activity();
             clock.portAccess();
             if (clock.now() >= this.batchEndMs) clock.endBatch(BATCH_END_INSTRUCTIONS);
         };
@@ -123,7 +133,11 @@ export class Machine {
         const write16 = io.port_write16.bind(io);
         const read32 = io.port_read32.bind(io);
         const write32 = io.port_write32.bind(io);
-        io.port_read8 = (port) => { const v = read8(port); afterAccess(); return v; };
+        io.port_read8 = (port) => {
+            const v = read8(port);
+            if (port !== IDLE_PORT) afterAccess();
+            return v;
+        };
         io.port_write8 = (port, value) => {
             if (SPEAKER_PORTS.has(port)) speaker.write(clock.now(), port, value & 0xFF);
             write8(port, value);
@@ -158,7 +172,9 @@ export class Machine {
     hookVideoMemory() {
         const cpu = this.cpu;
         const clock = this.clock;
+        const idleGate = this.idleGate;
         const afterAccess = () => {
+            idleGate.activity();
             clock.videoAccess();
             if (clock.now() >= this.batchEndMs) clock.endBatch(BATCH_END_INSTRUCTIONS);
         };
@@ -195,9 +211,15 @@ export class Machine {
     }
 
     // A disk is being read: the boot may have begun.
-    diskRead() { this.writeGuard.check(); }
+    diskRead() {
+        this.idleGate.activity();
+        this.residentHandlers.install();
+    }
 
-    sendKey(code) { this.emulator.bus.send('keyboard-code', code & 0xFF); }
+    sendKey(code) {
+        this.idleGate.activity();
+        this.emulator.bus.send('keyboard-code', code & 0xFF);
+    }
 
     // Runs until the virtual clock reaches endMs (slice ends are absolute, so a batch
     // that overshoots is taken from the next slice).
@@ -210,12 +232,17 @@ export class Machine {
             const wait = cpu.main_loop();
             this.installCompiledCode();
             const now = clock.now();
-            if (cpu.in_hlt[0] && now < endMs) clock.advance(Math.min(Math.max(wait, 0.001), endMs - now));
+            // A halted guest sleeps to its next timer event, the slice end or the mouse's next report.
+            if (cpu.in_hlt[0] && now < endMs) {
+                const mouseDue = Math.max(this.mouse.nextReportDueMs() - now, 0.001);
+                clock.advance(Math.min(Math.max(wait, 0.001), endMs - now, mouseDue));
+            }
             this.mouse.poll(clock.now());
         }
     }
 
-    renderInto(display) { display.render(this.vga, this.clock.now()); }
+    // False when the picture is known to be unchanged.
+    renderInto(display) { return display.render(this.vga, this.clock.now()); }
 
     insertFloppy(index, image) {
         const drive = this.cpu.devices.fdc.drives[index];

@@ -29,7 +29,11 @@ export function writeAll(fd, buffer) {
     }
 }
 
-// One response: the header and the blocks, each length already within its limit.
+// One response buffer, reused: a fresh megabyte per frame keeps the garbage collector busy.
+let responseBuffer = Buffer.allocUnsafe(0);
+
+// One response: the header and the blocks, each length already within its limit. The
+// bytes are valid until the next call.
 export function encodeResponse(fields, blocks) {
     const pixels = blocks.pixels || null;
     const audio = blocks.audio || null;
@@ -42,7 +46,10 @@ export function encodeResponse(fields, blocks) {
     if (pixelBytes > MAX_PIXEL_BYTES || audioBytes > MAX_AUDIO_BYTES || textBytes > MAX_TEXT_BYTES || webBytes > MAX_WEB_REQUEST_BYTES) {
         throw new Error('response block over its limit');
     }
-    const out = Buffer.alloc(HEADER_BYTES + pixelBytes + audioBytes + textBytes + webBytes);
+    const length = HEADER_BYTES + pixelBytes + audioBytes + textBytes + webBytes;
+    if (responseBuffer.length < length) responseBuffer = Buffer.allocUnsafe(Math.max(length, 2 * responseBuffer.length));
+    const out = responseBuffer.subarray(0, length);
+    out.fill(0, 0, HEADER_BYTES);
     const words = [MAGIC, fields.ok, fields.screenWidth, fields.screenHeight, fields.mouseDriverPresent ? 1 : 0,
         fields.diskReads, fields.diskWrites, fields.hardDiskOperations,
         fields.driveOperations[0], fields.driveOperations[1], fields.driveOperations[2], fields.dirtyDrives,

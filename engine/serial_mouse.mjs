@@ -77,6 +77,10 @@ export class SerialMouse {
         this.report();
     }
 
+    // When the next report is due while the mouse has motion or buttons to send; Infinity
+    // when it has none. A guest waiting in HLT is woken for it.
+    nextReportDueMs() { return this.events.length > 0 ? this.nextReportMs : Infinity; }
+
     // Moves the oldest byte into the UART while its receive buffer is free; called
     // again whenever the guest reads the buffer.
     pump() {

@@ -17,4 +17,7 @@ public:
     virtual void setBootDrive(int drive) = 0;
     virtual bool driveDirty(int drive) = 0;
     virtual uint64_t driveOperationCount(int drive) = 0;
+    // Changes whenever the guest may have written to C: and whenever C: is mounted or
+    // released: while it stays the same, C:'s file holds what it held when last flushed.
+    virtual uint64_t hardDiskWriteGeneration() = 0;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "diskfs/disk_image.h"
+#include "diskfs/folder_listing_snapshot.h"
 #include "media/media_backend.h"
 #include "media/media_host.h"
 #include "media/media_request.h"
@@ -79,6 +80,7 @@ private:
     void clearRecent(MediaResult& result);
     void previewZip(const MediaRequest& request, MediaResult& result);
     void runHardDiskOperation(const MediaRequest& request, MediaResult& result, RequestState& state);
+    void listHardDiskFolder(const MediaRequest& request, MediaResult& result, RequestState& state);
     void importIntoHardDisk(const MediaRequest& request, MediaResult& result, RequestState& state);
     std::filesystem::path zipProgram() const;
 
@@ -91,6 +93,15 @@ private:
     StartupPassRunner startupPasses_;
     ZipHelperOptions zipHelper_;
     RequestState* request_ = nullptr;  // the request being carried out, if any
+
+    // C:'s folders as last validated, kept while nothing can have changed C:: no request
+    // that may change it, no failed request, and the same image and write generation.
+    struct HardDiskListing {
+        FolderListingSnapshot snapshot;
+        std::wstring imagePath;
+        uint64_t writeGeneration = 0;
+    };
+    std::optional<HardDiskListing> listing_;
 };
 
 // The data folder's "media.ini" path, and the one drive number the back end uses for

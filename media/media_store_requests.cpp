@@ -27,12 +27,31 @@ bool isHardKind(MediaRequestKind kind)
     return kind == MediaRequestKind::ChangeHardDisk || kind == MediaRequestKind::NewHardDisk;
 }
 
+// Requests after which C:'s content, image or mount may differ.
+bool mayChangeHardDisk(const MediaRequest& request)
+{
+    switch (request.kind) {
+    case MediaRequestKind::ImportFiles:
+    case MediaRequestKind::ImportZip:
+    case MediaRequestKind::ModifyEntry:
+    case MediaRequestKind::ChangeHardDisk:
+    case MediaRequestKind::NewHardDisk:
+        return true;
+    case MediaRequestKind::SetWriteProtection:
+        return request.drive == 2;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 MediaResult MediaStore::handleRequest(const MediaRequest& request)
 {
     MediaResult result;
     RequestState state;
+    if (mayChangeHardDisk(request))
+        listing_.reset();
     // The start-up preparation marks C: released and changed through request_.
     request_ = &state;
     try {
@@ -43,6 +62,7 @@ MediaResult MediaStore::handleRequest(const MediaRequest& request)
     } catch (const std::exception& error) {
         result.ok = false;
         result.message = widenMessage(error.what());
+        listing_.reset();
     }
     request_ = nullptr;
     if (state.released && !mountHardDisk(!status_->drives[2].readOnly))
@@ -236,6 +256,10 @@ void MediaStore::previewZip(const MediaRequest& request, MediaResult& result)
 
 void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& result, RequestState& state)
 {
+    if (request.kind == MediaRequestKind::ListFolder) {
+        listHardDiskFolder(request, result, state);
+        return;
+    }
     const bool changing = request.kind == MediaRequestKind::ImportFiles ||
                           request.kind == MediaRequestKind::ModifyEntry || request.kind == MediaRequestKind::ImportZip;
     DriveState& hardDisk = status_->drives[2];
@@ -247,12 +271,6 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
     fs::path imagePath = hostPathFromWide(hardDisk.imagePath);
 
     switch (request.kind) {
-    case MediaRequestKind::ListFolder: {
-        MappedImageFile image(imagePath);
-        result.entries = listDosFolder(image.view(), request.dosPath);
-        result.dosFolder = request.dosPath;
-        break;
-    }
     case MediaRequestKind::ExportFiles: {
         if (request.paths.size() != 1 ||
             isDestinationWithinFolder(hostPathFromWide(request.paths[0]), hostPathFromWide(dataDir_)))
@@ -278,6 +296,31 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
     if (!mountHardDisk(!hardDisk.readOnly))
         fail("C: could not reopen after the operation. Restart the app.");
     state.released = false;
+}
+
+// A listing validates C: whole only when nothing is kept of it or C: may have changed
+// since: then C: is released (its writes flushed) for the moment of reading its file.
+void MediaStore::listHardDiskFolder(const MediaRequest& request, MediaResult& result, RequestState& state)
+{
+    const DriveState& hardDisk = status_->drives[2];
+    if (!listing_ || listing_->imagePath != hardDisk.imagePath ||
+        listing_->writeGeneration != backend_.hardDiskWriteGeneration()) {
+        listing_.reset();
+        if (!backend_.unmountDrive(0x80))
+            fail("C: could not flush its pending data. No changes were made.");
+        state.released = true;
+        std::optional<FolderListingSnapshot> snapshot;
+        {
+            MappedImageFile image(hostPathFromWide(hardDisk.imagePath));
+            snapshot.emplace(image.view());
+        }
+        if (!mountHardDisk(!hardDisk.readOnly))
+            fail("C: could not reopen after the operation. Restart the app.");
+        state.released = false;
+        listing_ = HardDiskListing{std::move(*snapshot), hardDisk.imagePath, backend_.hardDiskWriteGeneration()};
+    }
+    result.entries = listing_->snapshot.listFolder(request.dosPath);
+    result.dosFolder = request.dosPath;
 }
 
 void MediaStore::importIntoHardDisk(const MediaRequest& request, MediaResult& result, RequestState& state)

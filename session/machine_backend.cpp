@@ -44,7 +44,25 @@ bool MachineBackend::start(const std::vector<uint8_t>& systemRom, const std::vec
     diskServicesRom_ = diskServicesRom;
     driveSlots_ = {};
     running_ = startBackEnd();
+    noteHardDiskChange();  // the counters start again with the new machine or engine
     return running_;
+}
+
+void MachineBackend::noteHardDiskChange()
+{
+    ++hardDiskGeneration_;
+    seenDiskWrites_ = diskWriteCount();
+    seenHardDiskOperations_ = hardDiskOperationCount();
+}
+
+void MachineBackend::noteHardDiskWrites()
+{
+    uint64_t writes = diskWriteCount();
+    uint64_t operations = hardDiskOperationCount();
+    if ((writes != seenDiskWrites_ && operations != seenHardDiskOperations_) || driveDirty(0x80))
+        ++hardDiskGeneration_;
+    seenDiskWrites_ = writes;
+    seenHardDiskOperations_ = operations;
 }
 
 bool MachineBackend::startBackEnd()
@@ -71,6 +89,7 @@ void MachineBackend::stopBackEnd()
         machine_.stop();
     else
         engine_.stop(lastError_);
+    noteHardDiskChange();
 }
 
 void MachineBackend::stop()
@@ -119,6 +138,8 @@ bool MachineBackend::mountDrive(const wchar_t* path, int drive, bool writable)
     int slot = slotIndex(drive);
     if (!path || slot < 0)
         return false;
+    if (drive == 0x80)
+        noteHardDiskChange();
     try {
         bool mounted;
         if (builtIn()) {
@@ -145,6 +166,8 @@ bool MachineBackend::unmountDrive(int drive)
     int slot = slotIndex(drive);
     if (slot < 0)
         return false;
+    if (drive == 0x80)
+        noteHardDiskChange();
     bool done = builtIn() ? machine_.ejectDrive(drive) : engineDriveRequest(AtEngineOp::Unmount, drive);
     if (done)
         driveSlots_[slot] = {};
@@ -209,6 +232,7 @@ void MachineBackend::runSlice(int16_t* samples, int32_t count)
         machine_.renderAudio(samples, count);
         const char* request = machine_.bridgeRequestText();
         serveWebRequest(machine_.bridgeStatus(), request ? request : "");
+        noteHardDiskWrites();
         return;
     }
     uint8_t payload[4];
@@ -225,6 +249,7 @@ void MachineBackend::runSlice(int16_t* samples, int32_t count)
     serveWebRequest(engine_.header().webStatus, engine_.webRequest());
     if (!sliceError.empty())
         lastError_ = sliceError;
+    noteHardDiskWrites();
 }
 
 const uint32_t* MachineBackend::frameBuffer(uint32_t* width, uint32_t* height)
@@ -291,6 +316,7 @@ bool MachineBackend::driveDirty(int drive)
 bool MachineBackend::restart(const std::array<DriveSlot, 3>& slots)
 {
     running_ = startBackEnd();
+    noteHardDiskChange();
     if (!running_)
         return false;
     if (builtIn())

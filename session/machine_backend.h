@@ -48,6 +48,10 @@ public:
     uint64_t hardDiskOperationCount();
     uint64_t driveOperationCount(int drive);
     bool driveDirty(int drive);
+    // Changes after every slice in which the guest may have written to C: (both the
+    // write count and C:'s operation count moved, or C: holds unflushed writes), and
+    // whenever C: is mounted or released or the back end starts or stops.
+    uint64_t hardDiskWriteGeneration() const { return hardDiskGeneration_; }
     int32_t processorModel() const { return processorModel_; }
     bool changeProcessor(int32_t model);
     const std::string& lastError() const { return lastError_; }
@@ -64,6 +68,8 @@ private:
     bool engineRequest(AtEngineOp op, const uint8_t* payload, uint32_t length);
     bool engineDriveRequest(AtEngineOp op, int drive);
     void serveWebRequest(uint32_t status, const std::string& request);
+    void noteHardDiskChange();
+    void noteHardDiskWrites();
 
     BuiltInMachine& machine_;
     AtEngineClient& engine_;
@@ -77,6 +83,9 @@ private:
     std::vector<uint8_t> firmwareRom_;
     std::vector<uint8_t> diskServicesRom_;
     std::array<DriveSlot, 3> driveSlots_;
+    uint64_t hardDiskGeneration_ = 0;
+    uint64_t seenDiskWrites_ = 0;  // the counters when the generation was last checked
+    uint64_t seenHardDiskOperations_ = 0;
 };
 
 // The process-wide facade over the process's emulated PC, engine client and web bridge.

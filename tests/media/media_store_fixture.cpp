@@ -39,6 +39,8 @@ bool LoggingBackend::mountDrive(const std::wstring& path, int drive, bool writab
                     hostPathFromWide(path).filename().string());
     int slot = drive == 0x80 ? 2 : drive;
     mounted[slot].clear();  // the old medium is released first
+    if (drive == 0x80)
+        ++writeGeneration;
     std::error_code error;
     if (!succeeds("mount") || !fs::is_regular_file(hostPathFromWide(path), error))
         return false;
@@ -49,6 +51,8 @@ bool LoggingBackend::mountDrive(const std::wstring& path, int drive, bool writab
 bool LoggingBackend::unmountDrive(int drive)
 {
     calls.push_back("unmount " + std::to_string(drive));
+    if (drive == 0x80)
+        ++writeGeneration;
     if (!succeeds("unmount"))
         return false;
     mounted[drive == 0x80 ? 2 : drive].clear();

@@ -19,13 +19,15 @@ namespace mediatest {
 // A mount of a missing file fails, as the machine's would.
 // Logs "mount 128 w NAME", "unmount 128", "flush 0", "reset", "boot 128" (NAME: the
 // file name). failAt[op] = n fails the n-th call of that op ("mount", "unmount",
-// "flush", "reset"); failFrom[op] = n fails that call and every later one.
+// "flush", "reset"); failFrom[op] = n fails that call and every later one. The test
+// moves writeGeneration for a guest write to C:; mounting and releasing C: move it too.
 class LoggingBackend final : public MediaBackend {
 public:
     std::vector<std::string> calls;
     std::map<std::string, int> failAt;
     std::map<std::string, int> failFrom;
     std::array<std::wstring, 3> mounted;  // A:, B:, C: as the machine holds them
+    uint64_t writeGeneration = 0;
 
     bool mountDrive(const std::wstring& path, int drive, bool writable) override;
     bool unmountDrive(int drive) override;
@@ -37,6 +39,7 @@ public:
     void failFromNext(const std::string& op, int n) { failFrom[op] = counts_[op] + n; }
     bool driveDirty(int) override { return false; }
     uint64_t driveOperationCount(int) override { return 0; }
+    uint64_t hardDiskWriteGeneration() override { return writeGeneration; }
 
 private:
     bool succeeds(const std::string& op);

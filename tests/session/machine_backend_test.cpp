@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace sessiontest;
 
 namespace {
@@ -202,6 +204,51 @@ TEST_F(Backend, EngineGettersStayWithinTheBlocksHeld)
     backend.runSlice(samples.data(), 800);
     EXPECT_EQ(std::count(samples.begin(), samples.begin() + 500, 9), 500);
     EXPECT_EQ(std::count(samples.begin() + 500, samples.end(), 0), 300) << "the rest of the frame is silent";
+}
+
+TEST_F(Backend, HardDiskWriteGenerationMovesWhenTheGuestMayHaveWrittenC)
+{
+    startModel(80386);
+    rig.engine.respond({.diskWrites = 5, .hardDiskOperations = 10}, {}, {}, {});
+    ASSERT_TRUE(backend.mountDrive(L"c.img", 0x80, true));
+    struct Step {
+        const char* name;
+        uint32_t writes;
+        uint32_t hardDiskOperations;
+        uint32_t dirtyDrives;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"nothing", 5, 10, 0, false},
+        {"C: read", 5, 12, 0, false},
+        {"floppy write", 7, 12, 0b001, false},
+        {"C: written and flushed by the engine", 8, 13, 0, true},
+        {"C: holds unflushed writes", 8, 13, 0b100, true},
+        {"C: flushed, nothing new", 8, 13, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        uint64_t before = backend.hardDiskWriteGeneration();
+        rig.engine.respond({.diskWrites = step.writes,
+                            .hardDiskOperations = step.hardDiskOperations,
+                            .driveOperations = {0, 0, step.hardDiskOperations},
+                            .dirtyDrives = step.dirtyDrives},
+                           {}, {}, {});
+        backend.runSlice(nullptr, 800);
+        EXPECT_EQ(backend.hardDiskWriteGeneration() != before, step.moves);
+    }
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"C: released", [&] { backend.unmountDrive(0x80); }},
+        {"C: mounted", [&] { backend.mountDrive(L"c.img", 0x80, false); }},
+        {"processor change", [&] { backend.changeProcessor(8088); }},
+        {"stop", [&] { backend.stop(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        uint64_t before = backend.hardDiskWriteGeneration();
+        change();
+        EXPECT_NE(backend.hardDiskWriteGeneration(), before);
+    }
 }
 
 TEST_F(Backend, StopEmptiesTheSlotsAndEndsTheWebService)

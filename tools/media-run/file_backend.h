@@ -19,8 +19,11 @@ public:
     void setBootDrive(int) override {}
     bool driveDirty(int) override { return false; }
     uint64_t driveOperationCount(int) override { return 0; }
+    // No guest writes: only mounting and releasing C: change it.
+    uint64_t hardDiskWriteGeneration() override { return hardDiskGeneration_; }
 
 private:
     static int slot(int drive) { return drive == 0x80 ? 2 : drive; }
     std::array<HostFile*, 3> files_{};
+    uint64_t hardDiskGeneration_ = 0;
 };

@@ -1,0 +1,80 @@
+// Tells the INT 16h gate (idle_gate.asm, one of the resident handlers) when the guest
+// only waits for a key: in real mode it has asked "key available?" again and again with
+// the same registers from the same place, each time the same number of instructions
+// (a few hundred) after the last, with nothing else happening in between (no port or
+// video-memory access, no disk, no key), and no key is waiting. The gate then waits in
+// HLT for the next interrupt. The timer tick that ends the wait does port I/O, so the
+// count starts over after every interrupt, and a program that does any work between its
+// polls is never held. (DOS asks the same question between the steps of a command, to
+// catch Ctrl+C: those polls come at uneven distances.)
+export const IDLE_PORT = 0x2E5;
+export const KEYBOARD_VECTOR = 0x16;
+export const IDLE_POLLS = 16;                    // polls in a row before the guest waits
+export const MAX_POLL_GAP_INSTRUCTIONS = 2000;   // from one poll to the next
+const KEY_BUFFER_HEAD = 0x41A;                   // BIOS data area
+const KEY_BUFFER_TAIL = 0x41C;
+// At the gate's question the stack holds the caller's DX and AX, then the INT frame.
+const STACKED_WORDS = 4;                         // DX, AX, IP, CS
+const REGISTERS = [1, 3, 4, 5, 6, 7];            // ECX, EBX, ESP, EBP, ESI, EDI
+const SEGMENTS = [0, 2, 3];                      // ES, SS, DS
+
+export class IdleGate {
+    constructor(cpu, clock) {
+        this.cpu = cpu;
+        this.clock = clock;
+        this.polls = 0;
+        this.lastPollInstructions = 0;
+        this.lastGap = -1;
+        this.state = new Int32Array(REGISTERS.length + SEGMENTS.length + STACKED_WORDS);
+        this.lastState = new Int32Array(this.state.length);
+        this.waits = 0;                          // times the guest was told to wait
+        cpu.io.register_read(IDLE_PORT, this, () => (this.poll() ? 1 : 0));
+    }
+
+    // Something other than a key poll happened: the guest is not merely waiting.
+    activity() { this.polls = 0; }
+
+    poll() {
+        const clock = this.clock;
+        clock.sync();
+        const gap = clock.instructions - this.lastPollInstructions;
+        const sameGap = gap === this.lastGap;
+        this.lastPollInstructions = clock.instructions;
+        this.lastGap = gap;
+        const unchanged = this.captureState();
+        if (this.cpu.protected_mode[0] || !unchanged || !sameGap || gap > MAX_POLL_GAP_INSTRUCTIONS || this.keyWaiting()) {
+            this.polls = 0;
+            return false;
+        }
+        if (++this.polls < IDLE_POLLS) return false;
+        this.polls = 0;
+        this.waits++;
+        return true;
+    }
+
+    // Records the caller's registers and return address; true when they are the last poll's.
+    captureState() {
+        const cpu = this.cpu;
+        const mem = cpu.mem8;
+        const state = this.state;
+        let i = 0;
+        for (const r of REGISTERS) state[i++] = cpu.reg32[r];
+        for (const s of SEGMENTS) state[i++] = cpu.sreg[s];
+        const stack = (cpu.sreg[2] << 4) + (cpu.reg32[4] & 0xFFFF);
+        for (let w = 0; w < STACKED_WORDS; w++) {
+            const at = stack + 2 * w;
+            state[i++] = mem[at & 0xFFFFF] | (mem[(at + 1) & 0xFFFFF] << 8);
+        }
+        let same = true;
+        for (let k = 0; k < state.length; k++) if (state[k] !== this.lastState[k]) same = false;
+        this.state = this.lastState;
+        this.lastState = state;
+        return same;
+    }
+
+    keyWaiting() {
+        const mem = this.cpu.mem8;
+        const word = (at) => mem[at] | (mem[at + 1] << 8);
+        return word(KEY_BUFFER_HEAD) !== word(KEY_BUFFER_TAIL);
+    }
+}
