@@ -2,6 +2,9 @@
 # Runs one Windows program under Wine, on this build tree's own Xvfb display and
 # Wine prefix (both made once and reused), and passes the program's exit code on.
 # Usage: wine-run.sh STATE_DIR PROGRAM.exe [ARGS...]
+#        wine-run.sh STATE_DIR --attach PROGRAM.exe [ARGS...]
+#                                          (beside a program already running on this tree:
+#                                           no set-up, so it starts at once)
 #        wine-run.sh STATE_DIR --stop      (ends this tree's Xvfb and wineserver)
 set -u
 state="$1"
@@ -30,6 +33,16 @@ if [ "${1:-}" = "--stop" ]; then
     rm -f "$state/xvfb.pid" "$state/display"
   fi
   exit 0
+fi
+
+if [ "${1:-}" = "--attach" ]; then
+  shift
+  if [ -n "${OXB_WINE_DISPLAY:-}" ]; then
+    export DISPLAY="$OXB_WINE_DISPLAY" HOME="$user_home"
+  else
+    export DISPLAY=":$(tr -d '[:space:]' <"$state/display")"
+  fi
+  exec wine "$@"
 fi
 
 exec 9>"$state/lock"
