@@ -312,3 +312,9 @@ uint64_t cpu_instruction_count()
 {
     return cpu.instructions;
 }
+
+void cpu_set_fast_paths(bool enabled)
+{
+    cpu.fast_paths = enabled ? 1 : 0;
+    cpu.code = nullptr;
+}

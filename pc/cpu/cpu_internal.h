@@ -77,6 +77,7 @@ struct CpuState {
     CpuStep next_step = CpuStep::Start;
     uint32_t idle_limit = 1;           // longest halted step
     uint64_t instructions = 0;         // instructions begun (cpu_instruction_count)
+    uint8_t fast_paths = 1;            // cpu_set_fast_paths
 };
 
 extern CpuState cpu;

@@ -33,7 +33,8 @@ inline void cpu_begin_direct_fetch()
     const uint32_t linear = cpu_linear(cpu.regs.cs, ip) & BUS_ADDRESS_MASK;
     const uint8_t* page = bus_page_read[linear >> 12];
     const uint32_t in_page = linear & 0xFFF;
-    if (page == nullptr || in_page > 0x1000 - CPU_MAX_INSTRUCTION_BYTES || ip > 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
+    if (page == nullptr || in_page > 0x1000 - CPU_MAX_INSTRUCTION_BYTES || ip > 0x10000 - CPU_MAX_INSTRUCTION_BYTES ||
+        !cpu.fast_paths) {
         cpu.code = nullptr;
         return;
     }
