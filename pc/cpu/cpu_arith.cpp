@@ -94,18 +94,34 @@ void group1_word()
     cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_cmp_rm_imm : cpu_mem_extra_alu_rm_imm);
 }
 
+// A switch rather than a table of handlers, so that each operation is inlined into the
+// decoder's register and memory copies.
 void cpu_op_group1_byte()
 {
-    static constexpr CpuHandler handlers[8] = {group1_byte<0>, group1_byte<1>, group1_byte<2>, group1_byte<3>,
-                                        group1_byte<4>, group1_byte<5>, group1_byte<6>, group1_byte<7>};
-    handlers[cpu.reg]();
+    switch (cpu.reg & 7) {
+    case 0: group1_byte<0>(); break;
+    case 1: group1_byte<1>(); break;
+    case 2: group1_byte<2>(); break;
+    case 3: group1_byte<3>(); break;
+    case 4: group1_byte<4>(); break;
+    case 5: group1_byte<5>(); break;
+    case 6: group1_byte<6>(); break;
+    default: group1_byte<7>(); break;
+    }
 }
 
 void cpu_op_group1_word()
 {
-    static constexpr CpuHandler handlers[8] = {group1_word<0>, group1_word<1>, group1_word<2>, group1_word<3>,
-                                        group1_word<4>, group1_word<5>, group1_word<6>, group1_word<7>};
-    handlers[cpu.reg]();
+    switch (cpu.reg & 7) {
+    case 0: group1_word<0>(); break;
+    case 1: group1_word<1>(); break;
+    case 2: group1_word<2>(); break;
+    case 3: group1_word<3>(); break;
+    case 4: group1_word<4>(); break;
+    case 5: group1_word<5>(); break;
+    case 6: group1_word<6>(); break;
+    default: group1_word<7>(); break;
+    }
 }
 
 void cpu_op_test_rm_reg8()

@@ -89,8 +89,8 @@ void run_prefixed_instruction(uint8_t first)
 }
 
 // A step that starts an instruction: the segment latches at DS and SS, the opcode byte
-// straight from memory where possible, then its handler (which decodes the rest) and
-// its base clocks.
+// straight from memory where possible, then its handler (which decodes the rest) with
+// the step's clocks starting at the base clocks (handlers only add to them).
 inline void run_instruction()
 {
     cpu.data_segment = CPU_SEG_DS;
@@ -99,12 +99,13 @@ inline void run_instruction()
     const uint8_t byte = cpu_fetch_byte();
     const CpuOpcode& entry = cpu_opcode_table[byte];
     if (entry.handler == nullptr) {
+        cpu.clocks = 0;
         run_prefixed_instruction(byte);
         return;
     }
+    cpu.clocks = entry.base_clocks;
     cpu.opcode = entry.opcode;
     entry.handler();
-    cpu.clocks += entry.base_clocks;
 }
 
 // A step that continues what an earlier step began: the next iteration of a repeated
@@ -177,7 +178,6 @@ uint32_t run_special_step(uint32_t idle_limit)
 
 inline uint32_t run_instruction_step()
 {
-    cpu.clocks = 0;
     cpu.bus_clocks = 0;
     const uint16_t flags_at_start = cpu.regs.flags;
     run_instruction();

@@ -189,7 +189,7 @@ inline void cpu_decode_after_modrm()
 // The memory-operand copy of an instruction of form F (kept out of line, so that the
 // register-operand copy needs no registers saved).
 template <CpuForm F, void (*Execute)()>
-[[gnu::noinline]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
+[[gnu::noinline, gnu::flatten]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
 {
     cpu_decode_memory_modrm(modrm);
     cpu_decode_after_modrm<F>();

@@ -43,16 +43,17 @@ inline void cpu_begin_direct_fetch()
     cpu.code_limit = cpu.code + (room - CPU_MAX_INSTRUCTION_BYTES);
 }
 
-// Fills the queue from the step's idle clocks, 2 bus clocks a byte (so never making the
-// step longer): each byte from CS:(IP + queue length), up to 4 queued.
+// Fills the queue from the step's idle clocks (clocks above bus_clocks), 2 bus clocks a
+// byte (so never making the step longer): each byte from CS:(IP + queue length), up to
+// 4 queued.
 inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
 {
     const uint32_t length = cpu.queue_length;
-    if (clocks < bus_clocks + cpu_bus_clocks_per_byte || length == 4) {
-        return;
-    }
     const uint32_t idle_bytes = (clocks - bus_clocks) / cpu_bus_clocks_per_byte;
     const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
+    if (filled == length) {
+        return;
+    }
     if (cpu.regs.ip + filled > 0x10000) {
         cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
         cpu.queue_copied = 1;
@@ -75,8 +76,9 @@ inline uint32_t cpu_finish_step()
         cpu.queue_length = 0;
         cpu.queue_copied = 0;
         cpu.code = nullptr;  // CS:IP moved
-    } else {
+    } else if (clocks > bus_clocks) {
         cpu_refill_queue(clocks, bus_clocks);
+        return clocks;
     }
     return clocks > bus_clocks ? clocks : bus_clocks;
 }
