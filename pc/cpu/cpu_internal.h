@@ -189,6 +189,11 @@ inline bool cpu_word_in_page(uint16_t offset, uint32_t linear)
     return offset != 0xFFFF && (linear & 0xFFF) != 0xFFF;
 }
 
+// A word access that is not within one directly mapped page, byte by byte
+// (cpu_queue.cpp); base is the segment's value.
+uint16_t cpu_mem_read16_split(uint16_t base, uint16_t offset);
+void cpu_mem_write16_split(uint16_t base, uint16_t offset, uint16_t value);
+
 inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
 {
     const uint16_t base = cpu_sreg(segment);
@@ -202,9 +207,7 @@ inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
             return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
         }
     }
-    const uint8_t low = bus_mem_read(linear);
-    const uint8_t high = bus_mem_read(cpu_linear(base, static_cast<uint16_t>(offset + 1)));
-    return static_cast<uint16_t>(low | (high << 8));
+    return cpu_mem_read16_split(base, offset);
 }
 
 // Called before anything other than a processor write may change memory or CS: port
@@ -256,11 +259,7 @@ inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
             return;
         }
     }
-    const uint32_t high = cpu_linear(base, static_cast<uint16_t>(offset + 1));
-    cpu_queue_note_write(low);
-    cpu_queue_note_write(high);
-    bus_mem_write(low, static_cast<uint8_t>(value));
-    bus_mem_write(high, static_cast<uint8_t>(value >> 8));
+    cpu_mem_write16_split(base, offset, value);
 }
 
 // Longest instruction after its prefixes: opcode, ModRM, 16-bit displacement and

@@ -1,5 +1,5 @@
 // The prefetch queue's memory side: code bytes read as one word, the byte-by-byte
-// fetch, and copying the queued bytes out of memory.
+// fetch, copying the queued bytes out of memory, and word accesses split into bytes.
 #include "pc/cpu/cpu_queue.h"
 
 uint32_t cpu_read_code_bytes(uint32_t first, uint32_t count)
@@ -19,6 +19,23 @@ uint32_t cpu_read_code_bytes(uint32_t first, uint32_t count)
         bytes |= static_cast<uint32_t>(bus_mem_read(cpu_linear(cpu.regs.cs, byte_offset))) << (8 * i);
     }
     return bytes;
+}
+
+uint16_t cpu_mem_read16_split(uint16_t base, uint16_t offset)
+{
+    const uint8_t low = bus_mem_read(cpu_linear(base, offset));
+    const uint8_t high = bus_mem_read(cpu_linear(base, static_cast<uint16_t>(offset + 1)));
+    return static_cast<uint16_t>(low | (high << 8));
+}
+
+void cpu_mem_write16_split(uint16_t base, uint16_t offset, uint16_t value)
+{
+    const uint32_t low = cpu_linear(base, offset);
+    const uint32_t high = cpu_linear(base, static_cast<uint16_t>(offset + 1));
+    cpu_queue_note_write(low);
+    cpu_queue_note_write(high);
+    bus_mem_write(low, static_cast<uint8_t>(value));
+    bus_mem_write(high, static_cast<uint8_t>(value >> 8));
 }
 
 uint8_t cpu_fetch_byte_queued()
