@@ -226,6 +226,7 @@ uint32_t cpu_step()
     cpu.instructions += starts_instruction ? 1 : 0;
     cpu_queue_materialize();  // whatever runs before the next step may change memory
     cpu.code = nullptr;       // or the registers
+    cpu_close_code_window();  // or the memory map
     return clocks;
 }
 
@@ -234,6 +235,7 @@ uint32_t cpu_run(uint32_t cycles)
     if (cpu.regs.cs != cpu.run_end_cs || cpu.regs.ip != cpu.run_end_ip) {
         cpu.code = nullptr;  // CS:IP changed since the last run
     }
+    cpu_close_code_window();  // the memory map may have changed since
     uint32_t total = 0;
     uint64_t instructions = 0;  // counted here, stored once
     while (total < cycles) {
@@ -280,6 +282,7 @@ void cpu_reset()
     cpu.queue_length = 0;
     cpu.queue_copied = 0;
     cpu.code = nullptr;
+    cpu_close_code_window();
 }
 
 CpuRegisters* cpu_registers()
@@ -317,4 +320,5 @@ void cpu_set_fast_paths(bool enabled)
 {
     cpu.fast_paths = enabled ? 1 : 0;
     cpu.code = nullptr;
+    cpu_close_code_window();
 }

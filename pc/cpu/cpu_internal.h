@@ -24,6 +24,9 @@ constexpr uint8_t CPU_PREFIX_REP = 0xF3;
 constexpr uint16_t CPU_FLAGS_ARITH =
     CPU_FLAG_CF | CPU_FLAG_PF | CPU_FLAG_AF | CPU_FLAG_ZF | CPU_FLAG_SF | CPU_FLAG_OF;
 
+// The first IP of an empty code window (see CpuState).
+constexpr uint32_t CPU_NO_WINDOW = 0x10000;
+
 // What the next step does.
 enum class CpuStep : uint8_t {
     Start,      // starts a new instruction
@@ -68,6 +71,15 @@ struct CpuState {
     // longest form then lies in the same directly mapped page and code segment).
     const uint8_t* code = nullptr;
     const uint8_t* code_limit = nullptr;
+    // The code window: the IP offsets window_first_ip .. + window_span in code segment
+    // window_cs whose longest instruction lies in one directly mapped page, the page the
+    // last direct fetch after a jump looked up; window_first_code is the host byte of
+    // the first. A jump inside it needs no new look-up. Empty (first above any IP)
+    // outside cpu_run.
+    const uint8_t* window_first_code = nullptr;
+    uint32_t window_first_ip = CPU_NO_WINDOW;
+    uint32_t window_span = 0;
+    uint16_t window_cs = 0;
     uint16_t run_end_cs = 0;  // CS:IP when the last run ended (and cpu.code pointed there)
     uint16_t run_end_ip = 0;
 
