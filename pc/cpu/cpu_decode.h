@@ -235,6 +235,24 @@ template <CpuForm F, void (*Execute)()>
     Execute();
 }
 
+// The copy of an instruction of form F whose bytes come one at a time through the
+// queue (rare: kept out of line, so that the common copy needs no registers saved).
+template <CpuForm F, void (*Execute)()>
+[[gnu::noinline, gnu::flatten]] void cpu_decode_queued_and_execute()
+{
+    CpuQueuedBytes in;
+    if constexpr (cpu_form_has_modrm<F>) {
+        const uint8_t modrm = in.byte();
+        if (modrm < 0xC0) {
+            cpu_decode_memory_form_and_execute<F, Execute>(modrm, nullptr);
+            return;
+        }
+        cpu_decode_register_modrm(modrm);
+    }
+    cpu_decode_after_modrm<F>(in);
+    Execute();
+}
+
 // Decodes the operands of an instruction of form F, then runs Execute. A register
 // operand and a memory operand take separate copies of Execute, so that each copy
 // knows which kind it has.
@@ -242,30 +260,21 @@ template <CpuForm F, void (*Execute)()>
 inline void cpu_decode_and_execute()
 {
     const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
-    if (operands != nullptr) {
-        CpuDirectBytes in{operands};
-        if constexpr (cpu_form_has_modrm<F>) {
-            const uint8_t modrm = in.byte();
-            if (modrm < 0xC0) {
-                cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
-                return;
-            }
-            cpu_decode_register_modrm(modrm);
-        }
-        cpu_decode_after_modrm<F>(in);
-        cpu_fetch_commit_direct(operands, in.next);
-    } else {
-        CpuQueuedBytes in;
-        if constexpr (cpu_form_has_modrm<F>) {
-            const uint8_t modrm = in.byte();
-            if (modrm < 0xC0) {
-                cpu_decode_memory_form_and_execute<F, Execute>(modrm, nullptr);
-                return;
-            }
-            cpu_decode_register_modrm(modrm);
-        }
-        cpu_decode_after_modrm<F>(in);
+    if (operands == nullptr) {
+        cpu_decode_queued_and_execute<F, Execute>();
+        return;
     }
+    CpuDirectBytes in{operands};
+    if constexpr (cpu_form_has_modrm<F>) {
+        const uint8_t modrm = in.byte();
+        if (modrm < 0xC0) {
+            cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
+            return;
+        }
+        cpu_decode_register_modrm(modrm);
+    }
+    cpu_decode_after_modrm<F>(in);
+    cpu_fetch_commit_direct(operands, in.next);
     Execute();
 }
 
