@@ -62,7 +62,7 @@ std::span<const CpuOpcodeRange> cpu_control_opcodes();
 std::span<const CpuOpcodeRange> cpu_group_opcodes();
 
 // What a ModRM byte implies for the effective address.
-struct CpuModrm {
+struct alignas(8) CpuModrm {
     uint8_t stack_based = 0;      // BP-based: the stack segment latch
     uint8_t displacement_bytes = 0;
     uint8_t ea_clocks = 0;

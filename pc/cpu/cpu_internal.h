@@ -95,7 +95,7 @@ struct CpuState {
 extern CpuState cpu;
 
 // Copies the queued bytes out of memory, so that they keep their fetched values.
-void cpu_queue_materialize_slow();
+[[gnu::cold]] void cpu_queue_materialize_slow();
 
 // ---- Registers ----
 
@@ -203,8 +203,8 @@ inline bool cpu_word_in_page(uint16_t offset, uint32_t linear)
 
 // A word access that is not within one directly mapped page, byte by byte
 // (cpu_queue.cpp); base is the segment's value.
-uint16_t cpu_mem_read16_split(uint16_t base, uint16_t offset);
-void cpu_mem_write16_split(uint16_t base, uint16_t offset, uint16_t value);
+[[gnu::cold]] uint16_t cpu_mem_read16_split(uint16_t base, uint16_t offset);
+[[gnu::cold]] void cpu_mem_write16_split(uint16_t base, uint16_t offset, uint16_t value);
 
 inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
 {
