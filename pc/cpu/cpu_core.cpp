@@ -34,17 +34,23 @@ void apply_prefix(uint8_t byte)
     }
 }
 
-// Continues a run of prefixes up to the opcode byte, at most count more bytes, one at a
-// time, and answers the opcode's table entry; null when the run was cut short (the
-// prefixes stay for the next step). Prefix bytes are the ones without a handler.
+// Continues a run of prefixes up to the opcode byte, at most count more bytes, and
+// answers the opcode's table entry; null when the run was cut short (the prefixes stay
+// for the next step). Prefix bytes are the ones without a handler. The bytes come
+// straight from memory while cpu.code leaves room for the longest instruction after
+// them (IP and the queue catch up with each prefix), else one at a time.
 const CpuOpcode* scan_prefixes(uint32_t count)
 {
     for (; count > 0; --count) {
+        if (cpu.code > cpu.code_limit) {
+            cpu.code = nullptr;
+        }
         const uint8_t byte = cpu_fetch_byte();
         const CpuOpcode& entry = cpu_opcode_table[byte];
         if (entry.handler != nullptr) {
             return &entry;
         }
+        cpu_fetch_commit(cpu.code);
         apply_prefix(byte);
     }
     cpu.clocks += kMaxPrefixesPerStep * kPrefixClocks;
@@ -61,6 +67,8 @@ void execute_prefixed(const CpuOpcode& entry)
     cpu.opcode = opcode;
     if (cpu.repeat != 0) {
         if (cpu_is_string_opcode(opcode)) {
+            cpu_fetch_commit(cpu.code);  // the opcode byte, when read straight from memory
+            cpu.code = nullptr;
             cpu.next_step = CpuStep::Repeat;
             cpu_repeat_iteration();
             return;
@@ -75,11 +83,10 @@ void execute_prefixed(const CpuOpcode& entry)
 }
 
 // The rest of an instruction whose first byte was a prefix; start_ip keeps the address
-// of that prefix for an interrupted repetition. Later bytes are fetched one at a time.
+// of that prefix for an interrupted repetition.
 void run_prefixed_instruction(uint8_t first)
 {
     cpu_fetch_commit(cpu.code);
-    cpu.code = nullptr;
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
     apply_prefix(first);
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
@@ -117,6 +124,7 @@ void continue_instruction()
         return;
     }
     cpu.next_step = CpuStep::Start;
+    cpu.code = nullptr;  // the queue may hold copies since the last step
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep);
     if (entry != nullptr) {
         execute_prefixed(*entry);
