@@ -99,28 +99,60 @@ void group1_word()
 void cpu_op_group1_byte()
 {
     switch (cpu.reg & 7) {
-    case 0: group1_byte<0>(); break;
-    case 1: group1_byte<1>(); break;
-    case 2: group1_byte<2>(); break;
-    case 3: group1_byte<3>(); break;
-    case 4: group1_byte<4>(); break;
-    case 5: group1_byte<5>(); break;
-    case 6: group1_byte<6>(); break;
-    default: group1_byte<7>(); break;
+    case 0:
+        group1_byte<0>();
+        break;
+    case 1:
+        group1_byte<1>();
+        break;
+    case 2:
+        group1_byte<2>();
+        break;
+    case 3:
+        group1_byte<3>();
+        break;
+    case 4:
+        group1_byte<4>();
+        break;
+    case 5:
+        group1_byte<5>();
+        break;
+    case 6:
+        group1_byte<6>();
+        break;
+    default:
+        group1_byte<7>();
+        break;
     }
 }
 
 void cpu_op_group1_word()
 {
     switch (cpu.reg & 7) {
-    case 0: group1_word<0>(); break;
-    case 1: group1_word<1>(); break;
-    case 2: group1_word<2>(); break;
-    case 3: group1_word<3>(); break;
-    case 4: group1_word<4>(); break;
-    case 5: group1_word<5>(); break;
-    case 6: group1_word<6>(); break;
-    default: group1_word<7>(); break;
+    case 0:
+        group1_word<0>();
+        break;
+    case 1:
+        group1_word<1>();
+        break;
+    case 2:
+        group1_word<2>();
+        break;
+    case 3:
+        group1_word<3>();
+        break;
+    case 4:
+        group1_word<4>();
+        break;
+    case 5:
+        group1_word<5>();
+        break;
+    case 6:
+        group1_word<6>();
+        break;
+    default:
+        group1_word<7>();
+        break;
     }
 }
 
