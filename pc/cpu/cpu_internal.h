@@ -360,6 +360,66 @@ inline void cpu_write_rm16(uint16_t value)
     }
 }
 
+// Read-modify-write of the ModRM operand: op maps the old value to the new one, and a
+// memory operand adds extra_clocks. A memory operand in a page mapped straight for both
+// reading and writing (RAM) is looked up once; the bus clocks, the queue's copy of
+// bytes it overwrites and the result are those of a read followed by a write.
+template <class Op>
+inline void cpu_modify_rm8(uint32_t extra_clocks, Op op)
+{
+    if (cpu.mod == 3) {
+        uint8_t* reg = cpu_reg8_ptr(cpu.rm);
+        *reg = op(*reg);
+        return;
+    }
+    cpu.clocks += extra_clocks;
+    const int32_t segment = cpu.ea_segment;
+    const uint16_t offset = cpu.ea;
+    const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
+    const uint32_t address = linear & BUS_ADDRESS_MASK;
+    uint8_t* page = bus_page_write[address >> 12];
+    if (page != nullptr && page == bus_page_read[address >> 12]) {
+        cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
+        uint8_t* byte = page + (address & 0xFFF);
+        const uint8_t value = op(*byte);
+        cpu_queue_note_write(linear);
+        *byte = value;
+        return;
+    }
+    cpu_mem_write8(segment, offset, op(cpu_mem_read8(segment, offset)));
+}
+
+template <class Op>
+inline void cpu_modify_rm16(uint32_t extra_clocks, Op op)
+{
+    if (cpu.mod == 3) {
+        uint16_t* reg = cpu_reg16_ptr(cpu.rm);
+        *reg = op(*reg);
+        return;
+    }
+    cpu.clocks += extra_clocks;
+    const int32_t segment = cpu.ea_segment;
+    const uint16_t offset = cpu.ea;
+    const uint32_t low = cpu_linear(cpu_sreg(segment), offset);
+    if (cpu_word_in_page(offset, low)) {
+        const uint32_t address = low & BUS_ADDRESS_MASK;
+        uint8_t* page = bus_page_write[address >> 12];
+        if (page != nullptr && page == bus_page_read[address >> 12]) {
+            cpu.bus_clocks += 4 * cpu_bus_clocks_per_byte;
+            uint8_t* bytes = page + (address & 0xFFF);
+            const uint16_t value = op(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+            if (cpu.queue_length != 0 && !cpu.queue_copied &&
+                ((low + 1 - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 5) {
+                cpu_queue_materialize_slow();  // as in cpu_mem_write16
+            }
+            bytes[0] = static_cast<uint8_t>(value);
+            bytes[1] = static_cast<uint8_t>(value >> 8);
+            return;
+        }
+    }
+    cpu_mem_write16(segment, offset, op(cpu_mem_read16(segment, offset)));
+}
+
 // Adds the handler's extra clocks for a memory operand.
 inline void cpu_add_memory_extra(uint32_t clocks)
 {
