@@ -1,7 +1,8 @@
 ; DOS program (.COM) that writes into its own code while it runs: into the instruction
 ; right after the write (bytes the prefetch queue may already hold), a few bytes
 ; further on, over an opcode, with a word store, STOSB and REP MOVSB, after short and
-; long instructions (the queue as full or as empty as they leave it). The results flow
+; long instructions (the queue as full or as empty as they leave it). Prefixed
+; instructions follow jumps and multiplies. The results flow
 ; into a checksum with the BIOS tick count, so timer interrupts land all over the loop.
 ; It runs for minutes, then prints "CODE WRITES DONE".
 bits 16
@@ -77,6 +78,22 @@ start:
     xor al, 0x01                    ; patch alternates INC AX and DEC AX
     mov [patch], al
 
+    ; prefixed instructions where a jump leaves the queue empty, and after a multiply
+    jmp short .pf1
+.pf1:
+    mov ax, [cs:counter]
+    add [sum], ax
+    mov si, patch
+    mov di, scratch
+    mov cx, patch_end - patch
+    jmp short .pf2
+.pf2:
+    db 0x2E, 0xF3, 0xA4             ; CS: REP MOVSB
+    mov cl, 5
+    mul cl
+    add ax, [es:scratch]
+    add [sum], ax
+
     ; the BIOS tick count, so interrupt timing shows in the sum
     push ds
     xor ax, ax
@@ -106,3 +123,4 @@ done_text db "CODE WRITES DONE", 13, 10, "$"
 counter dw 0
 sum dw 0
 rounds dw 0
+scratch times 4 db 0
