@@ -32,8 +32,7 @@ void cpu_op_alu_rm_reg16()
         cpu_alu_op16(Op, cpu_read_rm16(), source);
         cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
     } else {
-        cpu_modify_rm16(cpu_mem_extra_alu_rm_reg,
-                        [source](uint16_t value) { return cpu_alu_op16(Op, value, source); });
+        cpu_modify_rm16(cpu_mem_extra_alu_rm_reg, [source](uint16_t value) { return cpu_alu_op16(Op, value, source); });
     }
 }
 

@@ -191,7 +191,8 @@ inline uint32_t cpu_linear(uint16_t segment, uint16_t offset)
 inline uint8_t cpu_mem_read8(int32_t segment, uint16_t offset)
 {
     cpu.bus_clocks += cpu_bus_clocks_per_byte;
-    return bus_mem_read(cpu_linear(cpu_sreg(segment), offset));
+    const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
+    return linear < bus_low_memory_bytes ? bus_low_memory[linear] : bus_mem_read(linear);
 }
 
 // Whether a word at this offset and linear address has both bytes in one 4 KB page
@@ -206,11 +207,22 @@ inline bool cpu_word_in_page(uint16_t offset, uint32_t linear)
 [[gnu::cold]] uint16_t cpu_mem_read16_split(uint16_t base, uint16_t offset);
 [[gnu::cold]] void cpu_mem_write16_split(uint16_t base, uint16_t offset, uint16_t value);
 
+// Whether a word at this offset and linear address lies in low memory (and does not
+// wrap in its segment).
+inline bool cpu_word_in_low_memory(uint16_t offset, uint32_t linear)
+{
+    return offset != 0xFFFF && linear + 1 < bus_low_memory_bytes;
+}
+
 inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
 {
     const uint16_t base = cpu_sreg(segment);
     const uint32_t linear = cpu_linear(base, offset);
     cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
+    if (cpu_word_in_low_memory(offset, linear)) {
+        const uint8_t* bytes = bus_low_memory + linear;
+        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
     if (cpu_word_in_page(offset, linear)) {
         const uint32_t address = linear & BUS_ADDRESS_MASK;
         const uint8_t* page = bus_page_read[address >> 12];
@@ -247,7 +259,21 @@ inline void cpu_mem_write8(int32_t segment, uint16_t offset, uint8_t value)
     const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
     cpu.bus_clocks += cpu_bus_clocks_per_byte;
     cpu_queue_note_write(linear);
-    bus_mem_write(linear, value);
+    if (linear < bus_low_memory_bytes) {
+        bus_low_memory[linear] = value;
+    } else {
+        bus_mem_write(linear, value);
+    }
+}
+
+// A word write at linear address low: the queued bytes are copied first when the two
+// bytes touch them (the high one on the first of them, or the low one on any).
+inline void cpu_queue_note_write16(uint32_t low)
+{
+    if (cpu.queue_length != 0 && !cpu.queue_copied &&
+        ((low + 1 - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 5) {
+        cpu_queue_materialize_slow();
+    }
 }
 
 inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
@@ -255,23 +281,23 @@ inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
     const uint16_t base = cpu_sreg(segment);
     const uint32_t low = cpu_linear(base, offset);
     cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
-    if (cpu_word_in_page(offset, low)) {
+    uint8_t* bytes = nullptr;
+    if (cpu_word_in_low_memory(offset, low)) {
+        bytes = bus_low_memory + low;
+    } else if (cpu_word_in_page(offset, low)) {
         const uint32_t address = low & BUS_ADDRESS_MASK;
         uint8_t* page = bus_page_write[address >> 12];
         if (page != nullptr) {
-            // The two bytes touch the queued bytes when the high one lands on the first
-            // of them, or the low one on any.
-            if (cpu.queue_length != 0 && !cpu.queue_copied &&
-                ((low + 1 - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 5) {
-                cpu_queue_materialize_slow();
-            }
-            uint8_t* bytes = page + (address & 0xFFF);
-            bytes[0] = static_cast<uint8_t>(value);
-            bytes[1] = static_cast<uint8_t>(value >> 8);
-            return;
+            bytes = page + (address & 0xFFF);
         }
     }
-    cpu_mem_write16_split(base, offset, value);
+    if (bytes == nullptr) {
+        cpu_mem_write16_split(base, offset, value);
+        return;
+    }
+    cpu_queue_note_write16(low);
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
 }
 
 // Longest instruction after its prefixes: opcode, ModRM, 16-bit displacement and
@@ -361,9 +387,9 @@ inline void cpu_write_rm16(uint16_t value)
 }
 
 // Read-modify-write of the ModRM operand: op maps the old value to the new one, and a
-// memory operand adds extra_clocks. A memory operand in a page mapped straight for both
-// reading and writing (RAM) is looked up once; the bus clocks, the queue's copy of
-// bytes it overwrites and the result are those of a read followed by a write.
+// memory operand adds extra_clocks. A memory operand in low memory is reached once; the
+// bus clocks, the queue's copy of bytes it overwrites and the result are those of a
+// read followed by a write.
 template <class Op>
 inline void cpu_modify_rm8(uint32_t extra_clocks, Op op)
 {
@@ -376,11 +402,9 @@ inline void cpu_modify_rm8(uint32_t extra_clocks, Op op)
     const int32_t segment = cpu.ea_segment;
     const uint16_t offset = cpu.ea;
     const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
-    const uint32_t address = linear & BUS_ADDRESS_MASK;
-    uint8_t* page = bus_page_write[address >> 12];
-    if (page != nullptr && page == bus_page_read[address >> 12]) {
+    if (linear < bus_low_memory_bytes) {
         cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
-        uint8_t* byte = page + (address & 0xFFF);
+        uint8_t* byte = bus_low_memory + linear;
         const uint8_t value = op(*byte);
         cpu_queue_note_write(linear);
         *byte = value;
@@ -401,21 +425,14 @@ inline void cpu_modify_rm16(uint32_t extra_clocks, Op op)
     const int32_t segment = cpu.ea_segment;
     const uint16_t offset = cpu.ea;
     const uint32_t low = cpu_linear(cpu_sreg(segment), offset);
-    if (cpu_word_in_page(offset, low)) {
-        const uint32_t address = low & BUS_ADDRESS_MASK;
-        uint8_t* page = bus_page_write[address >> 12];
-        if (page != nullptr && page == bus_page_read[address >> 12]) {
-            cpu.bus_clocks += 4 * cpu_bus_clocks_per_byte;
-            uint8_t* bytes = page + (address & 0xFFF);
-            const uint16_t value = op(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
-            if (cpu.queue_length != 0 && !cpu.queue_copied &&
-                ((low + 1 - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 5) {
-                cpu_queue_materialize_slow();  // as in cpu_mem_write16
-            }
-            bytes[0] = static_cast<uint8_t>(value);
-            bytes[1] = static_cast<uint8_t>(value >> 8);
-            return;
-        }
+    if (cpu_word_in_low_memory(offset, low)) {
+        cpu.bus_clocks += 4 * cpu_bus_clocks_per_byte;
+        uint8_t* bytes = bus_low_memory + low;
+        const uint16_t value = op(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+        cpu_queue_note_write16(low);
+        bytes[0] = static_cast<uint8_t>(value);
+        bytes[1] = static_cast<uint8_t>(value >> 8);
+        return;
     }
     cpu_mem_write16(segment, offset, op(cpu_mem_read16(segment, offset)));
 }
