@@ -52,6 +52,8 @@ void clear_maps()
     std::memset(direct_write, 0, sizeof direct_write);
     std::memset(bus_page_read, 0, sizeof bus_page_read);
     std::memset(bus_page_write, 0, sizeof bus_page_write);
+    bus_low_memory = nullptr;
+    bus_low_memory_bytes = 0;
 }
 
 void clear_registry()
@@ -123,12 +125,27 @@ Byte* whole_page(Byte* const* paragraphs)
     return base;
 }
 
+// The longest run of pages from address 0 read and written straight through one
+// contiguous host block.
+void update_low_memory()
+{
+    const uint8_t* base = bus_page_read[0];
+    uint32_t pages = 0;
+    while (base != nullptr && pages < BUS_PAGES && bus_page_read[pages] == base + pages * 4096 &&
+           bus_page_write[pages] == bus_page_read[pages]) {
+        ++pages;
+    }
+    bus_low_memory = pages != 0 ? bus_page_write[0] : nullptr;
+    bus_low_memory_bytes = pages * 4096;
+}
+
 void update_pages(uint32_t first_paragraph, uint32_t last_paragraph)
 {
     for (uint32_t page = first_paragraph / kParagraphsPerPage; page <= last_paragraph / kParagraphsPerPage; ++page) {
         bus_page_read[page] = whole_page(direct_read + page * kParagraphsPerPage);
         bus_page_write[page] = whole_page(direct_write + page * kParagraphsPerPage);
     }
+    update_low_memory();
 }
 
 void update_deadline()
@@ -149,6 +166,8 @@ void update_deadline()
 
 const uint8_t* bus_page_read[BUS_PAGES];
 uint8_t* bus_page_write[BUS_PAGES];
+uint8_t* bus_low_memory = nullptr;
+uint32_t bus_low_memory_bytes = 0;
 uint64_t bus_timer_pending_clocks = 0;
 uint8_t bus_intr_line = 1;
 uint64_t bus_timer_deadline_clocks = kNoDeadline;

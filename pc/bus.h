@@ -121,6 +121,11 @@ constexpr uint32_t BUS_PAGES = 256;  // 4 KB pages of the 1 MB address space
 // is null and accesses take the paragraph route. Read-only outside the bus.
 extern const uint8_t* bus_page_read[BUS_PAGES];
 extern uint8_t* bus_page_write[BUS_PAGES];
+// Low memory: the first bus_low_memory_bytes of the address space (whole pages, 0 when
+// none) lie in one host block at bus_low_memory, read and written straight (the RAM
+// below the first adapter or ROM), so an access there needs no page look-up.
+extern uint8_t* bus_low_memory;
+extern uint32_t bus_low_memory_bytes;
 
 // Reads a byte; the address wraps at 1 MB. 0xFF where nothing is mapped.
 inline uint8_t bus_mem_read(uint32_t address)

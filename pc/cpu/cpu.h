@@ -65,3 +65,8 @@ bool cpu_repeat_active();  // a repeated string instruction continues at the nex
 // Instructions begun since the process started (a repeated string instruction counts
 // once, however many iterations it runs): for benchmarks.
 uint64_t cpu_instruction_count();
+
+// Tests: with the fast paths off, every instruction byte goes through the prefetch queue
+// one at a time and a repeated string instruction runs one iteration per step, the
+// plain route whose results and clocks the fast paths must match. On after start-up.
+void cpu_set_fast_paths(bool enabled);

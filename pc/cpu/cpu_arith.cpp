@@ -15,21 +15,25 @@ constexpr uint32_t kOpCmp = 7;
 template <uint32_t Op>
 void cpu_op_alu_rm_reg8()
 {
-    const uint8_t result = cpu_alu_op8(Op, cpu_read_rm8(), *cpu_reg8_ptr(cpu.reg));
-    if (Op != kOpCmp) {
-        cpu_write_rm8(result);
+    const uint8_t source = *cpu_reg8_ptr(cpu.reg);
+    if (Op == kOpCmp) {
+        cpu_alu_op8(Op, cpu_read_rm8(), source);
+        cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
+    } else {
+        cpu_modify_rm8(cpu_mem_extra_alu_rm_reg, [source](uint8_t value) { return cpu_alu_op8(Op, value, source); });
     }
-    cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_alu_reg_rm : cpu_mem_extra_alu_rm_reg);
 }
 
 template <uint32_t Op>
 void cpu_op_alu_rm_reg16()
 {
-    const uint16_t result = cpu_alu_op16(Op, cpu_read_rm16(), *cpu_reg16_ptr(cpu.reg));
-    if (Op != kOpCmp) {
-        cpu_write_rm16(result);
+    const uint16_t source = *cpu_reg16_ptr(cpu.reg);
+    if (Op == kOpCmp) {
+        cpu_alu_op16(Op, cpu_read_rm16(), source);
+        cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
+    } else {
+        cpu_modify_rm16(cpu_mem_extra_alu_rm_reg, [source](uint16_t value) { return cpu_alu_op16(Op, value, source); });
     }
-    cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_alu_reg_rm : cpu_mem_extra_alu_rm_reg);
 }
 
 template <uint32_t Op>
@@ -77,35 +81,87 @@ void cpu_op_alu_ax_imm16()
 template <uint32_t Op>
 void group1_byte()
 {
-    const uint8_t result = cpu_alu_op8(Op, cpu_read_rm8(), cpu.imm8);
-    if (Op != kOpCmp) {
-        cpu_write_rm8(result);
+    const uint8_t source = cpu.imm8;
+    if (Op == kOpCmp) {
+        cpu_alu_op8(Op, cpu_read_rm8(), source);
+        cpu_add_memory_extra(cpu_mem_extra_cmp_rm_imm);
+    } else {
+        cpu_modify_rm8(cpu_mem_extra_alu_rm_imm, [source](uint8_t value) { return cpu_alu_op8(Op, value, source); });
     }
-    cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_cmp_rm_imm : cpu_mem_extra_alu_rm_imm);
 }
 
 template <uint32_t Op>
 void group1_word()
 {
-    const uint16_t result = cpu_alu_op16(Op, cpu_read_rm16(), cpu.imm16);
-    if (Op != kOpCmp) {
-        cpu_write_rm16(result);
+    const uint16_t source = cpu.imm16;
+    if (Op == kOpCmp) {
+        cpu_alu_op16(Op, cpu_read_rm16(), source);
+        cpu_add_memory_extra(cpu_mem_extra_cmp_rm_imm);
+    } else {
+        cpu_modify_rm16(cpu_mem_extra_alu_rm_imm, [source](uint16_t value) { return cpu_alu_op16(Op, value, source); });
     }
-    cpu_add_memory_extra(Op == kOpCmp ? cpu_mem_extra_cmp_rm_imm : cpu_mem_extra_alu_rm_imm);
 }
 
+// A switch rather than a table of handlers, so that each operation is inlined into the
+// decoder's register and memory copies.
 void cpu_op_group1_byte()
 {
-    static constexpr CpuHandler handlers[8] = {group1_byte<0>, group1_byte<1>, group1_byte<2>, group1_byte<3>,
-                                        group1_byte<4>, group1_byte<5>, group1_byte<6>, group1_byte<7>};
-    handlers[cpu.reg]();
+    switch (cpu.reg & 7) {
+    case 0:
+        group1_byte<0>();
+        break;
+    case 1:
+        group1_byte<1>();
+        break;
+    case 2:
+        group1_byte<2>();
+        break;
+    case 3:
+        group1_byte<3>();
+        break;
+    case 4:
+        group1_byte<4>();
+        break;
+    case 5:
+        group1_byte<5>();
+        break;
+    case 6:
+        group1_byte<6>();
+        break;
+    default:
+        group1_byte<7>();
+        break;
+    }
 }
 
 void cpu_op_group1_word()
 {
-    static constexpr CpuHandler handlers[8] = {group1_word<0>, group1_word<1>, group1_word<2>, group1_word<3>,
-                                        group1_word<4>, group1_word<5>, group1_word<6>, group1_word<7>};
-    handlers[cpu.reg]();
+    switch (cpu.reg & 7) {
+    case 0:
+        group1_word<0>();
+        break;
+    case 1:
+        group1_word<1>();
+        break;
+    case 2:
+        group1_word<2>();
+        break;
+    case 3:
+        group1_word<3>();
+        break;
+    case 4:
+        group1_word<4>();
+        break;
+    case 5:
+        group1_word<5>();
+        break;
+    case 6:
+        group1_word<6>();
+        break;
+    default:
+        group1_word<7>();
+        break;
+    }
 }
 
 void cpu_op_test_rm_reg8()
@@ -213,48 +269,40 @@ void cpu_op_test_rm_imm16()
 
 void cpu_op_not8()
 {
-    cpu_write_rm8(static_cast<uint8_t>(~cpu_read_rm8()));
-    cpu_add_memory_extra(cpu_mem_extra_not_neg);
+    cpu_modify_rm8(cpu_mem_extra_not_neg, [](uint8_t value) { return static_cast<uint8_t>(~value); });
 }
 
 void cpu_op_not16()
 {
-    cpu_write_rm16(static_cast<uint16_t>(~cpu_read_rm16()));
-    cpu_add_memory_extra(cpu_mem_extra_not_neg);
+    cpu_modify_rm16(cpu_mem_extra_not_neg, [](uint16_t value) { return static_cast<uint16_t>(~value); });
 }
 
 void cpu_op_neg8()
 {
-    cpu_write_rm8(cpu_alu_sub8(0, cpu_read_rm8()));
-    cpu_add_memory_extra(cpu_mem_extra_not_neg);
+    cpu_modify_rm8(cpu_mem_extra_not_neg, [](uint8_t value) { return cpu_alu_sub8(0, value); });
 }
 
 void cpu_op_neg16()
 {
-    cpu_write_rm16(cpu_alu_sub16(0, cpu_read_rm16()));
-    cpu_add_memory_extra(cpu_mem_extra_not_neg);
+    cpu_modify_rm16(cpu_mem_extra_not_neg, [](uint16_t value) { return cpu_alu_sub16(0, value); });
 }
 
 void cpu_op_inc_rm8()
 {
-    cpu_write_rm8(cpu_alu_inc8(cpu_read_rm8()));
-    cpu_add_memory_extra(cpu_mem_extra_inc_dec);
+    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_inc8);
 }
 
 void cpu_op_dec_rm8()
 {
-    cpu_write_rm8(cpu_alu_dec8(cpu_read_rm8()));
-    cpu_add_memory_extra(cpu_mem_extra_inc_dec);
+    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_dec8);
 }
 
 void cpu_op_inc_rm16()
 {
-    cpu_write_rm16(cpu_alu_inc16(cpu_read_rm16()));
-    cpu_add_memory_extra(cpu_mem_extra_inc_dec);
+    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_inc16);
 }
 
 void cpu_op_dec_rm16()
 {
-    cpu_write_rm16(cpu_alu_dec16(cpu_read_rm16()));
-    cpu_add_memory_extra(cpu_mem_extra_inc_dec);
+    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_dec16);
 }

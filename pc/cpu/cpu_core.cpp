@@ -34,17 +34,23 @@ void apply_prefix(uint8_t byte)
     }
 }
 
-// Continues a run of prefixes up to the opcode byte, at most count more bytes, one at a
-// time, and answers the opcode's table entry; null when the run was cut short (the
-// prefixes stay for the next step). Prefix bytes are the ones without a handler.
+// Continues a run of prefixes up to the opcode byte, at most count more bytes, and
+// answers the opcode's table entry; null when the run was cut short (the prefixes stay
+// for the next step). Prefix bytes are the ones without a handler. The bytes come
+// straight from memory while cpu.code leaves room for the longest instruction after
+// them (IP and the queue catch up with each prefix), else one at a time.
 const CpuOpcode* scan_prefixes(uint32_t count)
 {
     for (; count > 0; --count) {
+        if (cpu.code > cpu.code_limit) {
+            cpu.code = nullptr;
+        }
         const uint8_t byte = cpu_fetch_byte();
         const CpuOpcode& entry = cpu_opcode_table[byte];
         if (entry.handler != nullptr) {
             return &entry;
         }
+        cpu_fetch_commit(cpu.code);
         apply_prefix(byte);
     }
     cpu.clocks += kMaxPrefixesPerStep * kPrefixClocks;
@@ -61,6 +67,8 @@ void execute_prefixed(const CpuOpcode& entry)
     cpu.opcode = opcode;
     if (cpu.repeat != 0) {
         if (cpu_is_string_opcode(opcode)) {
+            cpu_fetch_commit(cpu.code);  // the opcode byte, when read straight from memory
+            cpu.code = nullptr;
             cpu.next_step = CpuStep::Repeat;
             cpu_repeat_iteration();
             return;
@@ -75,11 +83,10 @@ void execute_prefixed(const CpuOpcode& entry)
 }
 
 // The rest of an instruction whose first byte was a prefix; start_ip keeps the address
-// of that prefix for an interrupted repetition. Later bytes are fetched one at a time.
+// of that prefix for an interrupted repetition.
 void run_prefixed_instruction(uint8_t first)
 {
     cpu_fetch_commit(cpu.code);
-    cpu.code = nullptr;
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
     apply_prefix(first);
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
@@ -89,8 +96,8 @@ void run_prefixed_instruction(uint8_t first)
 }
 
 // A step that starts an instruction: the segment latches at DS and SS, the opcode byte
-// straight from memory where possible, then its handler (which decodes the rest) and
-// its base clocks.
+// straight from memory where possible, then its handler (which decodes the rest) with
+// the step's clocks starting at the base clocks (handlers only add to them).
 inline void run_instruction()
 {
     cpu.data_segment = CPU_SEG_DS;
@@ -99,12 +106,13 @@ inline void run_instruction()
     const uint8_t byte = cpu_fetch_byte();
     const CpuOpcode& entry = cpu_opcode_table[byte];
     if (entry.handler == nullptr) {
+        cpu.clocks = 0;
         run_prefixed_instruction(byte);
         return;
     }
+    cpu.clocks = entry.base_clocks;
     cpu.opcode = entry.opcode;
     entry.handler();
-    cpu.clocks += entry.base_clocks;
 }
 
 // A step that continues what an earlier step began: the next iteration of a repeated
@@ -116,6 +124,7 @@ void continue_instruction()
         return;
     }
     cpu.next_step = CpuStep::Start;
+    cpu.code = nullptr;  // the queue may hold copies since the last step
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep);
     if (entry != nullptr) {
         execute_prefixed(*entry);
@@ -177,7 +186,6 @@ uint32_t run_special_step(uint32_t idle_limit)
 
 inline uint32_t run_instruction_step()
 {
-    cpu.clocks = 0;
     cpu.bus_clocks = 0;
     const uint16_t flags_at_start = cpu.regs.flags;
     run_instruction();
@@ -226,6 +234,7 @@ uint32_t cpu_step()
     cpu.instructions += starts_instruction ? 1 : 0;
     cpu_queue_materialize();  // whatever runs before the next step may change memory
     cpu.code = nullptr;       // or the registers
+    cpu_close_code_window();  // or the memory map
     return clocks;
 }
 
@@ -234,6 +243,7 @@ uint32_t cpu_run(uint32_t cycles)
     if (cpu.regs.cs != cpu.run_end_cs || cpu.regs.ip != cpu.run_end_ip) {
         cpu.code = nullptr;  // CS:IP changed since the last run
     }
+    cpu_close_code_window();  // the memory map may have changed since
     uint32_t total = 0;
     uint64_t instructions = 0;  // counted here, stored once
     while (total < cycles) {
@@ -280,6 +290,7 @@ void cpu_reset()
     cpu.queue_length = 0;
     cpu.queue_copied = 0;
     cpu.code = nullptr;
+    cpu_close_code_window();
 }
 
 CpuRegisters* cpu_registers()
@@ -311,4 +322,11 @@ bool cpu_repeat_active()
 uint64_t cpu_instruction_count()
 {
     return cpu.instructions;
+}
+
+void cpu_set_fast_paths(bool enabled)
+{
+    cpu.fast_paths = enabled ? 1 : 0;
+    cpu.code = nullptr;
+    cpu_close_code_window();
 }

@@ -62,7 +62,7 @@ std::span<const CpuOpcodeRange> cpu_control_opcodes();
 std::span<const CpuOpcodeRange> cpu_group_opcodes();
 
 // What a ModRM byte implies for the effective address.
-struct CpuModrm {
+struct alignas(8) CpuModrm {
     uint8_t stack_based = 0;      // BP-based: the stack segment latch
     uint8_t displacement_bytes = 0;
     uint8_t ea_clocks = 0;
@@ -86,9 +86,49 @@ inline void cpu_decode_register_modrm(uint8_t modrm)
     cpu.rm = modrm & 7;
 }
 
+// Where the decoder takes the bytes after the opcode from. Straight from memory through
+// a local pointer (the instruction lies in a directly mapped page, see cpu_queue.h; IP
+// and the queue catch up afterwards, cpu_fetch_commit_direct), or one at a time through
+// the prefetch queue.
+struct CpuDirectBytes {
+    const uint8_t* next = nullptr;
+
+    uint8_t byte() { return *next++; }
+    uint16_t word()
+    {
+        const uint16_t value = static_cast<uint16_t>(next[0] | (next[1] << 8));
+        next += 2;
+        return value;
+    }
+};
+
+struct CpuQueuedBytes {
+    uint8_t byte() { return cpu_fetch_byte_queued(); }
+    uint16_t word()
+    {
+        const uint8_t low = cpu_fetch_byte_queued();
+        return static_cast<uint16_t>(low | (cpu_fetch_byte_queued() << 8));
+    }
+};
+
+// Ends decoding straight from memory: IP moves past the instruction's bytes from its
+// first (the opcode, just before operands) to end, cpu.code points at CS:IP again, the
+// queue gives up as many of them as it held and each other byte costs 2 bus clocks,
+// exactly as if they had been fetched one at a time.
+inline void cpu_fetch_commit_direct(const uint8_t* operands, const uint8_t* end)
+{
+    cpu.code = end;
+    const uint32_t count = static_cast<uint32_t>(end - operands) + 1;
+    cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
+    const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
+    cpu.queue_length -= queued;
+    cpu.bus_clocks += cpu_bus_clocks_per_byte * (count - queued);
+}
+
 // The ModRM fields of a memory operand (mod 0 to 2) with its displacement: the
 // effective address and its segment; adds the EA clocks.
-inline void cpu_decode_memory_modrm(uint8_t modrm)
+template <class Bytes>
+inline void cpu_decode_memory_modrm(uint8_t modrm, Bytes& in)
 {
     const CpuModrm& info = cpu_modrm_table[modrm];
     cpu.mod = modrm >> 6;
@@ -97,9 +137,9 @@ inline void cpu_decode_memory_modrm(uint8_t modrm)
     cpu.ea_segment = info.stack_based ? cpu.stack_segment : cpu.data_segment;
     uint16_t displacement = 0;
     if (info.displacement_bytes == 1) {
-        displacement = static_cast<uint16_t>(static_cast<int8_t>(cpu_fetch_byte()));
+        displacement = static_cast<uint16_t>(static_cast<int8_t>(in.byte()));
     } else if (info.displacement_bytes == 2) {
-        displacement = cpu_fetch_word();
+        displacement = in.word();
     }
     cpu.ea = static_cast<uint16_t>(cpu_reg16_at(info.base_offset) + cpu_reg16_at(info.index_offset) + displacement);
     cpu.clocks += info.ea_clocks;
@@ -125,17 +165,6 @@ inline void cpu_read_far_pointer(uint16_t& offset, uint16_t& segment)
     segment = cpu_mem_read16(cpu.ea_segment, static_cast<uint16_t>(cpu.ea + 2));
 }
 
-// Reads and decodes a ModRM byte with its displacement.
-inline void cpu_decode_modrm()
-{
-    const uint8_t modrm = cpu_fetch_byte();
-    if (modrm >= 0xC0) {
-        cpu_decode_register_modrm(modrm);
-    } else {
-        cpu_decode_memory_modrm(modrm);
-    }
-}
-
 template <CpuForm F>
 inline constexpr bool cpu_form_has_modrm =
     F == CpuForm::ModRM || F == CpuForm::ModRMImm8 || F == CpuForm::ModRMImm16 || F == CpuForm::Group1Byte ||
@@ -144,8 +173,8 @@ inline constexpr bool cpu_form_has_modrm =
 
 // Takes what follows the opcode (and its ModRM byte, if it has one) from the
 // instruction stream into the latches (the opcode latch is already set).
-template <CpuForm F>
-inline void cpu_decode_after_modrm()
+template <CpuForm F, class Bytes>
+inline void cpu_decode_after_modrm(Bytes& in)
 {
     if constexpr (F == CpuForm::Register || F == CpuForm::RegisterImm8 || F == CpuForm::RegisterImm16) {
         cpu.opcode_reg = cpu.opcode & 7;
@@ -155,18 +184,18 @@ inline void cpu_decode_after_modrm()
     }
     if constexpr (F == CpuForm::Imm8 || F == CpuForm::RegisterImm8 || F == CpuForm::ModRMImm8 ||
                   F == CpuForm::Group1Byte) {
-        cpu.imm8 = cpu_fetch_byte();
+        cpu.imm8 = in.byte();
     }
     if constexpr (F == CpuForm::Imm16 || F == CpuForm::RegisterImm16 || F == CpuForm::ModRMImm16 ||
                   F == CpuForm::Group1Word) {
-        cpu.imm16 = cpu_fetch_word();
+        cpu.imm16 = in.word();
     }
     if constexpr (F == CpuForm::Group1Signed) {
-        cpu.imm16 = static_cast<uint16_t>(static_cast<int8_t>(cpu_fetch_byte()));
+        cpu.imm16 = static_cast<uint16_t>(static_cast<int8_t>(in.byte()));
     }
     if constexpr (F == CpuForm::FarPointer) {
-        cpu.imm16 = cpu_fetch_word();
-        cpu.far_segment = cpu_fetch_word();
+        cpu.imm16 = in.word();
+        cpu.far_segment = in.word();
     }
     if constexpr (F == CpuForm::Shift1) {
         cpu.shift_count = 1;
@@ -176,24 +205,51 @@ inline void cpu_decode_after_modrm()
     }
     if constexpr (F == CpuForm::GroupF6) {
         if (cpu.reg < 2) {
-            cpu.imm8 = cpu_fetch_byte();
+            cpu.imm8 = in.byte();
         }
     }
     if constexpr (F == CpuForm::GroupF7) {
         if (cpu.reg < 2) {
-            cpu.imm16 = cpu_fetch_word();
+            cpu.imm16 = in.word();
         }
     }
 }
 
 // The memory-operand copy of an instruction of form F (kept out of line, so that the
-// register-operand copy needs no registers saved).
+// register-operand copy needs no registers saved). operands: where the bytes after the
+// opcode lie in memory (the ModRM byte, already read), or null when they come one at a
+// time through the queue.
 template <CpuForm F, void (*Execute)()>
-[[gnu::noinline]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
+[[gnu::noinline, gnu::flatten]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
 {
-    cpu_decode_memory_modrm(modrm);
-    cpu_decode_after_modrm<F>();
-    cpu_fetch_commit(operands);
+    if (operands != nullptr) {
+        CpuDirectBytes in{operands + 1};
+        cpu_decode_memory_modrm(modrm, in);
+        cpu_decode_after_modrm<F>(in);
+        cpu_fetch_commit_direct(operands, in.next);
+    } else {
+        CpuQueuedBytes in;
+        cpu_decode_memory_modrm(modrm, in);
+        cpu_decode_after_modrm<F>(in);
+    }
+    Execute();
+}
+
+// The copy of an instruction of form F whose bytes come one at a time through the
+// queue (rare: kept out of line, so that the common copy needs no registers saved).
+template <CpuForm F, void (*Execute)()>
+[[gnu::noinline, gnu::flatten]] void cpu_decode_queued_and_execute()
+{
+    CpuQueuedBytes in;
+    if constexpr (cpu_form_has_modrm<F>) {
+        const uint8_t modrm = in.byte();
+        if (modrm < 0xC0) {
+            cpu_decode_memory_form_and_execute<F, Execute>(modrm, nullptr);
+            return;
+        }
+        cpu_decode_register_modrm(modrm);
+    }
+    cpu_decode_after_modrm<F>(in);
     Execute();
 }
 
@@ -204,16 +260,21 @@ template <CpuForm F, void (*Execute)()>
 inline void cpu_decode_and_execute()
 {
     const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
+    if (operands == nullptr) {
+        cpu_decode_queued_and_execute<F, Execute>();
+        return;
+    }
+    CpuDirectBytes in{operands};
     if constexpr (cpu_form_has_modrm<F>) {
-        const uint8_t modrm = cpu_fetch_byte();
+        const uint8_t modrm = in.byte();
         if (modrm < 0xC0) {
             cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
             return;
         }
         cpu_decode_register_modrm(modrm);
     }
-    cpu_decode_after_modrm<F>();
-    cpu_fetch_commit(operands);
+    cpu_decode_after_modrm<F>(in);
+    cpu_fetch_commit_direct(operands, in.next);
     Execute();
 }
 

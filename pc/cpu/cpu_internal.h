@@ -24,6 +24,9 @@ constexpr uint8_t CPU_PREFIX_REP = 0xF3;
 constexpr uint16_t CPU_FLAGS_ARITH =
     CPU_FLAG_CF | CPU_FLAG_PF | CPU_FLAG_AF | CPU_FLAG_ZF | CPU_FLAG_SF | CPU_FLAG_OF;
 
+// The first IP of an empty code window (see CpuState).
+constexpr uint32_t CPU_NO_WINDOW = 0x10000;
+
 // What the next step does.
 enum class CpuStep : uint8_t {
     Start,      // starts a new instruction
@@ -68,6 +71,15 @@ struct CpuState {
     // longest form then lies in the same directly mapped page and code segment).
     const uint8_t* code = nullptr;
     const uint8_t* code_limit = nullptr;
+    // The code window: the IP offsets window_first_ip .. + window_span in code segment
+    // window_cs whose longest instruction lies in one directly mapped page, the page the
+    // last direct fetch after a jump looked up; window_first_code is the host byte of
+    // the first. A jump inside it needs no new look-up. Empty (first above any IP)
+    // outside cpu_run.
+    const uint8_t* window_first_code = nullptr;
+    uint32_t window_first_ip = CPU_NO_WINDOW;
+    uint32_t window_span = 0;
+    uint16_t window_cs = 0;
     uint16_t run_end_cs = 0;  // CS:IP when the last run ended (and cpu.code pointed there)
     uint16_t run_end_ip = 0;
 
@@ -77,12 +89,13 @@ struct CpuState {
     CpuStep next_step = CpuStep::Start;
     uint32_t idle_limit = 1;           // longest halted step
     uint64_t instructions = 0;         // instructions begun (cpu_instruction_count)
+    uint8_t fast_paths = 1;            // cpu_set_fast_paths
 };
 
 extern CpuState cpu;
 
 // Copies the queued bytes out of memory, so that they keep their fetched values.
-void cpu_queue_materialize_slow();
+[[gnu::cold]] void cpu_queue_materialize_slow();
 
 // ---- Registers ----
 
@@ -178,7 +191,8 @@ inline uint32_t cpu_linear(uint16_t segment, uint16_t offset)
 inline uint8_t cpu_mem_read8(int32_t segment, uint16_t offset)
 {
     cpu.bus_clocks += cpu_bus_clocks_per_byte;
-    return bus_mem_read(cpu_linear(cpu_sreg(segment), offset));
+    const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
+    return linear < bus_low_memory_bytes ? bus_low_memory[linear] : bus_mem_read(linear);
 }
 
 // Whether a word at this offset and linear address has both bytes in one 4 KB page
@@ -188,11 +202,27 @@ inline bool cpu_word_in_page(uint16_t offset, uint32_t linear)
     return offset != 0xFFFF && (linear & 0xFFF) != 0xFFF;
 }
 
+// A word access that is not within one directly mapped page, byte by byte
+// (cpu_queue.cpp); base is the segment's value.
+[[gnu::cold]] uint16_t cpu_mem_read16_split(uint16_t base, uint16_t offset);
+[[gnu::cold]] void cpu_mem_write16_split(uint16_t base, uint16_t offset, uint16_t value);
+
+// Whether a word at this offset and linear address lies in low memory (and does not
+// wrap in its segment).
+inline bool cpu_word_in_low_memory(uint16_t offset, uint32_t linear)
+{
+    return offset != 0xFFFF && linear + 1 < bus_low_memory_bytes;
+}
+
 inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
 {
     const uint16_t base = cpu_sreg(segment);
     const uint32_t linear = cpu_linear(base, offset);
     cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
+    if (cpu_word_in_low_memory(offset, linear)) {
+        const uint8_t* bytes = bus_low_memory + linear;
+        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
     if (cpu_word_in_page(offset, linear)) {
         const uint32_t address = linear & BUS_ADDRESS_MASK;
         const uint8_t* page = bus_page_read[address >> 12];
@@ -201,9 +231,7 @@ inline uint16_t cpu_mem_read16(int32_t segment, uint16_t offset)
             return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
         }
     }
-    const uint8_t low = bus_mem_read(linear);
-    const uint8_t high = bus_mem_read(cpu_linear(base, static_cast<uint16_t>(offset + 1)));
-    return static_cast<uint16_t>(low | (high << 8));
+    return cpu_mem_read16_split(base, offset);
 }
 
 // Called before anything other than a processor write may change memory or CS: port
@@ -231,7 +259,21 @@ inline void cpu_mem_write8(int32_t segment, uint16_t offset, uint8_t value)
     const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
     cpu.bus_clocks += cpu_bus_clocks_per_byte;
     cpu_queue_note_write(linear);
-    bus_mem_write(linear, value);
+    if (linear < bus_low_memory_bytes) {
+        bus_low_memory[linear] = value;
+    } else {
+        bus_mem_write(linear, value);
+    }
+}
+
+// A word write at linear address low: the queued bytes are copied first when the two
+// bytes touch them (the high one on the first of them, or the low one on any).
+inline void cpu_queue_note_write16(uint32_t low)
+{
+    if (cpu.queue_length != 0 && !cpu.queue_copied &&
+        ((low + 1 - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 5) {
+        cpu_queue_materialize_slow();
+    }
 }
 
 inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
@@ -239,27 +281,23 @@ inline void cpu_mem_write16(int32_t segment, uint16_t offset, uint16_t value)
     const uint16_t base = cpu_sreg(segment);
     const uint32_t low = cpu_linear(base, offset);
     cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
-    if (cpu_word_in_page(offset, low)) {
+    uint8_t* bytes = nullptr;
+    if (cpu_word_in_low_memory(offset, low)) {
+        bytes = bus_low_memory + low;
+    } else if (cpu_word_in_page(offset, low)) {
         const uint32_t address = low & BUS_ADDRESS_MASK;
         uint8_t* page = bus_page_write[address >> 12];
         if (page != nullptr) {
-            // The two bytes touch the queued bytes when the high one lands on the first
-            // of them, or the low one on any.
-            if (cpu.queue_length != 0 && !cpu.queue_copied &&
-                ((low + 1 - cpu_linear(cpu.regs.cs, cpu.regs.ip)) & BUS_ADDRESS_MASK) < 5) {
-                cpu_queue_materialize_slow();
-            }
-            uint8_t* bytes = page + (address & 0xFFF);
-            bytes[0] = static_cast<uint8_t>(value);
-            bytes[1] = static_cast<uint8_t>(value >> 8);
-            return;
+            bytes = page + (address & 0xFFF);
         }
     }
-    const uint32_t high = cpu_linear(base, static_cast<uint16_t>(offset + 1));
-    cpu_queue_note_write(low);
-    cpu_queue_note_write(high);
-    bus_mem_write(low, static_cast<uint8_t>(value));
-    bus_mem_write(high, static_cast<uint8_t>(value >> 8));
+    if (bytes == nullptr) {
+        cpu_mem_write16_split(base, offset, value);
+        return;
+    }
+    cpu_queue_note_write16(low);
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
 }
 
 // Longest instruction after its prefixes: opcode, ModRM, 16-bit displacement and
@@ -346,6 +384,57 @@ inline void cpu_write_rm16(uint16_t value)
     } else {
         cpu_mem_write16(cpu.ea_segment, cpu.ea, value);
     }
+}
+
+// Read-modify-write of the ModRM operand: op maps the old value to the new one, and a
+// memory operand adds extra_clocks. A memory operand in low memory is reached once; the
+// bus clocks, the queue's copy of bytes it overwrites and the result are those of a
+// read followed by a write.
+template <class Op>
+inline void cpu_modify_rm8(uint32_t extra_clocks, Op op)
+{
+    if (cpu.mod == 3) {
+        uint8_t* reg = cpu_reg8_ptr(cpu.rm);
+        *reg = op(*reg);
+        return;
+    }
+    cpu.clocks += extra_clocks;
+    const int32_t segment = cpu.ea_segment;
+    const uint16_t offset = cpu.ea;
+    const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
+    if (linear < bus_low_memory_bytes) {
+        cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
+        uint8_t* byte = bus_low_memory + linear;
+        const uint8_t value = op(*byte);
+        cpu_queue_note_write(linear);
+        *byte = value;
+        return;
+    }
+    cpu_mem_write8(segment, offset, op(cpu_mem_read8(segment, offset)));
+}
+
+template <class Op>
+inline void cpu_modify_rm16(uint32_t extra_clocks, Op op)
+{
+    if (cpu.mod == 3) {
+        uint16_t* reg = cpu_reg16_ptr(cpu.rm);
+        *reg = op(*reg);
+        return;
+    }
+    cpu.clocks += extra_clocks;
+    const int32_t segment = cpu.ea_segment;
+    const uint16_t offset = cpu.ea;
+    const uint32_t low = cpu_linear(cpu_sreg(segment), offset);
+    if (cpu_word_in_low_memory(offset, low)) {
+        cpu.bus_clocks += 4 * cpu_bus_clocks_per_byte;
+        uint8_t* bytes = bus_low_memory + low;
+        const uint16_t value = op(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+        cpu_queue_note_write16(low);
+        bytes[0] = static_cast<uint8_t>(value);
+        bytes[1] = static_cast<uint8_t>(value >> 8);
+        return;
+    }
+    cpu_mem_write16(segment, offset, op(cpu_mem_read16(segment, offset)));
 }
 
 // Adds the handler's extra clocks for a memory operand.

@@ -15,10 +15,22 @@ uint32_t cpu_read_code_bytes(uint32_t first, uint32_t count);
 // queue reads memory again. False (and the copies stay) when a byte differs.
 bool cpu_queue_uncopy();
 
+// Looks up the page of CS:IP for cpu_begin_direct_fetch and opens the code window
+// there, or sets cpu.code to null when the instruction cannot be read straight.
+void cpu_open_code_window();
+
+// Empties the code window (the memory map or the fast paths may change).
+inline void cpu_close_code_window()
+{
+    cpu.window_first_ip = CPU_NO_WINDOW;
+    cpu.window_span = 0;
+}
+
 // Reads the instruction starting at CS:IP straight from memory when all its bytes can
 // be: every queued byte equals memory (none was copied, or the copies still match), and
 // the longest instruction fits in the directly mapped page and in the code segment.
-// After an instruction that did not transfer control, cpu.code already points there.
+// After an instruction that did not transfer control, cpu.code already points there;
+// after a jump inside the code window the host byte follows from IP.
 inline void cpu_begin_direct_fetch()
 {
     if (cpu.queue_copied && !cpu_queue_uncopy()) {
@@ -29,29 +41,26 @@ inline void cpu_begin_direct_fetch()
     if (reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit)) {
         return;
     }
-    const uint16_t ip = cpu.regs.ip;
-    const uint32_t linear = cpu_linear(cpu.regs.cs, ip) & BUS_ADDRESS_MASK;
-    const uint8_t* page = bus_page_read[linear >> 12];
-    const uint32_t in_page = linear & 0xFFF;
-    if (page == nullptr || in_page > 0x1000 - CPU_MAX_INSTRUCTION_BYTES || ip > 0x10000 - CPU_MAX_INSTRUCTION_BYTES) {
-        cpu.code = nullptr;
+    const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
+    if (from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs) {
+        cpu.code = cpu.window_first_code + from_first;
+        cpu.code_limit = cpu.window_first_code + cpu.window_span;
         return;
     }
-    cpu.code = page + in_page;
-    const uint32_t room = std::min(0x1000 - in_page, 0x10000 - static_cast<uint32_t>(ip));
-    cpu.code_limit = cpu.code + (room - CPU_MAX_INSTRUCTION_BYTES);
+    cpu_open_code_window();
 }
 
-// Fills the queue from the step's idle clocks, 2 bus clocks a byte (so never making the
-// step longer): each byte from CS:(IP + queue length), up to 4 queued.
+// Fills the queue from the step's idle clocks (clocks above bus_clocks), 2 bus clocks a
+// byte (so never making the step longer): each byte from CS:(IP + queue length), up to
+// 4 queued.
 inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
 {
     const uint32_t length = cpu.queue_length;
-    if (clocks < bus_clocks + cpu_bus_clocks_per_byte || length == 4) {
-        return;
-    }
     const uint32_t idle_bytes = (clocks - bus_clocks) / cpu_bus_clocks_per_byte;
     const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
+    if (filled == length) {
+        return;
+    }
     if (cpu.regs.ip + filled > 0x10000) {
         cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
         cpu.queue_copied = 1;
@@ -74,8 +83,9 @@ inline uint32_t cpu_finish_step()
         cpu.queue_length = 0;
         cpu.queue_copied = 0;
         cpu.code = nullptr;  // CS:IP moved
-    } else {
+    } else if (clocks > bus_clocks) {
         cpu_refill_queue(clocks, bus_clocks);
+        return clocks;
     }
     return clocks > bus_clocks ? clocks : bus_clocks;
 }

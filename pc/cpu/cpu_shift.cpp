@@ -187,15 +187,15 @@ namespace {
 
 void cpu_shift_group8()
 {
-    const uint8_t value = cpu_read_rm8();
-    cpu_write_rm8(static_cast<uint8_t>(shift_by_reg<8>(cpu.reg, value, cpu.shift_count)));
+    cpu_modify_rm8(
+        0, [](uint8_t value) { return static_cast<uint8_t>(shift_by_reg<8>(cpu.reg, value, cpu.shift_count)); });
     add_shift_clocks();
 }
 
 void cpu_shift_group16()
 {
-    const uint16_t value = cpu_read_rm16();
-    cpu_write_rm16(static_cast<uint16_t>(shift_by_reg<16>(cpu.reg, value, cpu.shift_count)));
+    cpu_modify_rm16(
+        0, [](uint16_t value) { return static_cast<uint16_t>(shift_by_reg<16>(cpu.reg, value, cpu.shift_count)); });
     add_shift_clocks();
 }
 

@@ -361,7 +361,7 @@ void cpu_repeat_iteration()
 
 bool cpu_repeat_burst_possible()
 {
-    return cpu.next_step == CpuStep::Repeat && !cpu_flag(CPU_FLAG_TF) && !cpu.interrupt_shadow;
+    return cpu.next_step == CpuStep::Repeat && !cpu_flag(CPU_FLAG_TF) && !cpu.interrupt_shadow && cpu.fast_paths;
 }
 
 uint32_t cpu_repeat_burst(uint32_t limit)

@@ -330,6 +330,58 @@ TEST(BusRouting, PartialMappingInsideAPageAndBack)
     EXPECT_EQ(bus_mem_read(0x72345), 0x67);
 }
 
+// Low memory runs from address 0 up to the first page that is not RAM read and written
+// straight: a device mapped into a page (even one paragraph), a window of other memory,
+// a mirror, or RAM read straight but written through a device ends it; mapping RAM back
+// restores it.
+TEST(BusRouting, LowMemoryEndsAtTheFirstPageThatIsNotPlainRam)
+{
+    enum class Over { Device, Window, Mirror, ReadOnlyRam };
+    static uint8_t window[4096];
+    const struct {
+        const char* what;
+        uint32_t first;
+        uint32_t last;
+        Over over;
+        uint32_t low_bytes;
+    } cases[] = {
+        {"device paragraph", 0x72340, 0x7234F, Over::Device, 0x72000},
+        {"device at the top", 0xF0000, 0xFFFFF, Over::Device, 0xF0000},
+        {"read-only window", 0xB8000, 0xB8FFF, Over::Window, 0xB8000},
+        {"mirror", 0x40000, 0x40FFF, Over::Mirror, 0x40000},
+        {"RAM written through a device", 0x9F000, 0x9FFFF, Over::ReadOnlyRam, 0x9F000},
+        {"first page", 0x00000, 0x0000F, Over::Device, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        build_memory_only();
+        ASSERT_TRUE(bus_init_all());
+        auto* ram = static_cast<RamDevice*>(bus_device_at(0));
+        EXPECT_EQ(bus_low_memory, ram->memory);
+        EXPECT_EQ(bus_low_memory_bytes, RAM_BYTES);
+        auto* device = probe_create(c.first, c.last, 0, 0);
+        bus_register(device, "window");
+        switch (c.over) {
+        case Over::Device:
+            ASSERT_TRUE(device->ops->init(device));
+            break;
+        case Over::Window:
+            bus_map_mem_direct(device, c.first, c.last, window, nullptr);
+            break;
+        case Over::Mirror:
+            bus_map_mem_direct(device, c.first, c.last, ram->memory, ram->memory);
+            break;
+        case Over::ReadOnlyRam:
+            bus_map_mem_direct(device, c.first, c.last, ram->memory + c.first, nullptr);
+            break;
+        }
+        EXPECT_EQ(bus_low_memory_bytes, c.low_bytes);
+        EXPECT_EQ(bus_low_memory, c.low_bytes != 0 ? ram->memory : nullptr);
+        bus_map_mem_direct(ram, c.first, c.last, ram->memory + c.first, ram->memory + c.first);
+        EXPECT_EQ(bus_low_memory_bytes, RAM_BYTES);
+    }
+}
+
 TEST(BusTimers, TwoHundredFiftySeventhTimerIsRefused)
 {
     build_memory_only();
