@@ -34,6 +34,8 @@ MainWindow::MainWindow(std::wstring appFolder, std::wstring dataFolder, std::wst
 
 MainWindow::~MainWindow()
 {
+    if (selfTestRelease_)
+        selfTestRelease_();
     mediaManager_.reset();
     mediaView_.reset();
     machineSession_.reset();
@@ -260,6 +262,8 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_DESTROY:
         KillTimer(window_, kTickTimer);
+        if (selfTestRelease_)
+            selfTestRelease_();
         // Also when an error destroys the window without the close sequence.
         RevokeDragDrop(window_);
         SetMenu(window_, nullptr);
@@ -467,6 +471,28 @@ void MainWindow::tick()
         invalidateChanges();
     // Last: it may show a panel, whose loop runs nested ticks.
     mediaManager_->onTick(status_);
+    if (selfTest_ && selfTestTick_ && window_ != nullptr)
+        selfTestTick_();
+}
+
+void MainWindow::setSelfTestHooks(std::function<void()> tick, std::function<void()> release)
+{
+    selfTestTick_ = std::move(tick);
+    selfTestRelease_ = std::move(release);
+}
+
+void MainWindow::reopenAudio()
+{
+    if (machineSession_)
+        machineSession_->reopenAudio();
+}
+
+void MainWindow::setKnobs(int32_t brightness, int32_t contrast)
+{
+    brightness_ = brightness;
+    contrast_ = contrast;
+    if (window_ != nullptr)
+        InvalidateRect(window_, nullptr, FALSE);
 }
 
 void MainWindow::invalidateChanges()

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,16 @@ public:
     // The file and folder pickers the media commands use; set before open.
     void setMediaPickers(MediaPickers pickers) { mediaPickers_ = std::move(pickers); }
     MediaManagerWindowsView* mediaView() { return mediaView_.get(); }
+
+    // Self-test hooks: tick runs at the end of every timer tick in self-test mode; release
+    // lifts every key and button the self-test pressed, and runs when the window goes away.
+    void setSelfTestHooks(std::function<void()> tick, std::function<void()> release);
+    // A menu command as the menu sends it.
+    void runCommand(uint32_t id) { onCommand(id); }
+    void reopenAudio();
+    const KeyboardState& keyboardState() const { return keyboard_.state(); }
+    // The knobs put back without a click.
+    void setKnobs(int32_t brightness, int32_t contrast);
 
 private:
     void takeStatus();
@@ -205,4 +216,6 @@ private:
     MediaPickers mediaPickers_;
     std::unique_ptr<MediaManagerWindowsView> mediaView_;
     std::unique_ptr<MediaManager> mediaManager_;  // destroyed before the session
+    std::function<void()> selfTestTick_;
+    std::function<void()> selfTestRelease_;
 };

@@ -1,0 +1,44 @@
+// What the self-test's step engine acts on: the clock, the main window's status copy, and
+// the window itself as a user or another program would drive it. The program's host
+// drives the real main window; tests drive a fake.
+#pragma once
+
+#include "selftest/self_test_keys.h"
+#include "session/machine_status.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class SelfTestHost {
+public:
+    virtual ~SelfTestHost() = default;
+
+    // Milliseconds of a steady clock (GetTickCount64).
+    virtual uint64_t nowMs() = 0;
+    // The status copy the current tick took.
+    virtual const MachineStatus& status() = 0;
+
+    // A queued key event as a scan-code-only WM_KEYDOWN or WM_KEYUP.
+    virtual void sendKey(const SelfTestKeyEvent& event) = 0;
+    // A menu command, as the menu would send it.
+    virtual void command(int32_t id) = 0;
+    virtual void reopenAudio() = 0;
+
+    // The first checks: the Processor menu (no command), a click into the screen, a key
+    // left down, then a focus loss; true when the keyboard translator still counts a key
+    // as held afterwards.
+    virtual bool focusLossKeepsKey() = 0;
+    // The display and window checks; returns the DPI layouts that kept the 4:3 viewport.
+    // A failed check throws its message.
+    virtual int32_t checkDisplayAndWindow() = 0;
+    // Captures the window into the run folder file; throws when the guest frame is blank.
+    virtual void captureWindow(std::string_view fileName) = 0;
+    // Writes the bytes as a run folder file.
+    virtual void writeRunFile(std::string_view fileName, std::string_view bytes) = 0;
+
+    // Releases every key and button the self-test pressed (safe to call at any time).
+    virtual void releaseHeldInput() = 0;
+    // The run passed: the window closes, the program exits 0.
+    virtual void closeWindow() = 0;
+};

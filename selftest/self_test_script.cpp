@@ -1,0 +1,165 @@
+#include "selftest/self_test_script.h"
+
+#include "selftest/run_reports.h"
+#include "selftest/self_test_failure.h"
+
+namespace {
+
+namespace command {
+constexpr int32_t Pause = 101;
+constexpr int32_t Reset = 102;
+constexpr int32_t Mute = 103;
+constexpr int32_t QuietVolume = 104;
+constexpr int32_t NormalVolume = 105;
+}  // namespace command
+
+constexpr char kUiMarker[] = "UI_WINDOW_OK";
+constexpr uint32_t kQuietVolume = 25;
+constexpr uint64_t kFramesAfterResume = 10;
+
+SelfTestStep next(SelfTestStep step)
+{
+    return static_cast<SelfTestStep>(static_cast<int32_t>(step) + 1);
+}
+
+}  // namespace
+
+SelfTestScript::SelfTestScript(SelfTestHost& host, SelfTestStep lastStep) : host_(host), lastStep_(lastStep)
+{
+}
+
+void SelfTestScript::typeText(std::string_view text)
+{
+    appendTypedKeys(text, keyEvents_);
+}
+
+void SelfTestScript::onTimer()
+{
+    if (done_)
+        return;
+    try {
+        tick(host_.nowMs());
+    } catch (...) {
+        done_ = true;
+        keyEvents_.clear();
+        host_.releaseHeldInput();
+        throw;
+    }
+}
+
+void SelfTestScript::tick(uint64_t now)
+{
+    if (!started_) {
+        started_ = true;
+        startTick_ = now;
+        stepTick_ = now;
+    }
+    if (now - startTick_ > kSelfTestLimitMs)
+        throw SelfTestFailure(kWindowTestTimedOut);
+    if (!host_.status().fatalError.empty())
+        throw SelfTestFailure(kWorkerFailed);
+    if (!keyEvents_.empty()) {
+        const SelfTestKeyEvent event = keyEvents_.front();
+        keyEvents_.pop_front();
+        host_.sendKey(event);
+        stepTick_ = now;
+        return;
+    }
+    if (!runStep(now))
+        return;
+    stepTick_ = now;
+    if (step_ == lastStep_) {
+        done_ = true;
+        host_.releaseHeldInput();
+        host_.closeWindow();
+        return;
+    }
+    step_ = next(step_);
+}
+
+bool SelfTestScript::shows(std::string_view marker) const
+{
+    return screenShowsMarker(host_.status().guestText, marker);
+}
+
+bool SelfTestScript::runStep(uint64_t now)
+{
+    const MachineStatus& status = host_.status();
+    switch (step_) {
+    case SelfTestStep::AwaitFirstPrompt:
+        if (!shows(kDosPrompt))
+            return false;
+        if (host_.focusLossKeepsKey())
+            throw SelfTestFailure(kFocusLossRetainedKey);
+        typeText("echo UI_WINDOW_OK>UI.TXT\r");
+        return true;
+    case SelfTestStep::TypeUiFile:
+        if (!after(now, 500))
+            return false;
+        typeText("type UI.TXT\r");
+        return true;
+    case SelfTestStep::AwaitUiText:
+        if (!shows(kUiMarker))
+            return false;
+        host_.command(command::Pause);
+        return true;
+    case SelfTestStep::AwaitPause:
+        if (!status.paused)
+            return false;
+        savedFrameCount_ = status.framesRun;
+        return true;
+    case SelfTestStep::CheckPauseHolds:
+        if (!after(now, 400))
+            return false;
+        if (status.framesRun != savedFrameCount_)
+            throw SelfTestFailure(kPauseDidNotStop);
+        host_.command(command::Mute);
+        host_.command(command::QuietVolume);
+        host_.command(command::Pause);
+        host_.reopenAudio();
+        return true;
+    case SelfTestStep::CheckDisplayAndWindow:
+        if (status.paused || status.framesRun <= savedFrameCount_ + kFramesAfterResume || !status.muted ||
+            status.volume != kQuietVolume)
+            return false;
+        dpiLayouts_ = host_.checkDisplayAndWindow();
+        host_.command(command::Mute);
+        host_.command(command::NormalVolume);
+        host_.command(command::Reset);
+        return true;
+    case SelfTestStep::AwaitResetPrompt: {
+        // Every tick feeds the wait, so the screen the reset cleared is seen.
+        const bool prompt = resetPrompt_.see(status.guestText);
+        if (!after(now, 2500) || !prompt)
+            return false;
+        typeText("type UI.TXT\r");
+        return true;
+    }
+    case SelfTestStep::WriteRunReport:
+        if (!after(now, 300) || !shows(kUiMarker))
+            return false;
+        writeRunReport();
+        host_.command(command::Pause);
+        return true;
+    case SelfTestStep::OpenDrivesWindow:
+        break;
+    }
+    return false;
+}
+
+void SelfTestScript::writeRunReport()
+{
+    const MachineStatus& status = host_.status();
+    if (status.audioBuffersWritten == 0 || status.nonSilentSamples == 0)
+        throw SelfTestFailure(kAudioNotExercised);
+    host_.captureWindow(run_file::kWindowCapture);
+    host_.writeRunFile(run_file::kGuestText, textModeText(status.guestText));
+    RunSummary summary;
+    summary.frames = status.framesRun;
+    summary.audioBuffers = status.audioBuffersWritten;
+    summary.nonzeroPcm = status.nonSilentSamples;
+    summary.audioDrops = status.audioDrops;
+    summary.scanEvents = status.keysDelivered;
+    summary.dpiLayouts = dpiLayouts_;
+    host_.writeRunFile(run_file::kResult, resultJsonText(summary));
+}

@@ -1,0 +1,68 @@
+// The self-test's step engine: one call per timer tick either sends one queued key event
+// or runs the current step of the fixed script. A step waits for its condition (time since
+// the step began or the last key was sent, a marker on the guest's screen, a machine
+// state), acts on the window, checks, and moves on. A failed condition throws
+// SelfTestFailure with its message; before anything leaves onTimer, every key and button
+// the self-test pressed is released.
+#pragma once
+
+#include "selftest/guest_markers.h"
+#include "selftest/self_test_host.h"
+#include "selftest/self_test_keys.h"
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+enum class SelfTestStep : int32_t {
+    AwaitFirstPrompt = 0,
+    TypeUiFile = 1,
+    AwaitUiText = 2,
+    AwaitPause = 3,
+    CheckPauseHolds = 4,
+    CheckDisplayAndWindow = 5,
+    AwaitResetPrompt = 6,
+    WriteRunReport = 7,
+    OpenDrivesWindow = 8,
+};
+
+inline constexpr uint64_t kSelfTestLimitMs = 180'000;
+inline constexpr char kWindowTestTimedOut[] = "Window test timed out";
+inline constexpr char kWorkerFailed[] = "Worker initialization failed";
+inline constexpr char kFocusLossRetainedKey[] = "Focus loss retained a key";
+inline constexpr char kPauseDidNotStop[] = "Pause did not stop CPU frames";
+inline constexpr char kAudioNotExercised[] = "Audio synthesis/output path not exercised";
+
+class SelfTestScript {
+public:
+    // The run ends (the window closes) once step lastStep has passed.
+    SelfTestScript(SelfTestHost& host, SelfTestStep lastStep);
+
+    // One tick.
+    void onTimer();
+    // Appends the key events of a text (a bad character throws).
+    void typeText(std::string_view text);
+
+    bool done() const { return done_; }
+    SelfTestStep step() const { return step_; }
+    const std::deque<SelfTestKeyEvent>& keyEvents() const { return keyEvents_; }
+
+private:
+    void tick(uint64_t now);
+    bool runStep(uint64_t now);
+    bool after(uint64_t now, uint64_t ms) const { return now - stepTick_ > ms; }
+    bool shows(std::string_view marker) const;
+    void writeRunReport();
+
+    SelfTestHost& host_;
+    SelfTestStep lastStep_;
+    SelfTestStep step_ = SelfTestStep::AwaitFirstPrompt;
+    bool started_ = false;
+    bool done_ = false;
+    uint64_t startTick_ = 0;
+    uint64_t stepTick_ = 0;
+    uint64_t savedFrameCount_ = 0;
+    int32_t dpiLayouts_ = 0;
+    std::deque<SelfTestKeyEvent> keyEvents_;
+    FreshPromptWait resetPrompt_;
+};

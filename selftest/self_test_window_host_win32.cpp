@@ -1,0 +1,138 @@
+#include "selftest/self_test_window_host_win32.h"
+
+#include "selftest/run_reports.h"
+#include "selftest/self_test_failure.h"
+#include "selftest/window_geometry.h"
+#include "ui/main_window_win32.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+namespace command {
+constexpr uint32_t GreenScreen = 116;
+constexpr uint32_t ColourScreen = 117;
+constexpr uint32_t Scanlines = 118;
+}  // namespace command
+
+constexpr LPARAM kLeftShiftDown = 0x002A0001;
+constexpr std::array<uint16_t, 5> kScaledDpis = {96, 120, 144, 168, 192};
+
+void changeDpi(HWND window, uint16_t dpi, RECT suggested)
+{
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+}  // namespace
+
+SelfTestWindowHost::SelfTestWindowHost(MainWindow& window, std::filesystem::path runFolder)
+    : window_(window),
+      runFolder_(std::move(runFolder)),
+      checks_(window),
+      osInput_([&window] { return window.window(); })
+{
+}
+
+uint64_t SelfTestWindowHost::nowMs()
+{
+    return GetTickCount64();
+}
+
+const MachineStatus& SelfTestWindowHost::status()
+{
+    return window_.status();
+}
+
+void SelfTestWindowHost::sendKey(const SelfTestKeyEvent& event)
+{
+    SendMessageW(window_.window(), event.down ? WM_KEYDOWN : WM_KEYUP, 0, static_cast<LPARAM>(keyMessageParam(event)));
+}
+
+void SelfTestWindowHost::command(int32_t id)
+{
+    window_.runCommand(static_cast<uint32_t>(id));
+}
+
+void SelfTestWindowHost::reopenAudio()
+{
+    window_.reopenAudio();
+}
+
+bool SelfTestWindowHost::focusLossKeepsKey()
+{
+    checks_.checkProcessorMenu(0);
+    HWND window = window_.window();
+    const PixelRect viewport = window_.viewportRect();
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(viewport.left + 10, viewport.top + 10));
+    SendMessageW(window, WM_KEYDOWN, 0, kLeftShiftDown);
+    SendMessageW(window, WM_KILLFOCUS, 0, 0);
+    const auto& counts = window_.keyboardState().pressCount;
+    return std::any_of(counts.begin(), counts.end(), [](int32_t count) { return count != 0; });
+}
+
+void SelfTestWindowHost::checkMonitorControls()
+{
+    const DisplaySettings before = window_.displaySettings();
+    checks_.clickHotspot(Hotspot::BrightnessKnob);
+    checks_.clickHotspot(Hotspot::ContrastKnob);
+    const DisplaySettings after = window_.displaySettings();
+    if (after.brightness == before.brightness || after.contrast == before.contrast)
+        throw SelfTestFailure(kMonitorControlsMissed);
+    window_.setKnobs(before.brightness, before.contrast);
+}
+
+int32_t SelfTestWindowHost::checkScaledLayouts()
+{
+    int32_t passed = 0;
+    for (uint16_t dpi : kScaledDpis) {
+        changeDpi(window_.window(), dpi, RECT{100, 100, 1120, 980});
+        if (!isFourByThree(window_.viewportRect()))
+            throw SelfTestFailure(kScaledViewportLost);
+        ++passed;
+    }
+    return passed;
+}
+
+int32_t SelfTestWindowHost::checkDisplayAndWindow()
+{
+    HWND window = window_.window();
+    checkMonitorControls();
+    command(command::ColourScreen);
+    if (window_.displaySettings().greenPhosphor)
+        throw SelfTestFailure(kColourCommandFailed);
+    command(command::GreenScreen);
+    command(command::Scanlines);
+    if (window_.displaySettings().scanlines)
+        throw SelfTestFailure(kScanlineToggleFailed);
+    command(command::Scanlines);
+    const int32_t layouts = checkScaledLayouts();
+    changeDpi(window, 96, RECT{40, 40, 1480, 1120});
+    checks_.checkWindowSizing();
+    SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+    SendMessageW(window, WM_SIZE, SIZE_RESTORED, 0);
+    return layouts;
+}
+
+void SelfTestWindowHost::captureWindow(std::string_view fileName)
+{
+    checks_.captureWindowBitmap(runFolder_ / std::filesystem::path(fileName));
+}
+
+void SelfTestWindowHost::writeRunFile(std::string_view fileName, std::string_view bytes)
+{
+    ::writeRunFile(runFolder_, std::filesystem::path(fileName), bytes);
+}
+
+void SelfTestWindowHost::releaseHeldInput()
+{
+    osInput_.releaseAll();
+    if (window_.window() != nullptr)
+        window_.releaseInput();
+}
+
+void SelfTestWindowHost::closeWindow()
+{
+    if (window_.window() != nullptr)
+        PostMessageW(window_.window(), WM_CLOSE, 0, 0);
+}

@@ -1,0 +1,45 @@
+// The step engine's host in the program: the real main window, driven with window
+// messages, menu commands and (through OsInput) operating-system input; files go to the
+// run folder.
+#pragma once
+
+#include "selftest/os_input_win32.h"
+#include "selftest/self_test_checks_win32.h"
+#include "selftest/self_test_host.h"
+
+#include <filesystem>
+
+class MainWindow;
+
+inline constexpr char kMonitorControlsMissed[] = "Monitor control hit targets failed";
+inline constexpr char kColourCommandFailed[] = "Color display command failed";
+inline constexpr char kScanlineToggleFailed[] = "Scanline toggle failed";
+inline constexpr char kScaledViewportLost[] = "Viewport lost 4:3 at scaled layout";
+
+class SelfTestWindowHost : public SelfTestHost {
+public:
+    SelfTestWindowHost(MainWindow& window, std::filesystem::path runFolder);
+
+    uint64_t nowMs() override;
+    const MachineStatus& status() override;
+    void sendKey(const SelfTestKeyEvent& event) override;
+    void command(int32_t id) override;
+    void reopenAudio() override;
+    bool focusLossKeepsKey() override;
+    int32_t checkDisplayAndWindow() override;
+    void captureWindow(std::string_view fileName) override;
+    void writeRunFile(std::string_view fileName, std::string_view bytes) override;
+    void releaseHeldInput() override;
+    void closeWindow() override;
+
+    OsInput& osInput() { return osInput_; }
+
+private:
+    void checkMonitorControls();
+    int32_t checkScaledLayouts();
+
+    MainWindow& window_;
+    std::filesystem::path runFolder_;
+    SelfTestChecks checks_;
+    OsInput osInput_;
+};

@@ -1,0 +1,242 @@
+// The step engine on a fake window and a simulated guest: typed text as key events one per
+// tick, the waits counted from the last key sent, the first eight steps in order with the
+// files they leave, and every way out (a failed check, a time-out, a machine failure)
+// releasing the held input.
+#include "selftest/self_test_script.h"
+#include "selftest/run_reports.h"
+#include "tests/selftest/check_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kTickMs = 16;
+constexpr int32_t kEnter = 0x1C;
+
+std::string screenOf(std::initializer_list<std::string> lines)
+{
+    std::string screen;
+    for (const std::string& line : lines)
+        screen += line + std::string(80 - line.size(), ' ') + '\n';
+    return screen;
+}
+
+// A window whose guest boots to a prompt, runs "type UI.TXT" on the second and later
+// Enter keys, pauses, mutes and resets as the commands ask. Each tick advances the clock.
+class FakeWindow : public SelfTestHost {
+public:
+    uint64_t nowMs() override { return now; }
+    const MachineStatus& status() override { return machine; }
+    void sendKey(const SelfTestKeyEvent& event) override
+    {
+        keys.push_back(event);
+        if (event.scanCode == kEnter && !event.down && ++enters >= 2)
+            machine.guestText = screenOf({"C:\\>type UI.TXT", "UI_WINDOW_OK", "", "C:\\>"});
+    }
+    void command(int32_t id) override
+    {
+        commands.push_back(id);
+        if (id == 101)
+            pauseRequest = !pauseRequest;
+        else if (id == 103)
+            machine.muted = !machine.muted;
+        else if (id == 104)
+            machine.volume = 25;
+        else if (id == 105)
+            machine.volume = 70;
+        else if (id == 102)
+            resetTicks = 10;
+    }
+    void reopenAudio() override { ++audioReopens; }
+    bool focusLossKeepsKey() override { return keyKeptOnFocusLoss; }
+    int32_t checkDisplayAndWindow() override { return 5; }
+    void captureWindow(std::string_view fileName) override { files[std::string(fileName)] = "capture"; }
+    void writeRunFile(std::string_view fileName, std::string_view bytes) override
+    {
+        files[std::string(fileName)] = std::string(bytes);
+    }
+    void releaseHeldInput() override { ++releases; }
+    void closeWindow() override { ++closes; }
+
+    // The machine thread between two ticks.
+    void advance()
+    {
+        now += kTickMs;
+        machine.paused = pauseRequest;
+        if (!machine.paused || framesWhilePaused)
+            ++machine.framesRun;
+        if (!machine.muted && !silent) {
+            ++machine.audioBuffersWritten;
+            machine.nonSilentSamples += 100;
+        }
+        if (resetTicks > 0) {
+            machine.guestText = --resetTicks > 0 ? screenOf({""}) : screenOf({"C:\\>"});
+            enters = 1;
+        }
+        if (now == bootMs)
+            machine.guestText = screenOf({"", "C:\\>"});
+    }
+
+    MachineStatus machine;
+    uint64_t now = 1'000'000;
+    uint64_t bootMs = 1'000'000 + 50 * kTickMs;
+    bool pauseRequest = false;
+    bool framesWhilePaused = false;
+    bool silent = false;
+    bool keyKeptOnFocusLoss = false;
+    int enters = 0;
+    int resetTicks = 0;
+    int audioReopens = 0;
+    int releases = 0;
+    int closes = 0;
+    std::vector<SelfTestKeyEvent> keys;
+    std::vector<int32_t> commands;
+    std::map<std::string, std::string> files;
+};
+
+// Ticks until the script is done or throws; the failure's message, or "" when it ended.
+std::string runToEnd(FakeWindow& window, SelfTestScript& script, int maxTicks = 20'000)
+{
+    for (int i = 0; i < maxTicks && !script.done(); ++i) {
+        window.advance();
+        const std::string failure = checkFailure([&] { script.onTimer(); });
+        if (!failure.empty())
+            return failure;
+    }
+    return script.done() ? "" : "still running";
+}
+
+TEST(SelfTestKeys, CharactersBecomeMakeAndBreakCodesWithShiftWhereNeeded)
+{
+    struct Case {
+        const char* text;
+        std::vector<SelfTestKeyEvent> events;
+    };
+    const Case cases[] = {
+        {"a", {{0x1E, true}, {0x1E, false}}},
+        {"z", {{0x2C, true}, {0x2C, false}}},
+        {"U", {{0x2A, true}, {0x16, true}, {0x16, false}, {0x2A, false}}},
+        {">", {{0x2A, true}, {0x34, true}, {0x34, false}, {0x2A, false}}},
+        {"_", {{0x2A, true}, {0x0C, true}, {0x0C, false}, {0x2A, false}}},
+        {". \r", {{0x34, true}, {0x34, false}, {0x39, true}, {0x39, false}, {0x1C, true}, {0x1C, false}}},
+    };
+    for (const Case& c : cases) {
+        std::deque<SelfTestKeyEvent> events;
+        appendTypedKeys(c.text, events);
+        EXPECT_EQ(std::vector<SelfTestKeyEvent>(events.begin(), events.end()), c.events) << c.text;
+    }
+    EXPECT_EQ(keyMessageParam({0x2A, true}), 0x002A0001u);
+    EXPECT_EQ(keyMessageParam({0x2A, false}), 0xC02A0001u);
+}
+
+TEST(SelfTestKeys, AnyOtherCharacterIsRefused)
+{
+    for (const char* text : {"1", "\\", ":", "\n", "-"}) {
+        std::deque<SelfTestKeyEvent> events;
+        EXPECT_EQ(checkFailure([&] { appendTypedKeys(std::string("ab") + text, events); }), kBadSmokeCharacter) << text;
+        EXPECT_EQ(events.size(), 4u) << "the characters before it stay queued";
+    }
+}
+
+TEST(SelfTestScript, KeyEventsGoOnePerTickAndTheNextWaitCountsFromTheLastKey)
+{
+    FakeWindow window;
+    SelfTestScript script(window, SelfTestStep::WriteRunReport);
+    while (script.step() == SelfTestStep::AwaitFirstPrompt) {
+        window.advance();
+        script.onTimer();
+    }
+    // "echo UI_WINDOW_OK>UI.TXT\r": 25 characters, 18 of them in Shift.
+    const size_t queued = script.keyEvents().size();
+    EXPECT_EQ(queued, 25u * 2 + 18u * 2);
+    for (size_t sent = 1; sent <= queued; ++sent) {
+        window.advance();
+        script.onTimer();
+        EXPECT_EQ(window.keys.size(), sent);
+    }
+    const uint64_t lastKey = window.now;
+    while (script.step() == SelfTestStep::TypeUiFile) {
+        window.advance();
+        script.onTimer();
+    }
+    EXPECT_GT(window.now - lastKey, 500u);
+    EXPECT_LE(window.now - lastKey, 500u + kTickMs);
+}
+
+TEST(SelfTestScript, TheFirstStepsPauseMuteResetAndWriteTheRunFiles)
+{
+    FakeWindow window;
+    window.machine.audioDrops = 3;
+    window.machine.keysDelivered = 98;
+    SelfTestScript script(window, SelfTestStep::WriteRunReport);
+    EXPECT_EQ(runToEnd(window, script), "");
+
+    EXPECT_EQ(window.commands, (std::vector<int32_t>{101, 103, 104, 101, 103, 105, 102, 101}));
+    EXPECT_EQ(window.audioReopens, 1);
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_GE(window.releases, 1);
+    ASSERT_EQ(window.files.count(run_file::kWindowCapture), 1u);
+    EXPECT_EQ(window.files[run_file::kGuestText], textModeText(window.machine.guestText));
+    RunSummary summary;
+    summary.frames = window.machine.framesRun;
+    summary.audioBuffers = window.machine.audioBuffersWritten;
+    summary.nonzeroPcm = window.machine.nonSilentSamples;
+    summary.audioDrops = 3;
+    summary.scanEvents = 98;
+    summary.dpiLayouts = 5;
+    EXPECT_EQ(window.files[run_file::kResult], resultJsonText(summary));
+    // Typed after the reset: the old screen's prompt did not count.
+    EXPECT_EQ(window.enters, 2);
+}
+
+TEST(SelfTestScript, AfterAResetOnlyAPromptOnTheClearedScreenCounts)
+{
+    FakeWindow window;
+    SelfTestScript script(window, SelfTestStep::WriteRunReport);
+    while (script.step() != SelfTestStep::AwaitResetPrompt) {
+        window.advance();
+        script.onTimer();
+    }
+    window.resetTicks = 0;  // the reset never clears the screen
+    for (int i = 0; i < 400; ++i) {
+        window.advance();
+        script.onTimer();
+    }
+    EXPECT_EQ(script.step(), SelfTestStep::AwaitResetPrompt) << "the old prompt satisfied the wait";
+    window.resetTicks = 5;
+    EXPECT_EQ(runToEnd(window, script), "");
+}
+
+TEST(SelfTestScript, EveryWayOutReleasesTheHeldInputAndEndsTheRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeWindow&)> fault;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a key kept after focus loss", [](FakeWindow& w) { w.keyKeptOnFocusLoss = true; }, kFocusLossRetainedKey},
+        {"frames while paused", [](FakeWindow& w) { w.framesWhilePaused = true; }, kPauseDidNotStop},
+        {"no audio", [](FakeWindow& w) { w.silent = true; }, kAudioNotExercised},
+        {"DOS never prompts", [](FakeWindow& w) { w.bootMs = 0; }, kWindowTestTimedOut},
+        {"machine thread failed", [](FakeWindow& w) { w.machine.fatalError = L"no firmware"; }, kWorkerFailed},
+    };
+    for (const Case& c : cases) {
+        FakeWindow window;
+        c.fault(window);
+        SelfTestScript script(window, SelfTestStep::WriteRunReport);
+        EXPECT_EQ(runToEnd(window, script), c.failure) << c.name;
+        EXPECT_EQ(window.releases, 1) << c.name;
+        EXPECT_EQ(window.closes, 0) << c.name;
+        EXPECT_TRUE(script.done()) << c.name;
+        EXPECT_TRUE(script.keyEvents().empty()) << c.name;
+        EXPECT_NO_THROW(script.onTimer()) << "no step runs after the failure: " << c.name;
+    }
+}
+
+}  // namespace
