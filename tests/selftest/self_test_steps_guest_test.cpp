@@ -1,0 +1,64 @@
+// The first steps of the self-test on the real main window and guest DOS: from the first
+// prompt through pause, the display and window checks and a reset to the run files, after
+// which the window closes with exit code 0; a blank guest frame fails the capture with its
+// message in failure.txt, exit code 1 and no key left held.
+#ifdef _WIN32
+#include "selftest/bmp_file.h"
+#include "selftest/run_reports.h"
+#include "selftest/run_stamp_win32.h"
+#include "selftest/self_test_driver_win32.h"
+#include "selftest/self_test_setup.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_paths.h"
+#include "tests/ui/window_test_support.h"
+#include "ui/main_window_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(SelfTestSteps, FromTheFirstPromptToTheRunFiles)
+{
+    OXB_REQUIRE_GUEST_KIT();
+    windowtest::ensureGdiplus();
+    testsupport::TempDir given;
+    const std::optional<SelfTestFolders> folders =
+        setUpSelfTestRun(testsupport::binaryDir(), given.path(), currentRunStamp());
+    ASSERT_TRUE(folders.has_value());
+
+    MainWindow window(testsupport::binaryDir().wstring(), folders->dataFolder.wstring(), folders->runFolder.wstring());
+    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::WriteRunReport);
+    const int32_t exitCode = window.run(GetModuleHandleW(nullptr), SW_HIDE);
+
+    const fs::path failure = folders->runFolder / run_file::kFailure;
+    ASSERT_FALSE(fs::exists(failure)) << fileText(failure);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(driver.script().done());
+    EXPECT_GT(fs::file_size(folders->runFolder / run_file::kWindowCapture), kBmpHeaderBytes);
+    const std::string guest = fileText(folders->runFolder / run_file::kGuestText);
+    EXPECT_NE(guest.find("\r\nUI_WINDOW_OK"), std::string::npos) << guest;
+    const std::string result = fileText(folders->runFolder / run_file::kResult);
+    EXPECT_TRUE(std::regex_match(result, std::regex(R"(\{"passed":true,"frames":[1-9]\d*,"audioBuffers":[1-9]\d*,)"
+                                                    R"("nonzeroPcm":[1-9]\d*,"audioDrops":\d+,"scanEvents":[1-9]\d*,)"
+                                                    R"("dpiLayouts":5,"focusRelease":true,"pauseResume":true,)"
+                                                    R"("resetPersistence":true,"windowedOnly":true\}\r\n)")))
+        << result;
+    EXPECT_FALSE(driver.host().osInput().held().any());
+}
+
+}  // namespace
+#endif  // _WIN32
