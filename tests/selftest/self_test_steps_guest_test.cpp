@@ -60,5 +60,29 @@ TEST(SelfTestSteps, FromTheFirstPromptToTheRunFiles)
     EXPECT_FALSE(driver.host().osInput().held().any());
 }
 
+TEST(SelfTestSteps, AMachineThatCannotStartEndsTheRunWithItsFailureText)
+{
+    OXB_REQUIRE_GUEST_KIT();
+    windowtest::ensureGdiplus();
+    testsupport::TempDir given;
+    const std::optional<SelfTestFolders> folders =
+        setUpSelfTestRun(testsupport::binaryDir(), given.path(), currentRunStamp());
+    ASSERT_TRUE(folders.has_value());
+    // The program's artwork without its firmware: the window opens, the machine cannot.
+    testsupport::TempDir app;
+    fs::create_directories(app.path() / "assets");
+    fs::copy(testsupport::binaryDir() / "assets" / "artwork", app.path() / "assets" / "artwork",
+             fs::copy_options::recursive);
+
+    MainWindow window(app.path().wstring(), folders->dataFolder.wstring(), folders->runFolder.wstring());
+    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::WriteRunReport);
+    EXPECT_EQ(window.run(GetModuleHandleW(nullptr), SW_HIDE), 1);
+
+    EXPECT_EQ(fileText(folders->runFolder / run_file::kFailure).rfind(std::string(kWorkerFailed) + "\n", 0), 0u)
+        << fileText(folders->runFolder / run_file::kFailure);
+    EXPECT_FALSE(fs::exists(folders->runFolder / run_file::kResult));
+    EXPECT_FALSE(driver.host().osInput().held().any());
+}
+
 }  // namespace
 #endif  // _WIN32
