@@ -37,6 +37,15 @@ public:
     // Writes the bytes as a run folder file.
     virtual void writeRunFile(std::string_view fileName, std::string_view bytes) = 0;
 
+    // A media request is running.
+    virtual bool mediaBusy() = 0;
+    // The Drives and Media window on C: shows real files, the A: and B: bays open their
+    // own controls, D: advertises no optical mount; then the hard-disk light is clicked.
+    virtual void checkDriveBays() = 0;
+    virtual void closeMediaWindow() = 0;
+    // One WM_CHAR per character, as another program would send text.
+    virtual void sendChars(std::string_view text) = 0;
+
     // Releases every key and button the self-test pressed (safe to call at any time).
     virtual void releaseHeldInput() = 0;
     // The run passed: the window closes, the program exits 0.

@@ -11,6 +11,7 @@ constexpr int32_t Reset = 102;
 constexpr int32_t Mute = 103;
 constexpr int32_t QuietVolume = 104;
 constexpr int32_t NormalVolume = 105;
+constexpr int32_t DrivesOnC = 2000;
 }  // namespace command
 
 constexpr char kUiMarker[] = "UI_WINDOW_OK";
@@ -142,6 +143,24 @@ bool SelfTestScript::runStep(uint64_t now)
         host_.command(command::Pause);
         return true;
     case SelfTestStep::OpenDrivesWindow:
+        if (!status.paused)
+            return false;
+        host_.command(command::DrivesOnC);
+        return true;
+    case SelfTestStep::CheckDriveBays:
+        if (host_.mediaBusy())
+            return false;
+        host_.checkDriveBays();
+        return true;
+    case SelfTestStep::SendRemoteText:
+        if (host_.mediaBusy())
+            return false;
+        host_.writeRunFile(run_file::kMediaWindow, reportText(run_report::kMediaWindow));
+        host_.closeMediaWindow();
+        host_.command(command::Pause);
+        host_.sendChars("echo REMOTE_TEXT_OK>REMOTE.TXT\r");
+        return true;
+    case SelfTestStep::PostVirtualKeys:
         break;
     }
     return false;

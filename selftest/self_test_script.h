@@ -24,6 +24,9 @@ enum class SelfTestStep : int32_t {
     AwaitResetPrompt = 6,
     WriteRunReport = 7,
     OpenDrivesWindow = 8,
+    CheckDriveBays = 9,
+    SendRemoteText = 10,
+    PostVirtualKeys = 11,
 };
 
 inline constexpr uint64_t kSelfTestLimitMs = 180'000;

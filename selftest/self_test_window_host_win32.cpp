@@ -4,6 +4,9 @@
 #include "selftest/self_test_failure.h"
 #include "selftest/window_geometry.h"
 #include "ui/main_window_win32.h"
+#include "ui/media_window_win32.h"
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <array>
@@ -14,8 +17,11 @@ namespace command {
 constexpr uint32_t GreenScreen = 116;
 constexpr uint32_t ColourScreen = 117;
 constexpr uint32_t Scanlines = 118;
+constexpr uint32_t DrivesOnD = 2003;
 }  // namespace command
 
+constexpr int kOpticalMountButton = 2031;
+constexpr int kMinBrowserRows = 5;
 constexpr LPARAM kLeftShiftDown = 0x002A0001;
 constexpr std::array<uint16_t, 5> kScaledDpis = {96, 120, 144, 168, 192};
 
@@ -122,6 +128,54 @@ void SelfTestWindowHost::captureWindow(std::string_view fileName)
 void SelfTestWindowHost::writeRunFile(std::string_view fileName, std::string_view bytes)
 {
     ::writeRunFile(runFolder_, std::filesystem::path(fileName), bytes);
+}
+
+bool SelfTestWindowHost::mediaBusy()
+{
+    return window_.mediaManager() != nullptr && window_.mediaManager()->busy();
+}
+
+HWND SelfTestWindowHost::mediaWindow()
+{
+    MediaWindow* media = window_.mediaView() ? window_.mediaView()->window() : nullptr;
+    return media != nullptr ? media->hwnd() : nullptr;
+}
+
+wchar_t SelfTestWindowHost::mediaStatusLetter()
+{
+    wchar_t text[8]{};
+    GetDlgItemTextW(mediaWindow(), media_control::Status, text, 8);
+    return text[0];
+}
+
+void SelfTestWindowHost::checkDriveBays()
+{
+    HWND media = mediaWindow();
+    if (media == nullptr || !IsWindowVisible(media) ||
+        ListView_GetItemCount(GetDlgItem(media, media_control::List)) < kMinBrowserRows)
+        throw SelfTestFailure(kBrowserWithoutFiles);
+    checks_.clickHotspot(Hotspot::DriveABay);
+    if (mediaStatusLetter() != L'A')
+        throw SelfTestFailure(kBayAWrong);
+    checks_.clickHotspot(Hotspot::DriveBBay);
+    if (mediaStatusLetter() != L'B')
+        throw SelfTestFailure(kBayBWrong);
+    command(static_cast<int32_t>(command::DrivesOnD));
+    if (IsWindowEnabled(GetDlgItem(mediaWindow(), kOpticalMountButton)))
+        throw SelfTestFailure(kOpticalMountAdvertised);
+    checks_.clickHotspot(Hotspot::HardDisk);
+}
+
+void SelfTestWindowHost::closeMediaWindow()
+{
+    if (HWND media = mediaWindow())
+        SendMessageW(media, WM_CLOSE, 0, 0);
+}
+
+void SelfTestWindowHost::sendChars(std::string_view text)
+{
+    for (char ch : text)
+        SendMessageW(window_.window(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(ch)), 0);
 }
 
 void SelfTestWindowHost::releaseHeldInput()

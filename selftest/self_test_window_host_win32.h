@@ -15,6 +15,10 @@ inline constexpr char kMonitorControlsMissed[] = "Monitor control hit targets fa
 inline constexpr char kColourCommandFailed[] = "Color display command failed";
 inline constexpr char kScanlineToggleFailed[] = "Scanline toggle failed";
 inline constexpr char kScaledViewportLost[] = "Viewport lost 4:3 at scaled layout";
+inline constexpr char kBrowserWithoutFiles[] = "C browser did not display real files";
+inline constexpr char kBayAWrong[] = "A bay opened wrong media controls";
+inline constexpr char kBayBWrong[] = "B bay opened wrong media controls";
+inline constexpr char kOpticalMountAdvertised[] = "Unsupported optical mount was advertised";
 
 class SelfTestWindowHost : public SelfTestHost {
 public:
@@ -29,6 +33,10 @@ public:
     int32_t checkDisplayAndWindow() override;
     void captureWindow(std::string_view fileName) override;
     void writeRunFile(std::string_view fileName, std::string_view bytes) override;
+    bool mediaBusy() override;
+    void checkDriveBays() override;
+    void closeMediaWindow() override;
+    void sendChars(std::string_view text) override;
     void releaseHeldInput() override;
     void closeWindow() override;
 
@@ -37,6 +45,9 @@ public:
 private:
     void checkMonitorControls();
     int32_t checkScaledLayouts();
+    HWND mediaWindow();
+    // The first letter of the Drives and Media window's status line, or 0.
+    wchar_t mediaStatusLetter();
 
     MainWindow& window_;
     std::filesystem::path runFolder_;

@@ -60,6 +60,10 @@ public:
     {
         files[std::string(fileName)] = std::string(bytes);
     }
+    bool mediaBusy() override { return busyTicks > 0 && busyTicks-- > 0; }
+    void checkDriveBays() override { ++bayChecks; }
+    void closeMediaWindow() override { ++mediaCloses; }
+    void sendChars(std::string_view text) override { chars += text; }
     void releaseHeldInput() override { ++releases; }
     void closeWindow() override { ++closes; }
 
@@ -93,6 +97,10 @@ public:
     int resetTicks = 0;
     int audioReopens = 0;
     int releases = 0;
+    int busyTicks = 0;
+    int bayChecks = 0;
+    int mediaCloses = 0;
+    std::string chars;
     int closes = 0;
     std::vector<SelfTestKeyEvent> keys;
     std::vector<int32_t> commands;
@@ -192,6 +200,29 @@ TEST(SelfTestScript, TheFirstStepsPauseMuteResetAndWriteTheRunFiles)
     EXPECT_EQ(window.files[run_file::kResult], resultJsonText(summary));
     // Typed after the reset: the old screen's prompt did not count.
     EXPECT_EQ(window.enters, 2);
+}
+
+TEST(SelfTestScript, TheDrivesWindowIsCheckedOnlyWhenNoMediaRequestRuns)
+{
+    FakeWindow window;
+    SelfTestScript script(window, SelfTestStep::SendRemoteText);
+    while (script.step() != SelfTestStep::CheckDriveBays) {
+        window.advance();
+        script.onTimer();
+    }
+    EXPECT_EQ(window.commands.back(), 2000);
+    window.busyTicks = 30;
+    for (int i = 0; i < 25; ++i) {
+        window.advance();
+        script.onTimer();
+    }
+    EXPECT_EQ(window.bayChecks, 0) << "checked while a media request ran";
+    EXPECT_EQ(runToEnd(window, script), "");
+    EXPECT_EQ(window.bayChecks, 1);
+    EXPECT_EQ(window.mediaCloses, 1);
+    EXPECT_EQ(window.files[run_file::kMediaWindow], reportText(run_report::kMediaWindow));
+    EXPECT_EQ(window.chars, "echo REMOTE_TEXT_OK>REMOTE.TXT\r");
+    EXPECT_EQ(window.commands.back(), 101) << "resumed before the text";
 }
 
 TEST(SelfTestScript, AfterAResetOnlyAPromptOnTheClearedScreenCounts)

@@ -1,7 +1,7 @@
-// The first steps of the self-test on the real main window and guest DOS: from the first
-// prompt through pause, the display and window checks and a reset to the run files, after
-// which the window closes with exit code 0; a blank guest frame fails the capture with its
-// message in failure.txt, exit code 1 and no key left held.
+// The self-test's steps on the real main window and guest DOS: from the first prompt
+// through pause, the display and window checks and a reset to the run files, then the
+// Drives and Media window's checks; the window then closes with exit code 0. A machine
+// that cannot start ends the run with its failure text, exit code 1 and no key held.
 #ifdef _WIN32
 #include "selftest/bmp_file.h"
 #include "selftest/run_reports.h"
@@ -31,7 +31,7 @@ std::string fileText(const fs::path& file)
     return text.str();
 }
 
-TEST(SelfTestSteps, FromTheFirstPromptToTheRunFiles)
+TEST(SelfTestSteps, FromTheFirstPromptToTheDrivesWindow)
 {
     OXB_REQUIRE_GUEST_KIT();
     windowtest::ensureGdiplus();
@@ -41,7 +41,7 @@ TEST(SelfTestSteps, FromTheFirstPromptToTheRunFiles)
     ASSERT_TRUE(folders.has_value());
 
     MainWindow window(testsupport::binaryDir().wstring(), folders->dataFolder.wstring(), folders->runFolder.wstring());
-    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::WriteRunReport);
+    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::SendRemoteText);
     const int32_t exitCode = window.run(GetModuleHandleW(nullptr), SW_HIDE);
 
     const fs::path failure = folders->runFolder / run_file::kFailure;
@@ -57,6 +57,7 @@ TEST(SelfTestSteps, FromTheFirstPromptToTheRunFiles)
                                                     R"("dpiLayouts":5,"focusRelease":true,"pauseResume":true,)"
                                                     R"("resetPersistence":true,"windowedOnly":true\}\r\n)")))
         << result;
+    EXPECT_EQ(fileText(folders->runFolder / run_file::kMediaWindow), reportText(run_report::kMediaWindow));
     EXPECT_FALSE(driver.host().osInput().held().any());
 }
 
