@@ -46,6 +46,19 @@ public:
     // One WM_CHAR per character, as another program would send text.
     virtual void sendChars(std::string_view text) = 0;
 
+    // No key code waits in the main window's queue.
+    virtual bool scanQueueEmpty() = 0;
+    // Each character as the virtual key of its key, posted down and up.
+    virtual void postVirtualKeys(std::string_view text) = 0;
+    // Remembers the foreground window and takes the foreground (showing the window first
+    // when asked); true when the window then has it.
+    virtual bool takeForeground(bool show) = 0;
+    // Gives the foreground back to the window it was taken from, once.
+    virtual void giveForegroundBack() = 0;
+    // The text as Unicode key packets in one operating-system input call; true when every
+    // input was accepted. Refused (throws) when the window lost the foreground.
+    virtual bool sendUnicodePackets(std::string_view text) = 0;
+
     // Releases every key and button the self-test pressed (safe to call at any time).
     virtual void releaseHeldInput() = 0;
     // The run passed: the window closes, the program exits 0.

@@ -161,6 +161,32 @@ bool SelfTestScript::runStep(uint64_t now)
         host_.sendChars("echo REMOTE_TEXT_OK>REMOTE.TXT\r");
         return true;
     case SelfTestStep::PostVirtualKeys:
+        if (!after(now, 3500) || !host_.scanQueueEmpty())
+            return false;
+        host_.postVirtualKeys("type remote.txt\r");
+        return true;
+    case SelfTestStep::SendUnicodePackets:
+        if (!after(now, 2500) || !shows("REMOTE_TEXT_OK"))
+            return false;
+        if (!host_.takeForeground(true))
+            throw SelfTestFailure(kUnicodeWindowNotFocused);
+        if (!host_.sendUnicodePackets("echo PACKET_OK>PACKET.TXT\r"))
+            throw SelfTestFailure(kUnicodePacketsFailed);
+        return true;
+    case SelfTestStep::TypePacketFile:
+        host_.giveForegroundBack();
+        if (!after(now, 3000) || !host_.scanQueueEmpty())
+            return false;
+        typeText("type PACKET.TXT\r");
+        return true;
+    case SelfTestStep::CheckPacketText:
+        if (!after(now, 400) || !shows("PACKET_OK"))
+            return false;
+        host_.writeRunFile(run_file::kRemoteInput, reportText(run_report::kRemoteInput));
+        host_.captureWindow(run_file::kRemoteInputCapture);
+        typeText("mprobe\r");
+        return true;
+    case SelfTestStep::DriveMouseProbe:
         break;
     }
     return false;

@@ -27,6 +27,10 @@ enum class SelfTestStep : int32_t {
     CheckDriveBays = 9,
     SendRemoteText = 10,
     PostVirtualKeys = 11,
+    SendUnicodePackets = 12,
+    TypePacketFile = 13,
+    CheckPacketText = 14,
+    DriveMouseProbe = 15,
 };
 
 inline constexpr uint64_t kSelfTestLimitMs = 180'000;
@@ -35,6 +39,8 @@ inline constexpr char kWorkerFailed[] = "Worker initialization failed";
 inline constexpr char kFocusLossRetainedKey[] = "Focus loss retained a key";
 inline constexpr char kPauseDidNotStop[] = "Pause did not stop CPU frames";
 inline constexpr char kAudioNotExercised[] = "Audio synthesis/output path not exercised";
+inline constexpr char kUnicodeWindowNotFocused[] = "Could not focus isolated Unicode-input test window";
+inline constexpr char kUnicodePacketsFailed[] = "Unicode packet injection failed";
 
 class SelfTestScript {
 public:

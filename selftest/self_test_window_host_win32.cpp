@@ -178,6 +178,60 @@ void SelfTestWindowHost::sendChars(std::string_view text)
         SendMessageW(window_.window(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(ch)), 0);
 }
 
+bool SelfTestWindowHost::scanQueueEmpty()
+{
+    return window_.scanQueueEmpty();
+}
+
+void SelfTestWindowHost::postVirtualKeys(std::string_view text)
+{
+    for (char ch : text) {
+        const auto key = static_cast<WPARAM>(LOBYTE(VkKeyScanW(static_cast<wchar_t>(static_cast<unsigned char>(ch)))));
+        PostMessageW(window_.window(), WM_KEYDOWN, key, 1);
+        PostMessageW(window_.window(), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    }
+}
+
+bool SelfTestWindowHost::takeForeground(bool show)
+{
+    HWND window = window_.window();
+    savedForeground_ = GetForegroundWindow();
+    if (show)
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+    const DWORD ownThread = GetCurrentThreadId();
+    const DWORD foregroundThread =
+        savedForeground_ != nullptr ? GetWindowThreadProcessId(savedForeground_, nullptr) : ownThread;
+    const bool attach = foregroundThread != ownThread && AttachThreadInput(ownThread, foregroundThread, TRUE);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    if (attach)
+        AttachThreadInput(ownThread, foregroundThread, FALSE);
+    return GetForegroundWindow() == window;
+}
+
+void SelfTestWindowHost::giveForegroundBack()
+{
+    if (savedForeground_ != nullptr)
+        SetForegroundWindow(savedForeground_);
+    savedForeground_ = nullptr;
+}
+
+bool SelfTestWindowHost::sendUnicodePackets(std::string_view text)
+{
+    std::vector<INPUT> inputs;
+    for (char ch : text) {
+        for (DWORD flags : {DWORD{KEYEVENTF_UNICODE}, DWORD{KEYEVENTF_UNICODE | KEYEVENTF_KEYUP}}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = static_cast<unsigned char>(ch);
+            input.ki.dwFlags = flags;
+            inputs.push_back(input);
+        }
+    }
+    const size_t count = inputs.size();
+    return osInput_.send(std::move(inputs)) == count;
+}
+
 void SelfTestWindowHost::releaseHeldInput()
 {
     osInput_.releaseAll();

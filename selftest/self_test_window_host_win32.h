@@ -37,6 +37,11 @@ public:
     void checkDriveBays() override;
     void closeMediaWindow() override;
     void sendChars(std::string_view text) override;
+    bool scanQueueEmpty() override;
+    void postVirtualKeys(std::string_view text) override;
+    bool takeForeground(bool show) override;
+    void giveForegroundBack() override;
+    bool sendUnicodePackets(std::string_view text) override;
     void releaseHeldInput() override;
     void closeWindow() override;
 
@@ -53,4 +58,5 @@ private:
     std::filesystem::path runFolder_;
     SelfTestChecks checks_;
     OsInput osInput_;
+    HWND savedForeground_ = nullptr;
 };

@@ -119,6 +119,7 @@ public:
     void runCommand(uint32_t id) { onCommand(id); }
     void reopenAudio();
     const KeyboardState& keyboardState() const { return keyboard_.state(); }
+    bool scanQueueEmpty() const { return keyboard_.queue().empty(); }
     // The knobs put back without a click.
     void setKnobs(int32_t brightness, int32_t contrast);
 

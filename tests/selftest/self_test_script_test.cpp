@@ -36,7 +36,7 @@ public:
     {
         keys.push_back(event);
         if (event.scanCode == kEnter && !event.down && ++enters >= 2)
-            machine.guestText = screenOf({"C:\\>type UI.TXT", "UI_WINDOW_OK", "", "C:\\>"});
+            machine.guestText = screenOf({"C:\\>type", output, "", "C:\\>"});
     }
     void command(int32_t id) override
     {
@@ -64,6 +64,20 @@ public:
     void checkDriveBays() override { ++bayChecks; }
     void closeMediaWindow() override { ++mediaCloses; }
     void sendChars(std::string_view text) override { chars += text; }
+    bool scanQueueEmpty() override { return true; }
+    void postVirtualKeys(std::string_view text) override
+    {
+        posted += text;
+        machine.guestText = screenOf({"C:\\>type remote.txt", "REMOTE_TEXT_OK", "", "C:\\>"});
+    }
+    bool takeForeground(bool) override { return ++foregroundTakes, foregroundGiven; }
+    void giveForegroundBack() override { ++foregroundReturns; }
+    bool sendUnicodePackets(std::string_view text) override
+    {
+        packets += text;
+        output = "PACKET_OK";
+        return packetsAccepted;
+    }
     void releaseHeldInput() override { ++releases; }
     void closeWindow() override { ++closes; }
 
@@ -101,6 +115,13 @@ public:
     int bayChecks = 0;
     int mediaCloses = 0;
     std::string chars;
+    std::string posted;
+    std::string output = "UI_WINDOW_OK";  // what the next typed command prints
+    std::string packets;
+    bool foregroundGiven = true;
+    bool packetsAccepted = true;
+    int foregroundTakes = 0;
+    int foregroundReturns = 0;
     int closes = 0;
     std::vector<SelfTestKeyEvent> keys;
     std::vector<int32_t> commands;
@@ -225,6 +246,19 @@ TEST(SelfTestScript, TheDrivesWindowIsCheckedOnlyWhenNoMediaRequestRuns)
     EXPECT_EQ(window.commands.back(), 101) << "resumed before the text";
 }
 
+TEST(SelfTestScript, RemoteKeysThenUnicodePacketsInTheForegroundThenTheForegroundGoesBack)
+{
+    FakeWindow window;
+    SelfTestScript script(window, SelfTestStep::CheckPacketText);
+    EXPECT_EQ(runToEnd(window, script), "");
+    EXPECT_EQ(window.posted, "type remote.txt\r");
+    EXPECT_EQ(window.foregroundTakes, 1);
+    EXPECT_EQ(window.packets, "echo PACKET_OK>PACKET.TXT\r");
+    EXPECT_GE(window.foregroundReturns, 1);
+    EXPECT_EQ(window.files[run_file::kRemoteInput], reportText(run_report::kRemoteInput));
+    EXPECT_EQ(window.files.count(run_file::kRemoteInputCapture), 1u);
+}
+
 TEST(SelfTestScript, AfterAResetOnlyAPromptOnTheClearedScreenCounts)
 {
     FakeWindow window;
@@ -256,11 +290,13 @@ TEST(SelfTestScript, EveryWayOutReleasesTheHeldInputAndEndsTheRun)
         {"no audio", [](FakeWindow& w) { w.silent = true; }, kAudioNotExercised},
         {"DOS never prompts", [](FakeWindow& w) { w.bootMs = 0; }, kWindowTestTimedOut},
         {"machine thread failed", [](FakeWindow& w) { w.machine.fatalError = L"no firmware"; }, kWorkerFailed},
+        {"no foreground", [](FakeWindow& w) { w.foregroundGiven = false; }, kUnicodeWindowNotFocused},
+        {"packets refused", [](FakeWindow& w) { w.packetsAccepted = false; }, kUnicodePacketsFailed},
     };
     for (const Case& c : cases) {
         FakeWindow window;
         c.fault(window);
-        SelfTestScript script(window, SelfTestStep::WriteRunReport);
+        SelfTestScript script(window, SelfTestStep::CheckPacketText);
         EXPECT_EQ(runToEnd(window, script), c.failure) << c.name;
         EXPECT_EQ(window.releases, 1) << c.name;
         EXPECT_EQ(window.closes, 0) << c.name;

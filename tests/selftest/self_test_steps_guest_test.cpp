@@ -1,7 +1,8 @@
 // The self-test's steps on the real main window and guest DOS: from the first prompt
 // through pause, the display and window checks and a reset to the run files, then the
-// Drives and Media window's checks; the window then closes with exit code 0. A machine
-// that cannot start ends the run with its failure text, exit code 1 and no key held.
+// Drives and Media window's checks and remote text, keys and Unicode packets; the window
+// then closes with exit code 0. A machine that cannot start ends the run with its failure
+// text, exit code 1 and no key held.
 #ifdef _WIN32
 #include "selftest/bmp_file.h"
 #include "selftest/run_reports.h"
@@ -31,7 +32,7 @@ std::string fileText(const fs::path& file)
     return text.str();
 }
 
-TEST(SelfTestSteps, FromTheFirstPromptToTheDrivesWindow)
+TEST(SelfTestSteps, FromTheFirstPromptToRemoteInput)
 {
     OXB_REQUIRE_GUEST_KIT();
     windowtest::ensureGdiplus();
@@ -41,7 +42,7 @@ TEST(SelfTestSteps, FromTheFirstPromptToTheDrivesWindow)
     ASSERT_TRUE(folders.has_value());
 
     MainWindow window(testsupport::binaryDir().wstring(), folders->dataFolder.wstring(), folders->runFolder.wstring());
-    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::SendRemoteText);
+    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::CheckPacketText);
     const int32_t exitCode = window.run(GetModuleHandleW(nullptr), SW_HIDE);
 
     const fs::path failure = folders->runFolder / run_file::kFailure;
@@ -58,6 +59,8 @@ TEST(SelfTestSteps, FromTheFirstPromptToTheDrivesWindow)
                                                     R"("resetPersistence":true,"windowedOnly":true\}\r\n)")))
         << result;
     EXPECT_EQ(fileText(folders->runFolder / run_file::kMediaWindow), reportText(run_report::kMediaWindow));
+    EXPECT_EQ(fileText(folders->runFolder / run_file::kRemoteInput), reportText(run_report::kRemoteInput));
+    EXPECT_GT(fs::file_size(folders->runFolder / run_file::kRemoteInputCapture), kBmpHeaderBytes);
     EXPECT_FALSE(driver.host().osInput().held().any());
 }
 
