@@ -59,6 +59,12 @@ public:
     // input was accepted. Refused (throws) when the window lost the foreground.
     virtual bool sendUnicodePackets(std::string_view text) = 0;
 
+    // Focus and a released mouse, the cursor (remembered first) over the screen, pointer
+    // movement, then a left and a right click, as mouse messages to the window.
+    virtual void driveMouse() = 0;
+    // The cursor back where it was.
+    virtual void restoreCursor() = 0;
+
     // Releases every key and button the self-test pressed (safe to call at any time).
     virtual void releaseHeldInput() = 0;
     // The run passed: the window closes, the program exits 0.

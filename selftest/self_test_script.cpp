@@ -18,8 +18,13 @@ constexpr char kUiMarker[] = "UI_WINDOW_OK";
 constexpr uint32_t kQuietVolume = 25;
 constexpr uint64_t kFramesAfterResume = 10;
 
+constexpr int32_t kEscape = 0x01;
+constexpr int32_t kDefaultProcessor = 8088;
+
 SelfTestStep next(SelfTestStep step)
 {
+    if (step == SelfTestStep::CheckMouseProbe)
+        return SelfTestStep::CtrlProbeReady;
     return static_cast<SelfTestStep>(static_cast<int32_t>(step) + 1);
 }
 
@@ -187,6 +192,30 @@ bool SelfTestScript::runStep(uint64_t now)
         typeText("mprobe\r");
         return true;
     case SelfTestStep::DriveMouseProbe:
+        if (!shows("MOUSE_READY"))
+            return false;
+        if (!host_.takeForeground(false))
+            throw SelfTestFailure(kMouseWindowNotFocused);
+        host_.driveMouse();
+        return true;
+    case SelfTestStep::EndMouseProbe:
+        if (!after(now, 800))
+            return false;
+        host_.restoreCursor();
+        host_.giveForegroundBack();
+        host_.sendKey({kEscape, true});
+        host_.sendKey({kEscape, false});
+        return true;
+    case SelfTestStep::CheckMouseProbe:
+        if (!shows("MOUSE_PASS"))
+            return false;
+        host_.writeRunFile(run_file::kMouseWindow, reportText(run_report::kMouseWindow));
+        host_.captureWindow(run_file::kMouseInputCapture);
+        if (status.processor != kDefaultProcessor)
+            throw SelfTestFailure(kDefaultProcessorWrong);
+        typeText("cls\rcprobe\r");
+        return true;
+    case SelfTestStep::CtrlProbeReady:
         break;
     }
     return false;

@@ -31,6 +31,9 @@ enum class SelfTestStep : int32_t {
     TypePacketFile = 13,
     CheckPacketText = 14,
     DriveMouseProbe = 15,
+    EndMouseProbe = 16,
+    CheckMouseProbe = 17,
+    CtrlProbeReady = 21,
 };
 
 inline constexpr uint64_t kSelfTestLimitMs = 180'000;
@@ -41,6 +44,8 @@ inline constexpr char kPauseDidNotStop[] = "Pause did not stop CPU frames";
 inline constexpr char kAudioNotExercised[] = "Audio synthesis/output path not exercised";
 inline constexpr char kUnicodeWindowNotFocused[] = "Could not focus isolated Unicode-input test window";
 inline constexpr char kUnicodePacketsFailed[] = "Unicode packet injection failed";
+inline constexpr char kMouseWindowNotFocused[] = "Could not focus isolated mouse-input test window";
+inline constexpr char kDefaultProcessorWrong[] = "Default processor was not 8088";
 
 class SelfTestScript {
 public:

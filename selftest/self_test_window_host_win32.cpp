@@ -232,6 +232,31 @@ bool SelfTestWindowHost::sendUnicodePackets(std::string_view text)
     return osInput_.send(std::move(inputs)) == count;
 }
 
+void SelfTestWindowHost::driveMouse()
+{
+    HWND window = window_.window();
+    SetFocus(window);
+    window_.releaseMouse();
+    GetCursorPos(&savedCursor_);
+    const PixelRect viewport = window_.viewportRect();
+    POINT target{viewport.left + 60, viewport.top + 50};
+    ClientToScreen(window, &target);
+    SetCursorPos(target.x, target.y);
+    const LPARAM start = MAKELPARAM(viewport.left + 20, viewport.top + 20);
+    const LPARAM at = MAKELPARAM(viewport.left + 60, viewport.top + 50);
+    SendMessageW(window, WM_MOUSEMOVE, 0, start);
+    SendMessageW(window, WM_MOUSEMOVE, 0, at);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window, WM_LBUTTONUP, 0, at);
+    SendMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    SendMessageW(window, WM_RBUTTONUP, 0, at);
+}
+
+void SelfTestWindowHost::restoreCursor()
+{
+    SetCursorPos(savedCursor_.x, savedCursor_.y);
+}
+
 void SelfTestWindowHost::releaseHeldInput()
 {
     osInput_.releaseAll();

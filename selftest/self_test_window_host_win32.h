@@ -42,6 +42,8 @@ public:
     bool takeForeground(bool show) override;
     void giveForegroundBack() override;
     bool sendUnicodePackets(std::string_view text) override;
+    void driveMouse() override;
+    void restoreCursor() override;
     void releaseHeldInput() override;
     void closeWindow() override;
 
@@ -59,4 +61,5 @@ private:
     SelfTestChecks checks_;
     OsInput osInput_;
     HWND savedForeground_ = nullptr;
+    POINT savedCursor_{};
 };

@@ -35,6 +35,8 @@ public:
     void sendKey(const SelfTestKeyEvent& event) override
     {
         keys.push_back(event);
+        if (event.scanCode == 0x01 && !event.down && mouseDrives > 0)
+            machine.guestText = screenOf({"MOUSE_READY", "MOUSE_PASS"});
         if (event.scanCode == kEnter && !event.down && ++enters >= 2)
             machine.guestText = screenOf({"C:\\>type", output, "", "C:\\>"});
     }
@@ -59,6 +61,8 @@ public:
     void writeRunFile(std::string_view fileName, std::string_view bytes) override
     {
         files[std::string(fileName)] = std::string(bytes);
+        if (fileName == run_file::kRemoteInput)
+            output = "MOUSE_READY";
     }
     bool mediaBusy() override { return busyTicks > 0 && busyTicks-- > 0; }
     void checkDriveBays() override { ++bayChecks; }
@@ -78,6 +82,8 @@ public:
         output = "PACKET_OK";
         return packetsAccepted;
     }
+    void driveMouse() override { ++mouseDrives; }
+    void restoreCursor() override { ++cursorRestores; }
     void releaseHeldInput() override { ++releases; }
     void closeWindow() override { ++closes; }
 
@@ -122,6 +128,8 @@ public:
     bool packetsAccepted = true;
     int foregroundTakes = 0;
     int foregroundReturns = 0;
+    int mouseDrives = 0;
+    int cursorRestores = 0;
     int closes = 0;
     std::vector<SelfTestKeyEvent> keys;
     std::vector<int32_t> commands;
@@ -259,6 +267,21 @@ TEST(SelfTestScript, RemoteKeysThenUnicodePacketsInTheForegroundThenTheForegroun
     EXPECT_EQ(window.files.count(run_file::kRemoteInputCapture), 1u);
 }
 
+TEST(SelfTestScript, TheMouseProbeGetsMovesAndClicksThenEscWithTheCursorPutBack)
+{
+    FakeWindow window;
+    SelfTestScript script(window, SelfTestStep::CheckMouseProbe);
+    EXPECT_EQ(runToEnd(window, script), "");
+    EXPECT_EQ(window.mouseDrives, 1);
+    EXPECT_EQ(window.cursorRestores, 1);
+    EXPECT_EQ(window.foregroundTakes, 2);
+    ASSERT_GE(window.keys.size(), 2u);
+    EXPECT_EQ(window.keys[window.keys.size() - 2], (SelfTestKeyEvent{0x01, true}));
+    EXPECT_EQ(window.keys.back(), (SelfTestKeyEvent{0x01, false}));
+    EXPECT_EQ(window.files[run_file::kMouseWindow], reportText(run_report::kMouseWindow));
+    EXPECT_EQ(window.files.count(run_file::kMouseInputCapture), 1u);
+}
+
 TEST(SelfTestScript, AfterAResetOnlyAPromptOnTheClearedScreenCounts)
 {
     FakeWindow window;
@@ -291,12 +314,13 @@ TEST(SelfTestScript, EveryWayOutReleasesTheHeldInputAndEndsTheRun)
         {"DOS never prompts", [](FakeWindow& w) { w.bootMs = 0; }, kWindowTestTimedOut},
         {"machine thread failed", [](FakeWindow& w) { w.machine.fatalError = L"no firmware"; }, kWorkerFailed},
         {"no foreground", [](FakeWindow& w) { w.foregroundGiven = false; }, kUnicodeWindowNotFocused},
+        {"another default processor", [](FakeWindow& w) { w.machine.processor = 80286; }, kDefaultProcessorWrong},
         {"packets refused", [](FakeWindow& w) { w.packetsAccepted = false; }, kUnicodePacketsFailed},
     };
     for (const Case& c : cases) {
         FakeWindow window;
         c.fault(window);
-        SelfTestScript script(window, SelfTestStep::CheckPacketText);
+        SelfTestScript script(window, SelfTestStep::CheckMouseProbe);
         EXPECT_EQ(runToEnd(window, script), c.failure) << c.name;
         EXPECT_EQ(window.releases, 1) << c.name;
         EXPECT_EQ(window.closes, 0) << c.name;

@@ -1,7 +1,7 @@
 // The self-test's steps on the real main window and guest DOS: from the first prompt
 // through pause, the display and window checks and a reset to the run files, then the
-// Drives and Media window's checks and remote text, keys and Unicode packets; the window
-// then closes with exit code 0. A machine that cannot start ends the run with its failure
+// Drives and Media window's checks, remote text, keys and Unicode packets, and the mouse
+// probe; the window then closes with exit code 0. A machine that cannot start ends the run with its failure
 // text, exit code 1 and no key held.
 #ifdef _WIN32
 #include "selftest/bmp_file.h"
@@ -32,7 +32,7 @@ std::string fileText(const fs::path& file)
     return text.str();
 }
 
-TEST(SelfTestSteps, FromTheFirstPromptToRemoteInput)
+TEST(SelfTestSteps, FromTheFirstPromptToTheMouseProbe)
 {
     OXB_REQUIRE_GUEST_KIT();
     windowtest::ensureGdiplus();
@@ -42,7 +42,7 @@ TEST(SelfTestSteps, FromTheFirstPromptToRemoteInput)
     ASSERT_TRUE(folders.has_value());
 
     MainWindow window(testsupport::binaryDir().wstring(), folders->dataFolder.wstring(), folders->runFolder.wstring());
-    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::CheckPacketText);
+    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::CheckMouseProbe);
     const int32_t exitCode = window.run(GetModuleHandleW(nullptr), SW_HIDE);
 
     const fs::path failure = folders->runFolder / run_file::kFailure;
@@ -61,6 +61,8 @@ TEST(SelfTestSteps, FromTheFirstPromptToRemoteInput)
     EXPECT_EQ(fileText(folders->runFolder / run_file::kMediaWindow), reportText(run_report::kMediaWindow));
     EXPECT_EQ(fileText(folders->runFolder / run_file::kRemoteInput), reportText(run_report::kRemoteInput));
     EXPECT_GT(fs::file_size(folders->runFolder / run_file::kRemoteInputCapture), kBmpHeaderBytes);
+    EXPECT_EQ(fileText(folders->runFolder / run_file::kMouseWindow), reportText(run_report::kMouseWindow));
+    EXPECT_GT(fs::file_size(folders->runFolder / run_file::kMouseInputCapture), kBmpHeaderBytes);
     EXPECT_FALSE(driver.host().osInput().held().any());
 }
 
