@@ -65,6 +65,22 @@ public:
     // The cursor back where it was.
     virtual void restoreCursor() = 0;
 
+    // The Processor menu checked against the running processor; then the command, when
+    // not 0, sent as the menu sends it.
+    virtual void checkProcessorMenu(int32_t command) = 0;
+    // "machine.ini" [Machine] CPU in the data folder, 0 when absent.
+    virtual int32_t savedProcessor() = 0;
+    // Ctrl key as window messages: VK_CONTROL down or up.
+    virtual void sendCtrlMessage(bool down) = 0;
+    // One WM_CHAR of the character.
+    virtual void sendChar(char16_t ch) = 0;
+    // The main window releases the keys and buttons it counts as held.
+    virtual void releaseWindowInput() = 0;
+    // Ctrl key messages to the window are ignored, or not.
+    virtual void ignoreCtrlMessages(bool ignored) = 0;
+    // Right Ctrl through operating-system input (foreground-checked); true when accepted.
+    virtual bool sendRightCtrl(bool down) = 0;
+
     // Releases every key and button the self-test pressed (safe to call at any time).
     virtual void releaseHeldInput() = 0;
     // The run passed: the window closes, the program exits 0.

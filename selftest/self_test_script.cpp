@@ -21,11 +21,30 @@ constexpr uint64_t kFramesAfterResume = 10;
 constexpr int32_t kEscape = 0x01;
 constexpr int32_t kDefaultProcessor = 8088;
 
+constexpr int32_t kChoose8088 = 123;
+constexpr int32_t kChoose286 = 124;
+constexpr int32_t kChoose386 = 125;
+constexpr int32_t kChoose486 = 126;
+constexpr char16_t kCtrlC = 3;
+
 SelfTestStep next(SelfTestStep step)
 {
-    if (step == SelfTestStep::CheckMouseProbe)
+    switch (step) {
+    case SelfTestStep::CheckMouseProbe:
+    case SelfTestStep::Check386Choice:
+    case SelfTestStep::Await286Prompt:
+    case SelfTestStep::Check486Choice:
         return SelfTestStep::CtrlProbeReady;
-    return static_cast<SelfTestStep>(static_cast<int32_t>(step) + 1);
+    case SelfTestStep::HeldCtrlPass:
+        return SelfTestStep::Await8088Prompt;
+    default:
+        return static_cast<SelfTestStep>(static_cast<int32_t>(step) + 1);
+    }
+}
+
+bool inHeldCtrlSteps(SelfTestStep step)
+{
+    return step >= SelfTestStep::HeldCtrlText && step <= SelfTestStep::HeldCtrlPass;
 }
 
 }  // namespace
@@ -71,16 +90,54 @@ void SelfTestScript::tick(uint64_t now)
         stepTick_ = now;
         return;
     }
+    const SelfTestStep current = step_;
+    jumped_ = false;
     if (!runStep(now))
         return;
     stepTick_ = now;
-    if (step_ == lastStep_) {
+    if (current == lastStep_) {
         done_ = true;
         host_.releaseHeldInput();
         host_.closeWindow();
         return;
     }
-    step_ = next(step_);
+    if (!jumped_)
+        moveTo(next(current));
+}
+
+void SelfTestScript::moveTo(SelfTestStep step)
+{
+    const bool ctrlIgnored = inHeldCtrlSteps(step);
+    if (ctrlIgnored != inHeldCtrlSteps(step_))
+        host_.ignoreCtrlMessages(ctrlIgnored);
+    step_ = step;
+    resetPrompt_ = FreshPromptWait{};
+    jumped_ = true;
+}
+
+bool SelfTestScript::freshPromptOf(uint64_t now, int32_t processor)
+{
+    // Every tick feeds the wait, so the screen the restart cleared is seen.
+    const bool prompt = resetPrompt_.see(host_.status().guestText);
+    return after(now, 2500) && host_.status().processor == processor && prompt;
+}
+
+SelfTestStep SelfTestScript::afterCtrlProbe(int32_t processor)
+{
+    switch (processor) {
+    case 80386:
+        host_.checkProcessorMenu(kChoose286);
+        return SelfTestStep::Await286Prompt;
+    case 80286:
+        host_.checkProcessorMenu(kChoose486);
+        return SelfTestStep::Await486Prompt;
+    case 80486:
+        typeText("cls\rcprobe\r");
+        return SelfTestStep::InjectHeldCtrl;
+    default:
+        host_.checkProcessorMenu(kChoose386);
+        return SelfTestStep::Await386Prompt;
+    }
 }
 
 bool SelfTestScript::shows(std::string_view marker) const
@@ -215,8 +272,105 @@ bool SelfTestScript::runStep(uint64_t now)
             throw SelfTestFailure(kDefaultProcessorWrong);
         typeText("cls\rcprobe\r");
         return true;
+    case SelfTestStep::Await386Prompt:
+        if (!freshPromptOf(now, 80386))
+            return false;
+        typeText("type UI.TXT\r");
+        return true;
+    case SelfTestStep::Check386Choice:
+        if (!after(now, 500) || !shows(kUiMarker))
+            return false;
+        if (host_.savedProcessor() != 80386)
+            throw SelfTestFailure(kCpuChoiceNotSaved);
+        host_.captureWindow(run_file::k386Capture);
+        typeText("cls\rcprobe\r");
+        return true;
+    case SelfTestStep::Await286Prompt:
+        if (!freshPromptOf(now, 80286))
+            return false;
+        typeText("cls\rcprobe\r");
+        return true;
     case SelfTestStep::CtrlProbeReady:
-        break;
+        if (!shows("CTRL_READY"))
+            return false;
+        host_.sendCtrlMessage(true);
+        return true;
+    case SelfTestStep::CtrlProbeDown:
+        if (!shows("CTRL_DOWN"))
+            return false;
+        host_.sendChar(u'c');
+        host_.sendChar(u'c');
+        return true;
+    case SelfTestStep::CtrlProbeText:
+        if (!shows("CTRL_TEXT"))
+            return false;
+        host_.sendCtrlMessage(false);
+        return true;
+    case SelfTestStep::CtrlProbeUp:
+    case SelfTestStep::HeldCtrlUp:
+        if (!shows("CTRL_UP"))
+            return false;
+        host_.sendChar(kCtrlC);
+        return true;
+    case SelfTestStep::CtrlProbePass:
+        if (!shows("CTRL_PASS"))
+            return false;
+        host_.writeRunFile(ctrlReportName(status.processor), reportText(run_report::kCtrlWindow));
+        moveTo(afterCtrlProbe(status.processor));
+        return true;
+    case SelfTestStep::Await486Prompt:
+        if (!freshPromptOf(now, 80486))
+            return false;
+        typeText("type UI.TXT\r");
+        return true;
+    case SelfTestStep::Check486Choice:
+        if (!after(now, 500) || !shows(kUiMarker))
+            return false;
+        if (host_.savedProcessor() != 80486)
+            throw SelfTestFailure(k486ChoiceNotSaved);
+        host_.captureWindow(run_file::k486Capture);
+        typeText("cls\rcprobe\r");
+        return true;
+    case SelfTestStep::Await8088Prompt:
+        if (!freshPromptOf(now, kDefaultProcessor))
+            return false;
+        typeText("type UI.TXT\r");
+        return true;
+    case SelfTestStep::FinishProcessorRound:
+        if (!after(now, 500) || !shows(kUiMarker))
+            return false;
+        host_.writeRunFile(run_file::kCpuWindow, reportText(run_report::kCpuWindow));
+        return true;
+    case SelfTestStep::InjectHeldCtrl:
+        if (!after(now, 500) || !shows("CTRL_READY"))
+            return false;
+        if (!host_.takeForeground(false))
+            throw SelfTestFailure(kHeldCtrlNotFocused);
+        host_.releaseWindowInput();
+        // Ctrl messages are ignored from here on, before the key goes down.
+        moveTo(SelfTestStep::HeldCtrlText);
+        if (!host_.sendRightCtrl(true))
+            throw SelfTestFailure(kHeldCtrlNotInjected);
+        return true;
+    case SelfTestStep::HeldCtrlText:
+        if (!after(now, 750) || !shows("CTRL_DOWN"))
+            return false;
+        if (!host_.sendUnicodePackets("cc"))
+            throw SelfTestFailure(kHeldCtrlTextFailed);
+        return true;
+    case SelfTestStep::ReleaseHeldCtrl:
+        if (!shows("CTRL_TEXT"))
+            return false;
+        if (!host_.sendRightCtrl(false))
+            throw SelfTestFailure(kHeldCtrlNotReleased);
+        return true;
+    case SelfTestStep::HeldCtrlPass:
+        if (!shows("CTRL_PASS"))
+            return false;
+        host_.writeRunFile(run_file::kHeldControl, reportText(run_report::kHeldControl));
+        host_.giveForegroundBack();
+        host_.checkProcessorMenu(kChoose8088);
+        return true;
     }
     return false;
 }

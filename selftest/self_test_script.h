@@ -33,7 +33,23 @@ enum class SelfTestStep : int32_t {
     DriveMouseProbe = 15,
     EndMouseProbe = 16,
     CheckMouseProbe = 17,
+    Await386Prompt = 18,
+    Check386Choice = 19,
+    Await286Prompt = 20,
     CtrlProbeReady = 21,
+    CtrlProbeDown = 22,
+    CtrlProbeText = 23,
+    CtrlProbeUp = 24,
+    CtrlProbePass = 25,
+    Await486Prompt = 26,
+    Check486Choice = 27,
+    Await8088Prompt = 28,
+    FinishProcessorRound = 29,
+    InjectHeldCtrl = 30,
+    HeldCtrlText = 31,
+    ReleaseHeldCtrl = 32,
+    HeldCtrlUp = 33,
+    HeldCtrlPass = 34,
 };
 
 inline constexpr uint64_t kSelfTestLimitMs = 180'000;
@@ -46,11 +62,17 @@ inline constexpr char kUnicodeWindowNotFocused[] = "Could not focus isolated Uni
 inline constexpr char kUnicodePacketsFailed[] = "Unicode packet injection failed";
 inline constexpr char kMouseWindowNotFocused[] = "Could not focus isolated mouse-input test window";
 inline constexpr char kDefaultProcessorWrong[] = "Default processor was not 8088";
+inline constexpr char kCpuChoiceNotSaved[] = "CPU choice was not saved";
+inline constexpr char k486ChoiceNotSaved[] = "486 choice was not saved";
+inline constexpr char kHeldCtrlNotInjected[] = "Could not inject held Ctrl";
+inline constexpr char kHeldCtrlNotFocused[] = "Could not focus held-Ctrl regression";
+inline constexpr char kHeldCtrlTextFailed[] = "Could not inject held-Ctrl text";
+inline constexpr char kHeldCtrlNotReleased[] = "Could not release held Ctrl";
 
 class SelfTestScript {
 public:
     // The run ends (the window closes) once step lastStep has passed.
-    SelfTestScript(SelfTestHost& host, SelfTestStep lastStep);
+    SelfTestScript(SelfTestHost& host, SelfTestStep lastStep = SelfTestStep::FinishProcessorRound);
 
     // One tick.
     void onTimer();
@@ -67,6 +89,11 @@ private:
     bool after(uint64_t now, uint64_t ms) const { return now - stepTick_ > ms; }
     bool shows(std::string_view marker) const;
     void writeRunReport();
+    // Steps after a processor change: a fresh prompt of the processor, after 2.5 s.
+    bool freshPromptOf(uint64_t now, int32_t processor);
+    // The step after the Ctrl probe passed on the running processor.
+    SelfTestStep afterCtrlProbe(int32_t processor);
+    void moveTo(SelfTestStep step);
 
     SelfTestHost& host_;
     SelfTestStep lastStep_;
@@ -79,4 +106,5 @@ private:
     int32_t dpiLayouts_ = 0;
     std::deque<SelfTestKeyEvent> keyEvents_;
     FreshPromptWait resetPrompt_;
+    bool jumped_ = false;  // the step chose the next step itself
 };

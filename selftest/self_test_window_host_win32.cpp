@@ -2,6 +2,7 @@
 
 #include "selftest/run_reports.h"
 #include "selftest/self_test_failure.h"
+#include "selftest/self_test_setup.h"
 #include "selftest/window_geometry.h"
 #include "ui/main_window_win32.h"
 #include "ui/media_window_win32.h"
@@ -257,9 +258,51 @@ void SelfTestWindowHost::restoreCursor()
     SetCursorPos(savedCursor_.x, savedCursor_.y);
 }
 
+void SelfTestWindowHost::checkProcessorMenu(int32_t command)
+{
+    checks_.checkProcessorMenu(command);
+}
+
+int32_t SelfTestWindowHost::savedProcessor()
+{
+    const std::filesystem::path ini = runFolder_ / selfTestDataFolderName() / L"machine.ini";
+    return static_cast<int32_t>(GetPrivateProfileIntW(L"Machine", L"CPU", 0, ini.c_str()));
+}
+
+void SelfTestWindowHost::sendCtrlMessage(bool down)
+{
+    SendMessageW(window_.window(), down ? WM_KEYDOWN : WM_KEYUP, VK_CONTROL,
+                 down ? 1 : static_cast<LPARAM>(0xC0000001u));
+}
+
+void SelfTestWindowHost::sendChar(char16_t ch)
+{
+    SendMessageW(window_.window(), WM_CHAR, static_cast<WPARAM>(ch), 0);
+}
+
+void SelfTestWindowHost::releaseWindowInput()
+{
+    window_.releaseInput();
+}
+
+void SelfTestWindowHost::ignoreCtrlMessages(bool ignored)
+{
+    window_.setCtrlMessagesIgnored(ignored);
+}
+
+bool SelfTestWindowHost::sendRightCtrl(bool down)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = VK_RCONTROL;
+    input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (down ? 0 : KEYEVENTF_KEYUP);
+    return osInput_.send({input}) == 1;
+}
+
 void SelfTestWindowHost::releaseHeldInput()
 {
     osInput_.releaseAll();
+    window_.setCtrlMessagesIgnored(false);
     if (window_.window() != nullptr)
         window_.releaseInput();
 }

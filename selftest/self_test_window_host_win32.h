@@ -44,6 +44,13 @@ public:
     bool sendUnicodePackets(std::string_view text) override;
     void driveMouse() override;
     void restoreCursor() override;
+    void checkProcessorMenu(int32_t command) override;
+    int32_t savedProcessor() override;
+    void sendCtrlMessage(bool down) override;
+    void sendChar(char16_t ch) override;
+    void releaseWindowInput() override;
+    void ignoreCtrlMessages(bool ignored) override;
+    bool sendRightCtrl(bool down) override;
     void releaseHeldInput() override;
     void closeWindow() override;
 

@@ -13,6 +13,7 @@ void MainWindow::onKey(UINT message, WPARAM wParam, LPARAM lParam)
     key.keyData = static_cast<uint32_t>(lParam);
     key.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     KeyContext context;
+    context.ignoreCtrl = ctrlMessagesIgnored_;
     context.scanCodeOfKey = [](uint32_t virtualKey) { return MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC_EX); };
     context.driveShortcuts =
         mediaView_ != nullptr && (GetKeyState(VK_CONTROL) & 0x8000) != 0 && (GetKeyState(VK_SHIFT) & 0x8000) != 0;

@@ -120,6 +120,8 @@ public:
     void reopenAudio();
     const KeyboardState& keyboardState() const { return keyboard_.state(); }
     bool scanQueueEmpty() const { return keyboard_.queue().empty(); }
+    // Ctrl key messages reach the keyboard translator, or not (the held-Ctrl steps).
+    void setCtrlMessagesIgnored(bool ignored) { ctrlMessagesIgnored_ = ignored; }
     // The knobs put back without a click.
     void setKnobs(int32_t brightness, int32_t contrast);
 
@@ -219,4 +221,5 @@ private:
     std::unique_ptr<MediaManager> mediaManager_;  // destroyed before the session
     std::function<void()> selfTestTick_;
     std::function<void()> selfTestRelease_;
+    bool ctrlMessagesIgnored_ = false;
 };

@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr uint64_t kTickMs = 16;
 constexpr int32_t kEnter = 0x1C;
+constexpr int32_t kLetters[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 std::string screenOf(std::initializer_list<std::string> lines)
 {
@@ -36,10 +40,35 @@ public:
     {
         keys.push_back(event);
         if (event.scanCode == 0x01 && !event.down && mouseDrives > 0)
-            machine.guestText = screenOf({"MOUSE_READY", "MOUSE_PASS"});
-        if (event.scanCode == kEnter && !event.down && ++enters >= 2)
-            machine.guestText = screenOf({"C:\\>type", output, "", "C:\\>"});
+            show("MOUSE_PASS");
+        if (!event.down)
+            return;
+        if (event.scanCode == kEnter) {
+            runCommand(std::exchange(line, {}));
+            return;
+        }
+        for (size_t i = 0; i < std::size(kLetters); ++i)
+            if (kLetters[i] == event.scanCode)
+                line += static_cast<char>('a' + i);
+        if (event.scanCode == 0x34 || event.scanCode == 0x39)
+            line += event.scanCode == 0x34 ? '.' : ' ';
     }
+    // The guest's DOS: what the commands typed in it show.
+    void runCommand(const std::string& command)
+    {
+        typedCommands.push_back(command);
+        if (command == "type ui.txt")
+            show("UI_WINDOW_OK");
+        else if (command == "type packet.txt")
+            show("PACKET_OK");
+        else if (command == "mprobe")
+            show("MOUSE_READY");
+        else if (command == "cprobe")
+            show("CTRL_READY");
+        else if (command == "cls")
+            machine.guestText = screenOf({"C:\\>"});
+    }
+    void show(const std::string& marker) { machine.guestText = screenOf({"C:\\>x", marker, "", "C:\\>"}); }
     void command(int32_t id) override
     {
         commands.push_back(id);
@@ -61,8 +90,6 @@ public:
     void writeRunFile(std::string_view fileName, std::string_view bytes) override
     {
         files[std::string(fileName)] = std::string(bytes);
-        if (fileName == run_file::kRemoteInput)
-            output = "MOUSE_READY";
     }
     bool mediaBusy() override { return busyTicks > 0 && busyTicks-- > 0; }
     void checkDriveBays() override { ++bayChecks; }
@@ -72,18 +99,46 @@ public:
     void postVirtualKeys(std::string_view text) override
     {
         posted += text;
-        machine.guestText = screenOf({"C:\\>type remote.txt", "REMOTE_TEXT_OK", "", "C:\\>"});
+        show("REMOTE_TEXT_OK");
     }
     bool takeForeground(bool) override { return ++foregroundTakes, foregroundGiven; }
     void giveForegroundBack() override { ++foregroundReturns; }
     bool sendUnicodePackets(std::string_view text) override
     {
         packets += text;
-        output = "PACKET_OK";
+        if (text == "cc" && rightCtrlDown)
+            show("CTRL_TEXT");
         return packetsAccepted;
     }
     void driveMouse() override { ++mouseDrives; }
     void restoreCursor() override { ++cursorRestores; }
+    void checkProcessorMenu(int32_t id) override
+    {
+        menuCommands.push_back(id);
+        if (id == 0)
+            return;
+        machine.processor = id == 124 ? 80286 : id == 125 ? 80386 : id == 126 ? 80486 : 8088;
+        if (!forgetsCpu)
+            savedCpu = machine.processor;
+        resetTicks = 10;
+    }
+    int32_t savedProcessor() override { return savedCpu; }
+    void sendCtrlMessage(bool down) override { show(down ? "CTRL_DOWN" : "CTRL_UP"); }
+    void sendChar(char16_t ch) override
+    {
+        if (ch == u'c' && ++ctrlChars % 2 == 0)
+            show("CTRL_TEXT");
+        if (ch == 3)
+            show("CTRL_PASS");
+    }
+    void releaseWindowInput() override {}
+    void ignoreCtrlMessages(bool ignored) override { ctrlIgnored = ignored; }
+    bool sendRightCtrl(bool down) override
+    {
+        rightCtrlDown = down;
+        show(down ? "CTRL_DOWN" : "CTRL_UP");
+        return true;
+    }
     void releaseHeldInput() override { ++releases; }
     void closeWindow() override { ++closes; }
 
@@ -98,10 +153,8 @@ public:
             ++machine.audioBuffersWritten;
             machine.nonSilentSamples += 100;
         }
-        if (resetTicks > 0) {
+        if (resetTicks > 0)
             machine.guestText = --resetTicks > 0 ? screenOf({""}) : screenOf({"C:\\>"});
-            enters = 1;
-        }
         if (now == bootMs)
             machine.guestText = screenOf({"", "C:\\>"});
     }
@@ -113,7 +166,6 @@ public:
     bool framesWhilePaused = false;
     bool silent = false;
     bool keyKeptOnFocusLoss = false;
-    int enters = 0;
     int resetTicks = 0;
     int audioReopens = 0;
     int releases = 0;
@@ -122,7 +174,14 @@ public:
     int mediaCloses = 0;
     std::string chars;
     std::string posted;
-    std::string output = "UI_WINDOW_OK";  // what the next typed command prints
+    std::string line;
+    std::vector<std::string> typedCommands;
+    int32_t savedCpu = 0;
+    bool forgetsCpu = false;
+    bool rightCtrlDown = false;
+    bool ctrlIgnored = false;
+    int ctrlChars = 0;
+    std::vector<int32_t> menuCommands;
     std::string packets;
     bool foregroundGiven = true;
     bool packetsAccepted = true;
@@ -228,7 +287,7 @@ TEST(SelfTestScript, TheFirstStepsPauseMuteResetAndWriteTheRunFiles)
     summary.dpiLayouts = 5;
     EXPECT_EQ(window.files[run_file::kResult], resultJsonText(summary));
     // Typed after the reset: the old screen's prompt did not count.
-    EXPECT_EQ(window.enters, 2);
+    EXPECT_EQ(window.typedCommands, (std::vector<std::string>{"echo uiwindowok.ui.txt", "type ui.txt", "type ui.txt"}));
 }
 
 TEST(SelfTestScript, TheDrivesWindowIsCheckedOnlyWhenNoMediaRequestRuns)
@@ -282,6 +341,25 @@ TEST(SelfTestScript, TheMouseProbeGetsMovesAndClicksThenEscWithTheCursorPutBack)
     EXPECT_EQ(window.files.count(run_file::kMouseInputCapture), 1u);
 }
 
+TEST(SelfTestScript, TheCtrlProbeRunsOnEveryProcessorThenHeldCtrlThenBackTo8088)
+{
+    FakeWindow window;
+    SelfTestScript script(window);
+    EXPECT_EQ(runToEnd(window, script), "");
+    EXPECT_EQ(script.step(), SelfTestStep::FinishProcessorRound);
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_EQ(window.menuCommands, (std::vector<int32_t>{125, 124, 126, 123}));
+    EXPECT_EQ(window.machine.processor, 8088);
+    for (int32_t processor : {8088, 80386, 80286, 80486})
+        EXPECT_EQ(window.files[ctrlReportName(processor)], reportText(run_report::kCtrlWindow)) << processor;
+    for (const char* capture : {run_file::k386Capture, run_file::k486Capture})
+        EXPECT_EQ(window.files.count(capture), 1u) << capture;
+    EXPECT_EQ(window.files[run_file::kHeldControl], reportText(run_report::kHeldControl));
+    EXPECT_EQ(window.files[run_file::kCpuWindow], reportText(run_report::kCpuWindow));
+    EXPECT_FALSE(window.rightCtrlDown);
+    EXPECT_FALSE(window.ctrlIgnored) << "Ctrl messages count again after the held-Ctrl steps";
+}
+
 TEST(SelfTestScript, AfterAResetOnlyAPromptOnTheClearedScreenCounts)
 {
     FakeWindow window;
@@ -314,13 +392,14 @@ TEST(SelfTestScript, EveryWayOutReleasesTheHeldInputAndEndsTheRun)
         {"DOS never prompts", [](FakeWindow& w) { w.bootMs = 0; }, kWindowTestTimedOut},
         {"machine thread failed", [](FakeWindow& w) { w.machine.fatalError = L"no firmware"; }, kWorkerFailed},
         {"no foreground", [](FakeWindow& w) { w.foregroundGiven = false; }, kUnicodeWindowNotFocused},
+        {"processor choice not saved", [](FakeWindow& w) { w.forgetsCpu = true; }, kCpuChoiceNotSaved},
         {"another default processor", [](FakeWindow& w) { w.machine.processor = 80286; }, kDefaultProcessorWrong},
         {"packets refused", [](FakeWindow& w) { w.packetsAccepted = false; }, kUnicodePacketsFailed},
     };
     for (const Case& c : cases) {
         FakeWindow window;
         c.fault(window);
-        SelfTestScript script(window, SelfTestStep::CheckMouseProbe);
+        SelfTestScript script(window);
         EXPECT_EQ(runToEnd(window, script), c.failure) << c.name;
         EXPECT_EQ(window.releases, 1) << c.name;
         EXPECT_EQ(window.closes, 0) << c.name;
