@@ -32,7 +32,7 @@ std::string fileText(const fs::path& file)
     return text.str();
 }
 
-TEST(SelfTestSteps, FromTheFirstPromptToTheMouseProbe)
+TEST(SelfTestSteps, EveryStepFromTheFirstPromptToTheProcessorRound)
 {
     OXB_REQUIRE_GUEST_KIT();
     windowtest::ensureGdiplus();
@@ -42,7 +42,7 @@ TEST(SelfTestSteps, FromTheFirstPromptToTheMouseProbe)
     ASSERT_TRUE(folders.has_value());
 
     MainWindow window(testsupport::binaryDir().wstring(), folders->dataFolder.wstring(), folders->runFolder.wstring());
-    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::CheckMouseProbe);
+    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::FinishProcessorRound);
     const int32_t exitCode = window.run(GetModuleHandleW(nullptr), SW_HIDE);
 
     const fs::path failure = folders->runFolder / run_file::kFailure;
@@ -63,6 +63,12 @@ TEST(SelfTestSteps, FromTheFirstPromptToTheMouseProbe)
     EXPECT_GT(fs::file_size(folders->runFolder / run_file::kRemoteInputCapture), kBmpHeaderBytes);
     EXPECT_EQ(fileText(folders->runFolder / run_file::kMouseWindow), reportText(run_report::kMouseWindow));
     EXPECT_GT(fs::file_size(folders->runFolder / run_file::kMouseInputCapture), kBmpHeaderBytes);
+    for (int32_t processor : {8088, 80386, 80286, 80486})
+        EXPECT_EQ(fileText(folders->runFolder / ctrlReportName(processor)), reportText(run_report::kCtrlWindow));
+    for (const char* capture : {run_file::k386Capture, run_file::k486Capture})
+        EXPECT_GT(fs::file_size(folders->runFolder / capture), kBmpHeaderBytes) << capture;
+    EXPECT_EQ(fileText(folders->runFolder / run_file::kHeldControl), reportText(run_report::kHeldControl));
+    EXPECT_EQ(fileText(folders->runFolder / run_file::kCpuWindow), reportText(run_report::kCpuWindow));
     EXPECT_FALSE(driver.host().osInput().held().any());
 }
 
