@@ -12,8 +12,10 @@ class MainWindow;
 
 class SelfTestDriver {
 public:
-    // Attach before MainWindow::run (or open); the run ends once lastStep has passed.
-    SelfTestDriver(MainWindow& window, std::filesystem::path runFolder, SelfTestStep lastStep);
+    // Attach before MainWindow::run (or open) and end before the window; the run ends once
+    // lastStep has passed.
+    SelfTestDriver(MainWindow& window, std::filesystem::path runFolder,
+                   SelfTestStep lastStep = SelfTestStep::FinishProcessorRound);
     ~SelfTestDriver();
     SelfTestDriver(const SelfTestDriver&) = delete;
     SelfTestDriver& operator=(const SelfTestDriver&) = delete;

@@ -1,5 +1,8 @@
 // The program's entry: OLE, GDI+ and common controls, the command line, the data
 // folder, and the one main window run until it closes.
+#include "selftest/run_stamp_win32.h"
+#include "selftest/self_test_driver_win32.h"
+#include "selftest/self_test_setup.h"
 #include "selftest/setup_failure.h"
 #include "ui/command_line.h"
 #include "ui/display_settings_file_win32.h"
@@ -13,11 +16,10 @@
 #include <shellapi.h>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
-
-constexpr char kSelfTestUnavailable[] = "The self-test is not available in this build.";
 
 template <typename Release>
 class ScopeGuard {
@@ -44,6 +46,18 @@ std::vector<std::wstring> commandLineWords()
     return result;
 }
 
+// The isolated machine, then the main window in self-test mode driven by the script; a
+// set-up failure has been reported in failure.txt (exit code 1).
+int32_t runSelfTest(HINSTANCE instance, const std::wstring& appFolder, const std::wstring& givenFolder)
+{
+    const std::optional<SelfTestFolders> folders = setUpSelfTestRun(appFolder, givenFolder, currentRunStamp());
+    if (!folders)
+        return kExitSelfTestFailed;
+    MainWindow mainWindow(appFolder, folders->dataFolder.wstring(), folders->runFolder.wstring());
+    SelfTestDriver driver(mainWindow, folders->runFolder);
+    return mainWindow.run(instance, SW_HIDE);
+}
+
 int32_t runProgram(HINSTANCE instance, int showCommand)
 {
     const std::wstring appFolder = applicationFolder();
@@ -53,7 +67,7 @@ int32_t runProgram(HINSTANCE instance, int showCommand)
     case StartMode::BadCommandLine:
         return kExitBadCommandLine;
     case StartMode::SelfTest:
-        return reportSetUpFailure(command.folder, kSelfTestUnavailable);
+        return runSelfTest(instance, appFolder, command.folder);
     case StartMode::PreviewData:
         dataFolder = preparePreviewDataFolder(command.folder);
         markMediaHintSeen(dataFolder);

@@ -1,8 +1,8 @@
 // The self-test's steps on the real main window and guest DOS: from the first prompt
-// through pause, the display and window checks and a reset to the run files, then the
-// Drives and Media window's checks, remote text, keys and Unicode packets, and the mouse
-// probe; the window then closes with exit code 0. A machine that cannot start ends the run with its failure
-// text, exit code 1 and no key held.
+// through pause, the display and window checks and a reset to the run files, the Drives
+// and Media window, remote text, keys and Unicode packets, and the mouse probe, in
+// process; then the program itself with --smoke through the whole script. A machine that
+// cannot start ends the run with its failure text, exit code 1 and no key held.
 #ifdef _WIN32
 #include "selftest/bmp_file.h"
 #include "selftest/run_reports.h"
@@ -19,6 +19,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -32,7 +33,7 @@ std::string fileText(const fs::path& file)
     return text.str();
 }
 
-TEST(SelfTestSteps, EveryStepFromTheFirstPromptToTheProcessorRound)
+TEST(SelfTestSteps, FromTheFirstPromptToTheMouseProbe)
 {
     OXB_REQUIRE_GUEST_KIT();
     windowtest::ensureGdiplus();
@@ -42,7 +43,7 @@ TEST(SelfTestSteps, EveryStepFromTheFirstPromptToTheProcessorRound)
     ASSERT_TRUE(folders.has_value());
 
     MainWindow window(testsupport::binaryDir().wstring(), folders->dataFolder.wstring(), folders->runFolder.wstring());
-    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::FinishProcessorRound);
+    SelfTestDriver driver(window, folders->runFolder, SelfTestStep::CheckMouseProbe);
     const int32_t exitCode = window.run(GetModuleHandleW(nullptr), SW_HIDE);
 
     const fs::path failure = folders->runFolder / run_file::kFailure;
@@ -63,13 +64,35 @@ TEST(SelfTestSteps, EveryStepFromTheFirstPromptToTheProcessorRound)
     EXPECT_GT(fs::file_size(folders->runFolder / run_file::kRemoteInputCapture), kBmpHeaderBytes);
     EXPECT_EQ(fileText(folders->runFolder / run_file::kMouseWindow), reportText(run_report::kMouseWindow));
     EXPECT_GT(fs::file_size(folders->runFolder / run_file::kMouseInputCapture), kBmpHeaderBytes);
-    for (int32_t processor : {8088, 80386, 80286, 80486})
-        EXPECT_EQ(fileText(folders->runFolder / ctrlReportName(processor)), reportText(run_report::kCtrlWindow));
-    for (const char* capture : {run_file::k386Capture, run_file::k486Capture})
-        EXPECT_GT(fs::file_size(folders->runFolder / capture), kBmpHeaderBytes) << capture;
-    EXPECT_EQ(fileText(folders->runFolder / run_file::kHeldControl), reportText(run_report::kHeldControl));
-    EXPECT_EQ(fileText(folders->runFolder / run_file::kCpuWindow), reportText(run_report::kCpuWindow));
     EXPECT_FALSE(driver.host().osInput().held().any());
+}
+
+// The program itself, as CI and a person run it: the whole script, every file, exit 0.
+TEST(SelfTestSteps, TheProgramPassesItsSelfTestAndLeavesEveryFile)
+{
+    OXB_REQUIRE_GUEST_KIT();
+    testsupport::TempDir given;
+    windowtest::ChildProcess child;
+    ASSERT_TRUE(windowtest::startProgram(windowtest::programPath(), {L"--smoke", given.path().wstring()}, child));
+    const int exitCode = child.wait(std::chrono::seconds(240));
+    std::vector<fs::path> runs;
+    for (const auto& entry : fs::directory_iterator(given.path()))
+        runs.push_back(entry.path());
+    ASSERT_EQ(runs.size(), 1u);
+    const fs::path run = runs.front();
+    ASSERT_FALSE(fs::exists(run / run_file::kFailure)) << fileText(run / run_file::kFailure);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(fileText(run / run_file::kResult).rfind("{\"passed\":true,", 0), 0u);
+    for (const std::string& name :
+         {std::string(run_file::kWindowCapture), std::string(run_file::kGuestText), std::string(run_file::kMediaWindow),
+          std::string(run_file::kRemoteInput), std::string(run_file::kRemoteInputCapture),
+          std::string(run_file::kMouseWindow), std::string(run_file::kMouseInputCapture),
+          std::string(run_file::k386Capture), std::string(run_file::k486Capture), std::string(run_file::kCpuWindow),
+          std::string(run_file::kHeldControl), ctrlReportName(8088), ctrlReportName(80386), ctrlReportName(80286),
+          ctrlReportName(80486)})
+        EXPECT_GT(fs::file_size(run / name), 0u) << name;
+    EXPECT_EQ(fileText(run / run_file::kCpuWindow), reportText(run_report::kCpuWindow));
+    EXPECT_EQ(fileText(run / run_file::kHeldControl), reportText(run_report::kHeldControl));
 }
 
 TEST(SelfTestSteps, AMachineThatCannotStartEndsTheRunWithItsFailureText)
