@@ -28,19 +28,18 @@ std::vector<uint32_t>& FramePixels::own()
     return *buffer_;
 }
 
+// A whole new picture always takes a new buffer: a buffer once shared with another
+// thread is never written again, and nothing is copied only to be overwritten.
 void FramePixels::assign(const uint32_t* first, const uint32_t* last)
 {
-    // A shared buffer is not copied only to be overwritten.
-    if (buffer_ && buffer_.use_count() > 1)
-        buffer_.reset();
-    own().assign(first, last);
+    buffer_ = std::make_shared<std::vector<uint32_t>>(first, last);
+    generation_ = nextGeneration();
 }
 
 void FramePixels::assign(size_t count, uint32_t value)
 {
-    if (buffer_ && buffer_.use_count() > 1)
-        buffer_.reset();
-    own().assign(count, value);
+    buffer_ = std::make_shared<std::vector<uint32_t>>(count, value);
+    generation_ = nextGeneration();
 }
 
 void FramePixels::resize(size_t count)

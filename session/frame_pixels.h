@@ -1,7 +1,8 @@
 // A frame's pixels shared between the copies of a status: copying shares one buffer,
-// and only a change makes a new one (or changes the buffer in place when nothing else
-// holds it). Every change gives the pixels a new generation, unique in the process, so
-// two values with the same generation hold the same pixels without comparing them.
+// and only a change makes a new one. A whole new picture (assign) always does; the
+// other changes write in place when no other copy holds the buffer, so they belong to
+// one thread. Every change gives the pixels a new generation, unique in the process,
+// so two values with the same generation hold the same pixels without comparing them.
 // Reads look like a vector's; a reference or iterator from a changing access is valid
 // until the value is next copied or changed.
 #pragma once
