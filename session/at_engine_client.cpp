@@ -158,9 +158,10 @@ bool PipedAtEngineClient::waitForExit(uint64_t timeoutMs)
         const std::optional<size_t> waiting = stream.available();
         if (waiting && *waiting > 0 && stream.read(scratch, sizeof scratch) > 0)
             continue;
-        if (stream.nowMs() >= deadline)
+        const uint64_t now = stream.nowMs();
+        if (now >= deadline)
             return false;
-        stream.sleepOneMs();
+        stream.waitForOutput(deadline - now);
     }
 }
 
