@@ -158,10 +158,9 @@ bool PipedAtEngineClient::waitForExit(uint64_t timeoutMs)
         const std::optional<size_t> waiting = stream.available();
         if (waiting && *waiting > 0 && stream.read(scratch, sizeof scratch) > 0)
             continue;
-        const uint64_t now = stream.nowMs();
-        if (now >= deadline)
+        if (stream.nowMs() >= deadline)
             return false;
-        stream.waitForOutput(deadline - now);
+        stream.sleepOneMs();
     }
 }
 

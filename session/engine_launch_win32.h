@@ -12,7 +12,7 @@
 struct EngineProcess {
     HANDLE process = nullptr;
     HANDLE inputPipe = nullptr;   // our writing end of the engine's standard input
-    HANDLE outputPipe = nullptr;  // our reading end of the engine's standard output (overlapped)
+    HANDLE outputPipe = nullptr;  // our reading end of the engine's standard output
     HANDLE job = nullptr;
 };
 
@@ -21,9 +21,8 @@ struct ChildProcessLimits {
     SIZE_T processMemoryBytes = 0;  // 0: no memory limit
 };
 
-// Starts `program` with `commandLine` in `currentDirectory`: pipes as its standard input
-// and output (65,536 bytes for its output, whose reading end is opened for overlapped
-// reads), `errorOutput` (or "NUL" when
+// Starts `program` with `commandLine` in `currentDirectory`: anonymous pipes as its
+// standard input and output (65,536 bytes for its output), `errorOutput` (or "NUL" when
 // it is null) as its standard error, only those three handles inherited, suspended and
 // without a window, then placed in a job that kills it when closed (and holds it to the
 // memory limit, if any), then resumed. On failure nothing stays open and `error` holds
@@ -43,39 +42,17 @@ void closeEngineProcess(EngineProcess& engine);
 // Waits up to `timeoutMs` for the engine to end; true when it did.
 bool waitForEngineExit(const EngineProcess& engine, DWORD timeoutMs);
 
-// Reads at most `length` bytes from an overlapped pipe and waits for them (`event`, or
-// the pipe itself when null): the count, or -1 on an error.
-long long readOverlappedPipe(HANDLE pipe, void* buffer, DWORD length, HANDLE event);
-
-// The engine's pipes as the codec's byte stream. Waiting for output keeps a one-byte
-// read pending on the output pipe and sleeps until it completes or the engine ends;
-// the byte it takes is read first.
+// The engine's pipes as the codec's byte stream.
 class Win32EngineStream : public EngineStream {
 public:
-    explicit Win32EngineStream(const EngineProcess& engine);
-    // Cancels a read still pending: call before the output pipe closes.
-    ~Win32EngineStream() override;
-    Win32EngineStream(const Win32EngineStream&) = delete;
-    Win32EngineStream& operator=(const Win32EngineStream&) = delete;
-
+    explicit Win32EngineStream(const EngineProcess& engine) : engine_(engine) {}
     long long write(const void* data, size_t length) override;
     std::optional<size_t> available() override;
     long long read(void* buffer, size_t length) override;
     bool processEnded() override;
     uint64_t nowMs() override;
     void sleepOneMs() override;
-    void waitForOutput(uint64_t limitMs) override;
-    void cancelPendingRead();
 
 private:
-    // Takes the pending read's byte once it completed; `wait` waits for it.
-    void collectPendingRead(bool wait);
-    std::optional<DWORD> pipeBytes();
-
     const EngineProcess& engine_;
-    HANDLE readDone_ = nullptr;
-    OVERLAPPED pendingRead_{};
-    bool pending_ = false;
-    uint8_t pendingByte_ = 0;
-    bool stashed_ = false;  // pendingByte_ arrived and was not read yet
 };

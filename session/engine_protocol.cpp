@@ -122,8 +122,7 @@ bool readExact(EngineStream& stream, void* buffer, size_t count, std::string& er
             done += static_cast<size_t>(n);
             continue;
         }
-        const uint64_t now = stream.nowMs();
-        if (now >= deadline || stream.processEnded()) {
+        if (stream.nowMs() >= deadline || stream.processEnded()) {
             // The engine may have written its last bytes just before it ended.
             const std::optional<size_t> last = stream.available();
             if (last && *last > 0)
@@ -131,7 +130,7 @@ bool readExact(EngineStream& stream, void* buffer, size_t count, std::string& er
             error = kEngineNotRespondingMessage;
             return false;
         }
-        stream.waitForOutput(deadline - now);
+        stream.sleepOneMs();
     }
     return true;
 }

@@ -76,13 +76,6 @@ public:
     virtual bool processEnded() = 0;
     virtual uint64_t nowMs() = 0;
     virtual void sleepOneMs() = 0;
-    // Waits until output may be waiting or the engine may have ended, at most about
-    // `limitMs`; the caller checks which. Without a way to wait for both, one sleep.
-    virtual void waitForOutput(uint64_t limitMs)
-    {
-        (void)limitMs;
-        sleepOneMs();
-    }
 };
 
 // How a request or a read went. Broken means the stream is out of step (a short

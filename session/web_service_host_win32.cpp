@@ -32,9 +32,11 @@ public:
     // Callers ask only for bytes the pipe reported waiting, so this never blocks.
     size_t read(char* buffer, size_t length) override
     {
+        DWORD got = 0;
         const DWORD ask = length > MAXDWORD ? MAXDWORD : static_cast<DWORD>(length);
-        const long long got = readOverlappedPipe(process_.outputPipe, buffer, ask, nullptr);
-        return got > 0 ? static_cast<size_t>(got) : 0;
+        if (!ReadFile(process_.outputPipe, buffer, ask, &got, nullptr))
+            return 0;
+        return got;
     }
     std::optional<uint32_t> exitCode() override
     {
