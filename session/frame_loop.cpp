@@ -224,8 +224,11 @@ void FrameLoop::runFrame()
     const uint32_t* pixels = backend_.frameBuffer(&width, &height);
     status_.frameWidth = width;
     status_.frameHeight = height;
-    if (pixels)
-        status_.framePixels.assign(pixels, pixels + size_t{width} * height);
+    // An unchanged picture keeps its buffer and generation: no reader copies it again.
+    const size_t count = size_t{width} * height;
+    const FramePixels& shown = status_.framePixels;
+    if (pixels && !(shown.size() == count && std::equal(pixels, pixels + count, shown.begin())))
+        status_.framePixels.assign(pixels, pixels + count);
     if (selfTest_) {
         std::fill(textBuffer_.begin(), textBuffer_.end(), '\0');
         backend_.copyTextScreen(textBuffer_.data(), textBuffer_.size());

@@ -1,6 +1,8 @@
 // The snapshot of a running machine that leaves the machine thread: a plain value,
-// copied whole by every reader.
+// copied whole by every reader (the frame's pixels are shared, not copied).
 #pragma once
+
+#include "session/frame_pixels.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +31,7 @@ struct DriveState {
 };
 
 struct MachineStatus {
-    std::vector<uint32_t> framePixels;  // 0x00RRGGBB, frameWidth x frameHeight
+    FramePixels framePixels;  // 0x00RRGGBB, frameWidth x frameHeight
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;
     uint64_t framesRun = 0;

@@ -1,5 +1,7 @@
 // The emulated screen the window shows: the last frame whose pixel count matched its
 // size. A status without a frame clears it; a malformed frame leaves the last good one.
+// The frame's pixels are shared with the status, never copied; a frame of the same
+// generation as the one shown is not even compared.
 #pragma once
 
 #include "session/machine_status.h"
@@ -13,12 +15,13 @@ public:
     bool take(const MachineStatus& status);
 
     bool empty() const { return pixels_.empty(); }
-    const std::vector<uint32_t>& pixels() const { return pixels_; }
+    const std::vector<uint32_t>& pixels() const { return pixels_.vector(); }
+    const FramePixels& shared() const { return pixels_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
 
 private:
-    std::vector<uint32_t> pixels_;
+    FramePixels pixels_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
 };

@@ -221,6 +221,27 @@ TEST_F(Loop, FramesCarrySoundPixelsCountersAndTheTextScreen)
     EXPECT_EQ(rig.wave.written.back()[0], 4) << "volume 70 ramps up from silence";
 }
 
+TEST_F(Loop, AnUnchangedFrameIsSharedAndAChangedOneIsNew)
+{
+    start();
+    loop->pass();
+    const MachineStatus before = loop->status();
+    const uint64_t generation = before.framePixels.generation();
+
+    clock.now += kFrameIntervalNs;
+    loop->pass();
+    EXPECT_EQ(loop->status().framesRun, 2u);
+    EXPECT_EQ(loop->status().framePixels.generation(), generation) << "the same picture again";
+    EXPECT_TRUE(loop->status().framePixels.sharesWith(before.framePixels)) << "not copied";
+
+    rig.machine.pixels[7] = 0x00FFFFFF;
+    clock.now += kFrameIntervalNs;
+    loop->pass();
+    EXPECT_NE(loop->status().framePixels.generation(), generation);
+    EXPECT_EQ(loop->status().framePixels[7], 0x00FFFFFFu);
+    EXPECT_EQ(before.framePixels, std::vector<uint32_t>(8, 0x00112233)) << "an earlier copy keeps its picture";
+}
+
 TEST_F(Loop, PausedLoopRunsNoFramesAndWakesEvery250ms)
 {
     start();

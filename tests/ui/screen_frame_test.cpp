@@ -43,3 +43,20 @@ TEST(ScreenFrame, KeepsTheLastFrameWhosePixelCountMatchesItsSize)
     EXPECT_FALSE(frame.take(MachineStatus{}));
     EXPECT_TRUE(frame.empty()) << "a status without a frame shows the start-up text again";
 }
+
+TEST(ScreenFrame, SharesTheStatusPixelsAndSeesEveryChangedGeneration)
+{
+    MachineStatus status = frameStatus(640, 200, 640 * 200, 0xAAAAAA);
+    ScreenFrame frame;
+    ASSERT_TRUE(frame.take(status));
+    EXPECT_TRUE(frame.shared().sharesWith(status.framePixels)) << "the window holds the status's pixels, no copy";
+
+    const MachineStatus later = status;  // the next publication of an unchanged picture
+    EXPECT_FALSE(frame.take(later));
+
+    status.framePixels[640 * 199 + 639] = 0x555555;  // the last pixel: a cursor cell
+    ASSERT_TRUE(frame.take(status));
+    EXPECT_EQ(frame.pixels().back(), 0x555555u);
+    EXPECT_EQ(later.framePixels[640 * 199 + 639], 0xAAAAAAu) << "a change never reaches an earlier copy";
+    EXPECT_FALSE(frame.take(status));
+}
