@@ -2,6 +2,7 @@
 #include "media/sha256.h"
 
 #include <windows.h>
+
 #include <bcrypt.h>
 
 #include <climits>

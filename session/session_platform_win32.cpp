@@ -1,6 +1,7 @@
 #include "session/session_platform.h"
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "session/wave_out_device.h"
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <array>

@@ -6,6 +6,7 @@
 #include "ui/workstation_controls.h"
 
 #include <windows.h>
+
 #include <ole2.h>
 #include <shellapi.h>
 

@@ -10,6 +10,7 @@
 #include "ui/program_folders_win32.h"
 
 #include <windows.h>
+
 #include <commctrl.h>
 #include "ui/gdiplus_win32.h"
 #include <ole2.h>

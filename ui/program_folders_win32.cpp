@@ -1,6 +1,7 @@
 #include "ui/program_folders_win32.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <filesystem>

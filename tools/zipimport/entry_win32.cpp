@@ -2,6 +2,7 @@
 #include "tools/zipimport/zip_import_command.h"
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)

@@ -9,6 +9,7 @@
 #include "host/utf8.h"
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <filesystem>
