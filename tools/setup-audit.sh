@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 COMMANDS=(
-  cmake ctest ninja g++ gcc clang clang++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix
+  cmake ctest ninja g++ gcc clang clang++ clang-format x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix
   x86_64-w64-mingw32-windres wine wineboot wineserver Xvfb xauth xdotool import convert identify nasm
   mcopy mdir mtype mmd mdel mformat minfo mattrib mkfs.fat fsck.fat sfdisk zip unzip
   sha256sum dd truncate rsvg-convert node python3 pgrep getconf awk
