@@ -8,7 +8,11 @@
 // counts once) and of emulated seconds per host second (multiple of real time).
 // Run from the build tree:
 //   tests/bench/dos_speed_bench [FIRMWARE_DIR] [FREEDOS_360K_IMAGE]
-// (defaults: assets/firmware and $OXB_TESTDATA_DIR/guest/freedos-boot-360k.img).
+//   tests/bench/dos_speed_bench FIRMWARE_DIR FREEDOS_360K_IMAGE --mixed-frames N
+// (defaults: assets/firmware and $OXB_TESTDATA_DIR/guest/freedos-boot-360k.img). The
+// second form runs N frames of the mixed program once and prints the guest
+// instructions they ran: a fixed amount of work for instruction-count profilers
+// (valgrind --tool=callgrind --toggle-collect='*profiledFrames*').
 #include "pc/bus.h"
 #include "pc/cpu/cpu.h"
 #include "pc/machine.h"
@@ -61,6 +65,13 @@ void runFrames(int frames, std::deque<uint8_t>& keys)
         }
         machine_render_audio(nullptr, kFrameSamples);
     }
+}
+
+// The stretch an instruction-count profiler measures (kept out of line for its name).
+[[gnu::noinline]] void profiledFrames(int frames)
+{
+    std::deque<uint8_t> none;
+    runFrames(frames, none);
 }
 
 bool screenHas(const char* text)
@@ -178,6 +189,23 @@ int main(int argc, char** argv)
     setup.work = std::filesystem::temp_directory_path() / "oxb-dos-speed-bench";
     std::filesystem::create_directories(setup.work);
 
+    if (argc > 4 && std::string(argv[3]) == "--mixed-frames") {
+        if (!boot(setup, "MIX.COM", mix)) {
+            std::fprintf(stderr, "dos_speed_bench: FreeDOS did not reach its prompt\n");
+            return 2;
+        }
+        std::deque<uint8_t> keys = typed("b:mix");
+        runFrames(120, keys);
+        const int frames = std::atoi(argv[4]);
+        const uint64_t before = cpu_instruction_count();
+        profiledFrames(frames);
+        std::printf("mixed program: %llu guest instructions in %d frames%s\n",
+                    static_cast<unsigned long long>(cpu_instruction_count() - before), frames,
+                    screenHas("MIX DONE") ? " (the program ended early)" : "");
+        machine_stop();
+        std::filesystem::remove_all(setup.work);
+        return 0;
+    }
     if (!boot(setup, "BUSY.COM", busy)) {
         std::fprintf(stderr, "dos_speed_bench: FreeDOS did not reach its prompt\n");
         return 2;
