@@ -11,8 +11,10 @@
 //   tests/bench/dos_speed_bench FIRMWARE_DIR FREEDOS_360K_IMAGE --mixed-frames N
 // (defaults: assets/firmware and $OXB_TESTDATA_DIR/guest/freedos-boot-360k.img). The
 // second form runs N frames of the mixed program once and prints the guest
-// instructions they ran: a fixed amount of work for instruction-count profilers
-// (valgrind --tool=callgrind --toggle-collect='*profiledFrames*').
+// instructions they ran and a digest of the machine's state after them (registers,
+// clocks, the first 640 KB): a fixed amount of work for instruction-count profilers
+// (valgrind --tool=callgrind --toggle-collect='*profiledFrames*') whose digest two
+// builds must agree on.
 #include "pc/bus.h"
 #include "pc/cpu/cpu.h"
 #include "pc/machine.h"
@@ -72,6 +74,25 @@ void runFrames(int frames, std::deque<uint8_t>& keys)
 {
     std::deque<uint8_t> none;
     runFrames(frames, none);
+}
+
+// FNV-1a over the registers, the clock count and conventional memory.
+uint64_t stateDigest()
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    const auto add = [&hash](uint8_t byte) { hash = (hash ^ byte) * 0x100000001B3ull; };
+    const CpuRegisters* regs = cpu_registers();
+    for (const uint16_t word : {regs->ax, regs->bx, regs->cx, regs->dx, regs->sp, regs->bp, regs->si, regs->di,
+                                regs->cs, regs->ss, regs->ds, regs->es, regs->ip, regs->flags}) {
+        add(static_cast<uint8_t>(word));
+        add(static_cast<uint8_t>(word >> 8));
+    }
+    const uint64_t clocks = bus_clock_count();
+    for (int shift = 0; shift < 64; shift += 8)
+        add(static_cast<uint8_t>(clocks >> shift));
+    for (uint32_t address = 0; address < 0xA0000; ++address)
+        add(bus_mem_read(address));
+    return hash;
 }
 
 bool screenHas(const char* text)
@@ -199,8 +220,9 @@ int main(int argc, char** argv)
         const int frames = std::atoi(argv[4]);
         const uint64_t before = cpu_instruction_count();
         profiledFrames(frames);
-        std::printf("mixed program: %llu guest instructions in %d frames%s\n",
+        std::printf("mixed program: %llu guest instructions in %d frames, state digest %016llx%s\n",
                     static_cast<unsigned long long>(cpu_instruction_count() - before), frames,
+                    static_cast<unsigned long long>(stateDigest()),
                     screenHas("MIX DONE") ? " (the program ended early)" : "");
         machine_stop();
         std::filesystem::remove_all(setup.work);
