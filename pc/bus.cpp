@@ -18,7 +18,6 @@ struct DeviceTimer {
 
 struct DeviceBus {
     Device* devices[BUS_MAX_DEVICES] = {};
-    const char* names[BUS_MAX_DEVICES] = {};
     int32_t count = 0;
     uint8_t mem_map[BUS_PARAGRAPHS] = {};
     uint8_t io_map[BUS_PORTS] = {};
@@ -60,7 +59,6 @@ void clear_registry()
 {
     for (int32_t i = 0; i < BUS_MAX_DEVICES; ++i) {
         bus.devices[i] = nullptr;
-        bus.names[i] = nullptr;
     }
     bus.count = 0;
     bus.timer_count = 0;
@@ -182,13 +180,12 @@ void bus_reset_registry()
     bus.arena_offset = 0;
 }
 
-int32_t bus_register(Device* device, const char* name)
+int32_t bus_register(Device* device, const char* /*name*/)
 {
     if (bus.count >= BUS_MAX_DEVICES || device == nullptr) {
         return -1;
     }
     bus.devices[bus.count] = device;
-    bus.names[bus.count] = name;
     return bus.count++;
 }
 
@@ -236,11 +233,6 @@ int32_t bus_device_count()
 Device* bus_device_at(int32_t index)
 {
     return index >= 0 && index < bus.count ? bus.devices[index] : nullptr;
-}
-
-const char* bus_device_name(int32_t index)
-{
-    return index >= 0 && index < bus.count ? bus.names[index] : nullptr;
 }
 
 Device* bus_find_class(uint32_t mask)

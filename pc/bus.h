@@ -79,7 +79,8 @@ constexpr uint32_t BUS_ADDRESS_MASK = 0xFFFFF;
 // Empties the registry and the timer table, rewinds the arena, clears the
 // interrupt-controller link and zeroes both maps.
 void bus_reset_registry();
-// Appends the device; its index, or -1 when 64 devices are registered.
+// Appends the device; its index, or -1 when 64 devices are registered. The name only
+// labels the call.
 int32_t bus_register(Device* device, const char* name);
 // Runs every device's init in index order; false at the first init that fails.
 // A device of class InterruptController becomes the bus's interrupt controller.
@@ -92,7 +93,6 @@ void bus_destroy_all();
 
 int32_t bus_device_count();
 Device* bus_device_at(int32_t index);        // null outside 0..count-1
-const char* bus_device_name(int32_t index);  // null outside 0..count-1
 Device* bus_find_class(uint32_t mask);       // first device sharing a bit with mask
 int32_t bus_device_index(const Device* device);  // -1 when not registered
 

@@ -36,9 +36,9 @@ void apply_prefix(uint8_t byte)
 
 // Continues a run of prefixes up to the opcode byte, at most count more bytes, and
 // answers the opcode's table entry; null when the run was cut short (the prefixes stay
-// for the next step). Prefix bytes are the ones without a handler. The bytes come
-// straight from memory while cpu.code leaves room for the longest instruction after
-// them (IP and the queue catch up with each prefix), else one at a time.
+// for the next step). The bytes come straight from memory while cpu.code leaves room
+// for the longest instruction after them (IP and the queue catch up with each prefix),
+// else one at a time.
 const CpuOpcode* scan_prefixes(uint32_t count)
 {
     for (; count > 0; --count) {
@@ -47,7 +47,7 @@ const CpuOpcode* scan_prefixes(uint32_t count)
         }
         const uint8_t byte = cpu_fetch_byte();
         const CpuOpcode& entry = cpu_opcode_table[byte];
-        if (entry.handler != nullptr) {
+        if (!entry.prefix) {
             return &entry;
         }
         cpu_fetch_commit(cpu.code);
@@ -82,20 +82,27 @@ void execute_prefixed(const CpuOpcode& entry)
     cpu.clocks += entry.base_clocks;
 }
 
-// The rest of an instruction whose first byte was a prefix; start_ip keeps the address
-// of that prefix for an interrupted repetition.
-void run_prefixed_instruction(uint8_t first)
+// The handler of a prefix byte (cpu.opcode) as an instruction's first byte: the rest of
+// the instruction; start_ip keeps the address of that prefix for an interrupted
+// repetition.
+void run_prefixed_instruction()
 {
     cpu_fetch_commit(cpu.code);
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
-    apply_prefix(first);
+    apply_prefix(cpu.opcode);
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
     if (entry != nullptr) {
         execute_prefixed(*entry);
     }
 }
 
-// A step that starts an instruction: the segment latches at DS and SS, the opcode byte
+constexpr CpuOpcodeRange kPrefixes[] = {
+    {0x26, 0x26, run_prefixed_instruction}, {0x2E, 0x2E, run_prefixed_instruction},
+    {0x36, 0x36, run_prefixed_instruction}, {0x3E, 0x3E, run_prefixed_instruction},
+    {0xF0, 0xF3, run_prefixed_instruction},
+};
+
+// A step that starts an instruction: the segment latches at DS and SS, the first byte
 // straight from memory where possible, then its handler (which decodes the rest) with
 // the step's clocks starting at the base clocks (handlers only add to them).
 inline void run_instruction()
@@ -103,13 +110,7 @@ inline void run_instruction()
     cpu.data_segment = CPU_SEG_DS;
     cpu.stack_segment = CPU_SEG_SS;
     cpu_begin_direct_fetch();
-    const uint8_t byte = cpu_fetch_byte();
-    const CpuOpcode& entry = cpu_opcode_table[byte];
-    if (entry.handler == nullptr) {
-        cpu.clocks = 0;
-        run_prefixed_instruction(byte);
-        return;
-    }
+    const CpuOpcode& entry = cpu_opcode_table[cpu_fetch_byte()];
     cpu.clocks = entry.base_clocks;
     cpu.opcode = entry.opcode;
     entry.handler();
@@ -152,13 +153,13 @@ uint32_t halted_step(uint32_t idle_limit)
 // Ends a step that ran an instruction or an iteration. Only a trap (TF set before and
 // after it), the end of an interrupt shadow or a request on INTR with IF set (bit 9 of
 // FLAGS) needs the interrupt check; a cut-short run of prefixes lets nothing in.
-inline uint32_t end_step(uint16_t flags_at_start)
+inline uint32_t end_step(uint32_t trap_at_start)
 {
     // Nearly every step has no trap, no shadow and no request: one test rules all out.
-    if (((flags_at_start & CPU_FLAG_TF) | bus_intr_line | cpu.interrupt_shadow) != 0) {
-        const uint32_t watched = (flags_at_start & CPU_FLAG_TF) | (static_cast<uint32_t>(bus_intr_line) << 9);
+    if ((trap_at_start | bus_intr_line | cpu.interrupt_shadow) != 0) {
+        const uint32_t watched = trap_at_start | (static_cast<uint32_t>(bus_intr_line) << 9);
         if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
-            cpu.trap_armed = (flags_at_start & CPU_FLAG_TF) ? 1 : 0;
+            cpu.trap_armed = trap_at_start != 0 ? 1 : 0;
             cpu_check_interrupts();
         }
     }
@@ -179,20 +180,25 @@ uint32_t run_special_step(uint32_t idle_limit)
     if (cpu.next_step == CpuStep::Halted) {
         return halted_step(idle_limit);
     }
-    const uint16_t flags_at_start = cpu.regs.flags;
+    const uint32_t trap_at_start = cpu.regs.flags & CPU_FLAG_TF;
     continue_instruction();
-    return end_step(flags_at_start);
+    return end_step(trap_at_start);
 }
 
 inline uint32_t run_instruction_step()
 {
     cpu.bus_clocks = 0;
-    const uint16_t flags_at_start = cpu.regs.flags;
+    const uint32_t trap_at_start = cpu.regs.flags & CPU_FLAG_TF;
     run_instruction();
-    return end_step(flags_at_start);
+    return end_step(trap_at_start);
 }
 
 }  // namespace
+
+std::span<const CpuOpcodeRange> cpu_prefix_opcodes()
+{
+    return kPrefixes;
+}
 
 void cpu_interrupt(uint8_t vector)
 {

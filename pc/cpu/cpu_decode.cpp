@@ -50,8 +50,8 @@ std::span<const CpuOpcodeRange> cpu_group_opcodes()
     return kGroups;
 }
 
-// Filled at start-up from the families' lists. Every byte that is not a prefix gets a
-// handler; the undocumented aliases run as the opcode they stand for, with its clocks.
+// Filled at start-up from the families' lists. Every byte gets a handler; the
+// undocumented aliases run as the opcode they stand for, with its clocks.
 const std::array<CpuOpcode, 256> cpu_opcode_table = [] {
     std::array<CpuOpcode, 256> table{};
     for (const auto& family : {cpu_arith_opcodes(), cpu_shift_opcodes(), cpu_muldiv_opcodes(),
@@ -59,8 +59,13 @@ const std::array<CpuOpcode, 256> cpu_opcode_table = [] {
                                cpu_group_opcodes()}) {
         for (const CpuOpcodeRange& range : family) {
             for (int op = range.first; op <= range.last; ++op) {
-                table[op] = CpuOpcode{range.handler, static_cast<uint8_t>(op), cpu_base_clocks[op]};
+                table[op] = CpuOpcode{range.handler, static_cast<uint8_t>(op), 0, cpu_base_clocks[op]};
             }
+        }
+    }
+    for (const CpuOpcodeRange& range : cpu_prefix_opcodes()) {
+        for (int op = range.first; op <= range.last; ++op) {
+            table[op] = CpuOpcode{range.handler, static_cast<uint8_t>(op), 1, 0};
         }
     }
     for (int op = 0; op < 256; ++op) {

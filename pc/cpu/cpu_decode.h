@@ -38,11 +38,14 @@ enum class CpuForm : uint8_t {
     GroupFF,
 };
 
-// One entry per opcode byte as fetched; aliases carry the opcode they stand for.
+// One entry per opcode byte as fetched; aliases carry the opcode they stand for. A
+// prefix byte's handler runs the prefixed instruction that follows it, so that a step
+// calls the handler of its first byte without a test.
 struct CpuOpcode {
     CpuHandler handler = nullptr;  // decodes the operands and executes (for its CpuForm)
     uint8_t opcode = 0;            // after the alias map
-    uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes)
+    uint8_t prefix = 0;            // ES: CS: SS: DS: LOCK, F1, REPNE, REP
+    uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes and prefixes)
 };
 
 // A family's opcodes first..last with the handler they share.
@@ -60,6 +63,7 @@ std::span<const CpuOpcodeRange> cpu_transfer_opcodes();
 std::span<const CpuOpcodeRange> cpu_string_opcodes();
 std::span<const CpuOpcodeRange> cpu_control_opcodes();
 std::span<const CpuOpcodeRange> cpu_group_opcodes();
+std::span<const CpuOpcodeRange> cpu_prefix_opcodes();
 
 // What a ModRM byte implies for the effective address.
 struct alignas(8) CpuModrm {

@@ -60,7 +60,7 @@ struct CpuState {
     // The prefetch queue holds the queue_length bytes at CS:IP onwards as they were when
     // fetched. While memory under it is unchanged they are read from memory; before
     // anything can change it (see cpu_queue_materialize) they are copied into
-    // queue_bytes, oldest byte in the low 8 bits, and queue_copied is set.
+    // queue_bytes, oldest byte in the low 8 bits, queue_copied is set and code cleared.
     uint32_t queue_length = 0;     // 0 to 4
     uint32_t queue_bytes = 0;
     uint8_t queue_copied = 0;

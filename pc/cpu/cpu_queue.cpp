@@ -115,4 +115,5 @@ void cpu_queue_materialize_slow()
 {
     cpu.queue_bytes = queued_bytes_in_memory();
     cpu.queue_copied = 1;
+    cpu.code = nullptr;  // the next instruction's start checks the copies
 }

@@ -30,15 +30,16 @@ inline void cpu_close_code_window()
 // be: every queued byte equals memory (none was copied, or the copies still match), and
 // the longest instruction fits in the directly mapped page and in the code segment.
 // After an instruction that did not transfer control, cpu.code already points there;
-// after a jump inside the code window the host byte follows from IP.
+// after a jump inside the code window the host byte follows from IP. Copying the queue
+// clears cpu.code, so a set cpu.code also means that no queued byte is a copy.
 inline void cpu_begin_direct_fetch()
 {
-    if (cpu.queue_copied && !cpu_queue_uncopy()) {
-        cpu.code = nullptr;
-        return;
-    }
     // cpu.code is set and at most code_limit (a null code wraps to the top and fails).
     if (reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit)) {
+        return;
+    }
+    if (cpu.queue_copied && !cpu_queue_uncopy()) {
+        cpu.code = nullptr;
         return;
     }
     const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
@@ -64,6 +65,7 @@ inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
     if (cpu.regs.ip + filled > 0x10000) {
         cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
         cpu.queue_copied = 1;
+        cpu.code = nullptr;
     }
     if (cpu.queue_copied) {
         cpu.queue_bytes |= cpu_read_code_bytes(length, filled - length) << (8 * length);

@@ -8,7 +8,13 @@
 // counts once) and of emulated seconds per host second (multiple of real time).
 // Run from the build tree:
 //   tests/bench/dos_speed_bench [FIRMWARE_DIR] [FREEDOS_360K_IMAGE]
-// (defaults: assets/firmware and $OXB_TESTDATA_DIR/guest/freedos-boot-360k.img).
+//   tests/bench/dos_speed_bench FIRMWARE_DIR FREEDOS_360K_IMAGE --mixed-frames N
+// (defaults: assets/firmware and $OXB_TESTDATA_DIR/guest/freedos-boot-360k.img). The
+// second form runs N frames of the mixed program once and prints the guest
+// instructions they ran and a digest of the machine's state after them (registers,
+// clocks, the first 640 KB): a fixed amount of work for instruction-count profilers
+// (valgrind --tool=callgrind --toggle-collect='*profiledFrames*') whose digest two
+// builds must agree on.
 #include "pc/bus.h"
 #include "pc/cpu/cpu.h"
 #include "pc/machine.h"
@@ -61,6 +67,32 @@ void runFrames(int frames, std::deque<uint8_t>& keys)
         }
         machine_render_audio(nullptr, kFrameSamples);
     }
+}
+
+// The stretch an instruction-count profiler measures (kept out of line for its name).
+[[gnu::noinline]] void profiledFrames(int frames)
+{
+    std::deque<uint8_t> none;
+    runFrames(frames, none);
+}
+
+// FNV-1a over the registers, the clock count and conventional memory.
+uint64_t stateDigest()
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    const auto add = [&hash](uint8_t byte) { hash = (hash ^ byte) * 0x100000001B3ull; };
+    const CpuRegisters* regs = cpu_registers();
+    for (const uint16_t word : {regs->ax, regs->bx, regs->cx, regs->dx, regs->sp, regs->bp, regs->si, regs->di,
+                                regs->cs, regs->ss, regs->ds, regs->es, regs->ip, regs->flags}) {
+        add(static_cast<uint8_t>(word));
+        add(static_cast<uint8_t>(word >> 8));
+    }
+    const uint64_t clocks = bus_clock_count();
+    for (int shift = 0; shift < 64; shift += 8)
+        add(static_cast<uint8_t>(clocks >> shift));
+    for (uint32_t address = 0; address < 0xA0000; ++address)
+        add(bus_mem_read(address));
+    return hash;
 }
 
 bool screenHas(const char* text)
@@ -178,6 +210,24 @@ int main(int argc, char** argv)
     setup.work = std::filesystem::temp_directory_path() / "oxb-dos-speed-bench";
     std::filesystem::create_directories(setup.work);
 
+    if (argc > 4 && std::string(argv[3]) == "--mixed-frames") {
+        if (!boot(setup, "MIX.COM", mix)) {
+            std::fprintf(stderr, "dos_speed_bench: FreeDOS did not reach its prompt\n");
+            return 2;
+        }
+        std::deque<uint8_t> keys = typed("b:mix");
+        runFrames(120, keys);
+        const int frames = std::atoi(argv[4]);
+        const uint64_t before = cpu_instruction_count();
+        profiledFrames(frames);
+        std::printf("mixed program: %llu guest instructions in %d frames, state digest %016llx%s\n",
+                    static_cast<unsigned long long>(cpu_instruction_count() - before), frames,
+                    static_cast<unsigned long long>(stateDigest()),
+                    screenHas("MIX DONE") ? " (the program ended early)" : "");
+        machine_stop();
+        std::filesystem::remove_all(setup.work);
+        return 0;
+    }
     if (!boot(setup, "BUSY.COM", busy)) {
         std::fprintf(stderr, "dos_speed_bench: FreeDOS did not reach its prompt\n");
         return 2;

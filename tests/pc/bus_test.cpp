@@ -99,7 +99,6 @@ TEST(BusRegistry, FindsByClassInRegistrationOrder)
     bus_register(serial_b, "com2");
     EXPECT_EQ(bus_find_class(DeviceClass::SerialPort), serial_a);
     EXPECT_EQ(bus_find_class(DeviceClass::Video), nullptr);
-    EXPECT_STREQ(bus_device_name(2), "com2");
 }
 
 TEST(BusRegistry, InitStopsAtFirstFailureAndResetsInOrder)

@@ -16,12 +16,13 @@ namespace {
 
 // ---- The opcode table ----
 
-TEST(CpuOpcodeTable, EveryByteButThePrefixesHasAHandlerAndAliasesShareTheirs)
+TEST(CpuOpcodeTable, EveryByteHasAHandlerThePrefixesAreMarkedAndAliasesShareTheirs)
 {
     const std::vector<int> prefixes = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF1, 0xF2, 0xF3};
     for (int op = 0; op < 256; ++op) {
         const bool prefix = std::find(prefixes.begin(), prefixes.end(), op) != prefixes.end();
-        EXPECT_EQ(cpu_opcode_table[op].handler == nullptr, prefix) << std::hex << op;
+        EXPECT_NE(cpu_opcode_table[op].handler, nullptr) << std::hex << op;
+        EXPECT_EQ(cpu_opcode_table[op].prefix != 0, prefix) << std::hex << op;
     }
     for (int op = 0x60; op <= 0x6F; ++op) {
         EXPECT_EQ(cpu_opcode_table[op].handler, cpu_opcode_table[op + 0x10].handler);
