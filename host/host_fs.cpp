@@ -13,6 +13,12 @@ namespace {
 
 }  // namespace
 
+std::wstring lastPathComponent(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
 fs::file_status hostStatus(const fs::path& path)
 {
     std::error_code error;

@@ -18,6 +18,8 @@
 std::wstring hostWideText(const std::filesystem::path& path);
 std::filesystem::path hostPathFromWide(const std::wstring& text);
 std::filesystem::path hostPathFromUtf8(const std::string& text);
+// The text after the last '\' or '/'.
+std::wstring lastPathComponent(const std::wstring& path);
 
 // GetFileAttributesW: whether the attributes could be read, and whether they carry
 // the reparse-point attribute (links, junctions, cloud placeholders). On POSIX a

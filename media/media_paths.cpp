@@ -149,12 +149,6 @@ bool sameRecentPath(const std::wstring& a, const std::wstring& b)
     return folded(a) == folded(b);
 }
 
-std::wstring lastPathComponent(const std::wstring& path)
-{
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 std::wstring widenMessage(const char* text)
 {
     return wideFromUtf8Text(text ? text : "");

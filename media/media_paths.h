@@ -26,8 +26,5 @@ std::filesystem::path joinSavedPath(const std::filesystem::path& folder, const s
 // Recent-list equality: case-sensitive, '/' and '\' alike, a run of separators as one.
 bool sameRecentPath(const std::wstring& a, const std::wstring& b);
 
-// The text after the last '\' or '/'.
-std::wstring lastPathComponent(const std::wstring& path);
-
 // A narrow exception text as wide text (UTF-8 decoded; malformed bytes become U+FFFD).
 std::wstring widenMessage(const char* text);

@@ -9,12 +9,6 @@ namespace {
 
 constexpr size_t kProgramFolderChars = 8;
 
-std::wstring lastComponent(const std::wstring& path)
-{
-    const size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
 }  // namespace
 
 std::string toAsciiDosPath(const std::wstring& text)
@@ -32,7 +26,7 @@ std::string toAsciiDosPath(const std::wstring& text)
 std::wstring suggestProgramFolder(const std::wstring& pathOrName)
 {
     std::wstring kept;
-    for (wchar_t character : lastComponent(pathOrName)) {
+    for (wchar_t character : lastPathComponent(pathOrName)) {
         if (kept.size() == kProgramFolderChars)
             break;
         if (character >= L'a' && character <= L'z')
@@ -52,7 +46,7 @@ std::optional<std::wstring> programFolderSource(const std::vector<std::wstring>&
     // "D:\Games\" names the folder Games; a drive's root has no name.
     while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') && path[path.size() - 2] != L':')
         path.pop_back();
-    std::wstring name = lastComponent(path);
+    std::wstring name = lastPathComponent(path);
     if (zip) {
         const size_t dot = name.rfind(L'.');
         if (dot != std::wstring::npos && dot > 0)

@@ -1,5 +1,6 @@
 #include "ui/media_item_texts.h"
 
+#include "host/host_fs.h"
 #include "ui/media_texts.h"
 
 #include <array>
@@ -8,12 +9,6 @@ namespace {
 
 constexpr std::array<const wchar_t*, kRecentMediaLists> kRecentTypeNames{L"Floppy", L"Hard disk", L"Optical",
                                                                          L"Folder / files", L"ZIP archive"};
-
-std::wstring lastPathComponent(const std::wstring& path)
-{
-    const size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
 
 const DriveState* driveState(int32_t drive, const MachineStatus& status)
 {
