@@ -11,7 +11,7 @@
 #include "media/media_host.h"
 #include "media/media_request.h"
 #include "media/zip_import_runner.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_status.h"
 
 #include <cstdint>
 #include <filesystem>

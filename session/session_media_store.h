@@ -5,8 +5,8 @@
 
 #include "media/media_backend.h"
 #include "media/media_request.h"
-#include "session/machine_backend.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_backend.h"
+#include "session/backend/machine_status.h"
 
 #include <functional>
 #include <memory>

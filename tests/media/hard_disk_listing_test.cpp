@@ -4,7 +4,7 @@
 
 #include "diskfs/dos_items.h"
 #include "host/host_fs.h"
-#include "session/machine_backend.h"
+#include "session/backend/machine_backend.h"
 #include "session/session_media_store.h"
 #include "tests/support/test_disk.h"
 #include "tests/support/test_paths.h"
