@@ -16,22 +16,12 @@ uint32_t payloadU32(const uint8_t* payload)
 
 }  // namespace
 
-int atEngineDriveIndex(int drive)
+bool AtEngineClient::mountDisk(const wchar_t* path, DriveNumber drive, bool writable, std::string& lastError)
 {
-    switch (drive) {
-        case 0: return 0;
-        case 1: return 1;
-        case 0x80: return 2;
-        default: return -1;
-    }
-}
-
-bool AtEngineClient::mountDisk(const wchar_t* path, int drive, bool writable, std::string& lastError)
-{
-    int index = atEngineDriveIndex(drive);
-    if (!path || index < 0)
+    if (!path)
         return false;
-    std::vector<uint8_t> payload = encodeMountPayload(static_cast<uint32_t>(index), writable, util_utf8_from_wide(path));
+    std::vector<uint8_t> payload =
+        encodeMountPayload(static_cast<uint32_t>(drive.slot()), writable, util_utf8_from_wide(path));
     return request(AtEngineOp::Mount, payload.data(), static_cast<uint32_t>(payload.size()), lastError);
 }
 

@@ -4,6 +4,7 @@
 // Every failure leaves its reason in the error text the caller passes in.
 #pragma once
 
+#include "pc/drive_number.h"
 #include "session/backend/engine_connection.h"
 #include "session/backend/engine_protocol.h"
 
@@ -24,8 +25,8 @@ public:
     // Sends one request and reads its response.
     virtual bool request(AtEngineOp op, const uint8_t* payload, uint32_t length, std::string& lastError) = 0;
 
-    // Drive 0, 1 or 0x80 (index 0, 1, 2); a null path or another drive fails at once.
-    bool mountDisk(const wchar_t* path, int drive, bool writable, std::string& lastError);
+    // The engine's drive index is the drive's slot; a null path fails at once.
+    bool mountDisk(const wchar_t* path, DriveNumber drive, bool writable, std::string& lastError);
 
     const AtEngineResponseHeader& header() const { return response_.header; }
     const std::vector<uint32_t>& pixels() const { return response_.pixels; }
@@ -83,9 +84,6 @@ private:
 
 // How long a stopping engine may take to exit before it is terminated.
 constexpr uint64_t kAtEngineExitGraceMs = 3000;
-
-// Engine drive index of a facade drive number (0 A:, 1 B:, 0x80 C:), or -1.
-int atEngineDriveIndex(int drive);
 
 // The process's engine client.
 AtEngineClient& processAtEngineClient();

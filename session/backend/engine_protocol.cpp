@@ -70,6 +70,11 @@ std::vector<uint8_t> encodeMousePayload(int32_t dx, int32_t dy, uint32_t buttons
     return out;
 }
 
+std::vector<uint8_t> encodeKeyPayload(uint8_t scancode)
+{
+    return {scancode};
+}
+
 std::optional<AtEngineResponseHeader> decodeResponseHeader(const uint8_t* bytes)
 {
     uint32_t words[17];

@@ -98,10 +98,12 @@ inline constexpr char kEngineNotManagedMessage[] = "Cannot manage the AT engine 
 
 // The 8-byte request header.
 std::vector<uint8_t> encodeRequestHeader(AtEngineOp op, uint32_t payloadLength);
-// Payloads: drive index and writable flag and the UTF-8 path; one u32; the mouse motion.
+// Payloads: drive index and writable flag and the UTF-8 path; one u32; the mouse motion;
+// one scan code.
 std::vector<uint8_t> encodeMountPayload(uint32_t driveIndex, bool writable, const std::string& utf8Path);
 std::vector<uint8_t> encodeU32Payload(uint32_t value);
 std::vector<uint8_t> encodeMousePayload(int32_t dx, int32_t dy, uint32_t buttons);
+std::vector<uint8_t> encodeKeyPayload(uint8_t scancode);
 
 // Decodes a 68-byte header; nothing when the magic is wrong, a length is over its
 // limit, or a pixel block disagrees with the picture's size (not width x height x 4

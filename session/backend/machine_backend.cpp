@@ -1,28 +1,18 @@
 #include "session/backend/machine_backend.h"
 
-#include <algorithm>
-#include <cstring>
+#include "session/backend/engine_machine.h"
+
 #include <exception>
 
 namespace {
 
 constexpr char kUnsupportedChange[] = "Unsupported processor change.";
 constexpr char kRestartFailed[] = "The processor could not restart with the mounted disks.";
-constexpr char kEngineFailed[] = "The AT engine could not complete this operation. See at-engine.log.";
-
-int slotIndex(int drive) { return atEngineDriveIndex(drive); }
-constexpr int kSlotDrives[3] = {0, 1, 0x80};
-
-void putU32(uint8_t* out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 }  // namespace
 
-MachineBackend::MachineBackend(BuiltInMachine& machine, AtEngineClient& engine, WebServiceBridge& web)
-    : machine_(machine), engine_(engine), web_(web)
+MachineBackend::MachineBackend(Machine& builtIn, Machine& engine, WebServiceBridge& web)
+    : builtIn_(builtIn), engine_(engine), web_(web)
 {
 }
 
@@ -59,36 +49,21 @@ void MachineBackend::noteHardDiskWrites()
 {
     uint64_t writes = diskWriteCount();
     uint64_t operations = hardDiskOperationCount();
-    if ((writes != seenDiskWrites_ && operations != seenHardDiskOperations_) || driveDirty(0x80))
+    if ((writes != seenDiskWrites_ && operations != seenHardDiskOperations_) || machine().driveDirty(kDriveC))
         ++hardDiskGeneration_;
     seenDiskWrites_ = writes;
     seenHardDiskOperations_ = operations;
 }
 
+// The machine references the images: the facade's own copies outlive it.
 bool MachineBackend::startBackEnd()
 {
-    if (builtIn()) {
-        // The machine references the images: the facade's own copies outlive it.
-        if (machine_.create(firmwareRom_.data(), static_cast<uint32_t>(firmwareRom_.size()),
-                            diskServicesRom_.data(), static_cast<uint32_t>(diskServicesRom_.size())))
-            return true;
-        lastError_ = kBuiltInStartFailed;
-        return false;
-    }
-    lastError_.clear();
-    if (engine_.start(processorModel_, baseFolder_, lastError_))
-        return true;
-    if (lastError_.empty())
-        lastError_ = kEngineFailed;
-    return false;
+    return machine().start(processorModel_, baseFolder_, firmwareRom_, diskServicesRom_, lastError_);
 }
 
 void MachineBackend::stopBackEnd()
 {
-    if (builtIn())
-        machine_.stop();
-    else
-        engine_.stop(lastError_);
+    machine().stop(lastError_);
     noteHardDiskChange();
 }
 
@@ -101,57 +76,32 @@ void MachineBackend::stop()
     driveSlots_ = {};
 }
 
-bool MachineBackend::engineRequest(AtEngineOp op, const uint8_t* payload, uint32_t length)
-{
-    lastError_.clear();
-    if (engine_.request(op, payload, length, lastError_))
-        return true;
-    if (lastError_.empty())
-        lastError_ = kEngineFailed;
-    return false;
-}
-
-bool MachineBackend::engineDriveRequest(AtEngineOp op, int drive)
-{
-    uint8_t payload[4];
-    putU32(payload, static_cast<uint32_t>(slotIndex(drive)));
-    return engineRequest(op, payload, sizeof payload);
-}
-
 bool MachineBackend::reset()
 {
     web_.end();
-    if (builtIn())
-        return machine_.reset();
-    return engineRequest(AtEngineOp::Reset, nullptr, 0);
+    return machine().reset(lastError_);
 }
 
 void MachineBackend::setBootDrive(int drive)
 {
-    bootDrive_ = drive;
-    if (builtIn())
-        machine_.setBootDrive(drive);
+    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
+    if (!number)
+        return;
+    bootDrive_ = *number;
+    machine().setBootDrive(*number);
 }
 
 bool MachineBackend::mountDrive(const wchar_t* path, int drive, bool writable)
 {
-    int slot = slotIndex(drive);
-    if (!path || slot < 0)
+    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
+    if (!path || !number)
         return false;
-    if (drive == 0x80)
+    if (*number == kDriveC)
         noteHardDiskChange();
     try {
-        bool mounted;
-        if (builtIn()) {
-            mounted = machine_.mountImage(path, drive, writable);
-        } else {
-            lastError_.clear();
-            mounted = engine_.mountDisk(path, drive, writable, lastError_);
-            if (!mounted && lastError_.empty())
-                lastError_ = kEngineFailed;
-        }
+        bool mounted = machine().mount(path, *number, writable, lastError_);
         if (mounted)
-            driveSlots_[slot] = DriveSlot{path, writable};
+            driveSlots_[number->slot()] = DriveSlot{path, writable};
         return mounted;
     } catch (const std::bad_alloc&) {
         throw;
@@ -163,90 +113,55 @@ bool MachineBackend::mountDrive(const wchar_t* path, int drive, bool writable)
 
 bool MachineBackend::unmountDrive(int drive)
 {
-    int slot = slotIndex(drive);
-    if (slot < 0)
+    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
+    if (!number)
         return false;
-    if (drive == 0x80)
+    if (*number == kDriveC)
         noteHardDiskChange();
-    bool done = builtIn() ? machine_.ejectDrive(drive) : engineDriveRequest(AtEngineOp::Unmount, drive);
+    bool done = machine().unmount(*number, lastError_);
     if (done)
-        driveSlots_[slot] = {};
+        driveSlots_[number->slot()] = {};
     return done;
 }
 
 bool MachineBackend::flushDrive(int drive)
 {
-    if (slotIndex(drive) < 0)
-        return false;
-    return builtIn() ? machine_.flushDrive(drive) : engineDriveRequest(AtEngineOp::Flush, drive);
+    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
+    return number && machine().flush(*number, lastError_);
 }
 
 void MachineBackend::sendScancode(uint8_t code)
 {
-    if (builtIn())
-        machine_.keyScancode(code);
-    else
-        engineRequest(AtEngineOp::Key, &code, 1);
+    machine().sendScancode(code, lastError_);
 }
 
 void MachineBackend::sendMouseMotion(int32_t dx, int32_t dy, uint32_t buttons)
 {
-    if (builtIn()) {
-        machine_.mouseEvent(dx, dy, buttons);
-        return;
-    }
-    uint8_t payload[12];
-    putU32(payload, static_cast<uint32_t>(dx));
-    putU32(payload + 4, static_cast<uint32_t>(dy));
-    putU32(payload + 8, buttons);
-    engineRequest(AtEngineOp::Mouse, payload, sizeof payload);
+    machine().sendMouseMotion(dx, dy, buttons, lastError_);
 }
 
 void MachineBackend::releaseMouseButtons()
 {
-    if (builtIn())
-        machine_.mouseRelease();
-    else
-        sendMouseMotion(0, 0, 0);
+    machine().releaseMouseButtons(lastError_);
 }
 
-void MachineBackend::serveWebRequest(uint32_t status, const std::string& request)
+// A failed answer leaves its reason unless the slice itself failed.
+void MachineBackend::serveWebRequest()
 {
-    std::string reply = web_.poll(status, request, baseFolder_);
+    std::string reply = web_.poll(machine().webStatus(), machine().webRequest(), baseFolder_);
     if (reply.empty())
         return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(reply.data());
-    if (builtIn()) {
-        machine_.bridgeSetResponse(bytes, static_cast<uint32_t>(reply.size()));
-    } else {
-        std::string sliceError = lastError_;
-        if (!engineRequest(AtEngineOp::WebReply, bytes, static_cast<uint32_t>(reply.size())) && !sliceError.empty())
-            lastError_ = sliceError;
-    }
+    std::string sliceError = lastError_;
+    if (!machine().answerWebRequest(reply, lastError_) && !sliceError.empty())
+        lastError_ = sliceError;
 }
 
 void MachineBackend::runSlice(int16_t* samples, int32_t count)
 {
     lastError_.clear();
-    if (builtIn()) {
-        machine_.renderAudio(samples, count);
-        const char* request = machine_.bridgeRequestText();
-        serveWebRequest(machine_.bridgeStatus(), request ? request : "");
-        noteHardDiskWrites();
-        return;
-    }
-    uint8_t payload[4];
-    putU32(payload, static_cast<uint32_t>(std::max(count, 0)));
-    bool done = engineRequest(AtEngineOp::RunSlice, payload, sizeof payload);
-    if (samples && count > 0) {
-        std::fill(samples, samples + count, int16_t{0});
-        if (done) {
-            const std::vector<int16_t>& audio = engine_.audio();
-            std::copy_n(audio.begin(), std::min<size_t>(audio.size(), static_cast<size_t>(count)), samples);
-        }
-    }
+    machine().runSlice(samples, count, lastError_);
     std::string sliceError = lastError_;
-    serveWebRequest(engine_.header().webStatus, engine_.webRequest());
+    serveWebRequest();
     if (!sliceError.empty())
         lastError_ = sliceError;
     noteHardDiskWrites();
@@ -254,77 +169,60 @@ void MachineBackend::runSlice(int16_t* samples, int32_t count)
 
 const uint32_t* MachineBackend::frameBuffer(uint32_t* width, uint32_t* height)
 {
-    if (builtIn())
-        return machine_.frame(width, height);
-    const AtEngineResponseHeader& header = engine_.header();
-    if (width)
-        *width = header.screenWidth;
-    if (height)
-        *height = header.screenHeight;
-    // A picture whose size changed in a response without pixels is not handed out:
-    // the pixels held would be too few.
-    const std::vector<uint32_t>& pixels = engine_.pixels();
-    uint64_t needed = uint64_t{header.screenWidth} * header.screenHeight;
-    if (needed == 0 || pixels.size() < needed)
-        return nullptr;
-    return pixels.data();
+    return machine().frame(width, height);
 }
 
 void MachineBackend::copyTextScreen(char* buffer, size_t size)
 {
-    if (builtIn()) {
-        machine_.captureText(buffer, size);
-        return;
-    }
-    if (!buffer || size == 0)
-        return;
-    const std::string& text = engine_.textScreen();
-    size_t length = std::min(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
+    machine().copyTextScreen(buffer, size);
 }
-
 bool MachineBackend::mouseDriverPresent()
 {
-    return builtIn() ? machine_.mouseDriverPresent() : engine_.header().mouseDriverPresent != 0;
+    return machine().mouseDriverPresent();
 }
-
-uint64_t MachineBackend::diskReadCount() { return builtIn() ? machine_.diskReads() : engine_.header().diskReads; }
-uint64_t MachineBackend::diskWriteCount() { return builtIn() ? machine_.diskWrites() : engine_.header().diskWrites; }
-
+uint64_t MachineBackend::diskReadCount()
+{
+    return machine().diskReads();
+}
+uint64_t MachineBackend::diskWriteCount()
+{
+    return machine().diskWrites();
+}
 uint64_t MachineBackend::hardDiskOperationCount()
 {
-    return builtIn() ? machine_.hardDiskOperations() : engine_.header().hardDiskOperations;
+    return machine().hardDiskOperations();
 }
 
 uint64_t MachineBackend::driveOperationCount(int drive)
 {
-    int slot = slotIndex(drive);
-    if (slot < 0)
-        return 0;
-    return builtIn() ? machine_.driveOperations(drive) : engine_.header().driveOperations[slot];
+    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
+    return number ? machine().driveOperations(*number) : 0;
 }
 
 bool MachineBackend::driveDirty(int drive)
 {
-    int slot = slotIndex(drive);
-    if (slot < 0)
-        return false;
-    return builtIn() ? machine_.driveDirty(drive) : ((engine_.header().dirtyDrives >> slot) & 1) != 0;
+    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
+    return number && machine().driveDirty(*number);
 }
 
-bool MachineBackend::restart(const std::array<DriveSlot, 3>& slots)
+bool MachineBackend::takeDiskSaveFailure()
+{
+    const bool builtInFailed = builtIn_.takeDiskSaveFailure();
+    const bool engineFailed = engine_.takeDiskSaveFailure();
+    return builtInFailed || engineFailed;
+}
+
+bool MachineBackend::restart(const DriveSlots& slots)
 {
     running_ = startBackEnd();
     noteHardDiskChange();
     if (!running_)
         return false;
-    if (builtIn())
-        machine_.setBootDrive(bootDrive_);
-    for (int slot = 0; slot < 3; ++slot) {
+    machine().setBootDrive(bootDrive_);
+    for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
         if (slots[slot].imagePath.empty())
             continue;
-        if (!mountDrive(slots[slot].imagePath.c_str(), kSlotDrives[slot], slots[slot].writable))
+        if (!mountDrive(slots[slot].imagePath.c_str(), DriveNumber::fromSlot(slot).bios(), slots[slot].writable))
             return false;
     }
     return true;
@@ -338,13 +236,13 @@ bool MachineBackend::changeProcessor(int32_t model)
     }
     if (model == processorModel_)
         return true;
-    for (int slot = 0; slot < 3; ++slot) {
-        if (!driveSlots_[slot].imagePath.empty() && !flushDrive(kSlotDrives[slot])) {
+    for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
+        if (!driveSlots_[slot].imagePath.empty() && !flushDrive(DriveNumber::fromSlot(slot).bios())) {
             lastError_ = kFlushBeforeChangeFailed;
             return false;
         }
     }
-    std::array<DriveSlot, 3> slots = driveSlots_;
+    DriveSlots slots = driveSlots_;
     int32_t oldModel = processorModel_;
     web_.end();
     stopBackEnd();
@@ -367,6 +265,6 @@ bool MachineBackend::changeProcessor(int32_t model)
 
 MachineBackend& processMachineBackend()
 {
-    static MachineBackend backend(processBuiltInMachine(), processAtEngineClient(), processWebServiceBridge());
+    static MachineBackend backend(processBuiltInMachine(), processEngineMachine(), processWebServiceBridge());
     return backend;
 }

@@ -4,8 +4,10 @@
 // reason in lastError(); nothing throws except on exhausted memory.
 #pragma once
 
-#include "session/backend/at_engine_client.h"
+#include "pc/drive_number.h"
 #include "session/backend/built_in_machine.h"
+#include "session/backend/machine.h"
+#include "session/backend/media_backend.h"
 #include "session/backend/web_service_bridge.h"
 
 #include <array>
@@ -18,23 +20,27 @@ struct DriveSlot {
     bool writable = false;
 };
 
-inline constexpr char kBuiltInStartFailed[] = "The emulated PC could not start with its firmware.";
 inline constexpr char kFlushBeforeChangeFailed[] = "The mounted disks could not be saved before the processor change.";
 
-class MachineBackend {
+class MachineBackend final : public MediaBackend {
 public:
-    MachineBackend(BuiltInMachine& machine, AtEngineClient& engine, WebServiceBridge& web);
+    // builtIn runs model 8088, engine every other model.
+    MachineBackend(Machine& builtIn, Machine& engine, WebServiceBridge& web);
     MachineBackend(const MachineBackend&) = delete;
     MachineBackend& operator=(const MachineBackend&) = delete;
 
     bool configure(int32_t model, const wchar_t* baseFolder);
     bool start(const std::vector<uint8_t>& systemRom, const std::vector<uint8_t>& diskServicesRom);
     void stop();
-    bool reset();
-    void setBootDrive(int drive);
+    bool reset() override;
+    void setBootDrive(int drive) override;
     bool mountDrive(const wchar_t* path, int drive, bool writable);
-    bool unmountDrive(int drive);
-    bool flushDrive(int drive);
+    bool mountDrive(const std::wstring& path, int drive, bool writable) override
+    {
+        return mountDrive(path.c_str(), drive, writable);
+    }
+    bool unmountDrive(int drive) override;
+    bool flushDrive(int drive) override;
     void sendScancode(uint8_t code);
     void sendMouseMotion(int32_t dx, int32_t dy, uint32_t buttons);
     void releaseMouseButtons();
@@ -46,47 +52,48 @@ public:
     uint64_t diskReadCount();
     uint64_t diskWriteCount();
     uint64_t hardDiskOperationCount();
-    uint64_t driveOperationCount(int drive);
-    bool driveDirty(int drive);
+    uint64_t driveOperationCount(int drive) override;
+    bool driveDirty(int drive) override;
     // Changes after every slice in which the guest may have written to C: (both the
     // write count and C:'s operation count moved, or C: holds unflushed writes), and
     // whenever C: is mounted or released or the back end starts or stops.
-    uint64_t hardDiskWriteGeneration() const { return hardDiskGeneration_; }
+    uint64_t hardDiskWriteGeneration() override { return hardDiskGeneration_; }
     int32_t processorModel() const { return processorModel_; }
     bool changeProcessor(int32_t model);
     const std::string& lastError() const { return lastError_; }
-    // True once after the engine reported that a disk image could not be saved.
-    bool takeDiskSaveFailure() { return engine_.takeDiskSaveFailure(); }
+    // True once after a machine reported that a disk image could not be saved.
+    bool takeDiskSaveFailure();
     bool running() const { return running_; }
-    const std::array<DriveSlot, 3>& driveSlots() const { return driveSlots_; }
+    const std::array<DriveSlot, DriveNumber::kSlots>& driveSlots() const { return driveSlots_; }
 
 private:
-    bool builtIn() const { return processorModel_ == 8088; }
+    using DriveSlots = std::array<DriveSlot, DriveNumber::kSlots>;
+
+    // The machine that runs the current model.
+    Machine& machine() { return processorModel_ == 8088 ? builtIn_ : engine_; }
     bool startBackEnd();
     void stopBackEnd();
-    bool restart(const std::array<DriveSlot, 3>& slots);
-    bool engineRequest(AtEngineOp op, const uint8_t* payload, uint32_t length);
-    bool engineDriveRequest(AtEngineOp op, int drive);
-    void serveWebRequest(uint32_t status, const std::string& request);
+    bool restart(const DriveSlots& slots);
+    void serveWebRequest();
     void noteHardDiskChange();
     void noteHardDiskWrites();
 
-    BuiltInMachine& machine_;
-    AtEngineClient& engine_;
+    Machine& builtIn_;
+    Machine& engine_;
     WebServiceBridge& web_;
 
     int32_t processorModel_ = 8088;
-    int32_t bootDrive_ = 0x80;
+    DriveNumber bootDrive_ = kDriveC;
     std::wstring baseFolder_;
     std::string lastError_;
     bool running_ = false;
     std::vector<uint8_t> firmwareRom_;
     std::vector<uint8_t> diskServicesRom_;
-    std::array<DriveSlot, 3> driveSlots_;
+    DriveSlots driveSlots_;
     uint64_t hardDiskGeneration_ = 0;
     uint64_t seenDiskWrites_ = 0;  // the counters when the generation was last checked
     uint64_t seenHardDiskOperations_ = 0;
 };
 
-// The process-wide facade over the process's emulated PC, engine client and web bridge.
+// The process-wide facade over the process's emulated PC, engine and web bridge.
 MachineBackend& processMachineBackend();

@@ -106,7 +106,7 @@ int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& 
     WatchingStarter starter;
     PipedAtEngineClient client(starter);
     std::string error;
-    if (!client.start(model, assets, error) || !client.mountDisk(copy.c_str(), 0x80, true, error)) {
+    if (!client.start(model, assets, error) || !client.mountDisk(copy.c_str(), kDriveC, true, error)) {
         std::printf("%d: %s\n", model, error.c_str());
         return 1;
     }

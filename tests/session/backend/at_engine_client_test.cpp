@@ -404,7 +404,8 @@ TEST_F(Client, FacadeAfterABrokenSlice)
 {
     sessiontest::FakeMachine machine;
     sessiontest::CountingWebBridge web;
-    MachineBackend backend(machine, client, web);
+    std::unique_ptr<Machine> engine = makeEngineMachine(client);
+    MachineBackend backend(machine, *engine, web);
     starter.stream->arrive(fullResponse().bytes());
     ASSERT_TRUE(backend.configure(80386, L"assets"));
     ASSERT_TRUE(backend.start({}, {}));

@@ -26,7 +26,7 @@ TEST_P(LargeHardDisk, BootsToThePrompt)
     PipedAtEngineClient client(platformEngineStarter());
     std::string error;
     ASSERT_TRUE(client.start(GetParam(), testsupport::widePath(testsupport::binaryDir() / "assets"), error)) << error;
-    ASSERT_TRUE(client.mountDisk(testsupport::widePath(image).c_str(), 0x80, true, error)) << error;
+    ASSERT_TRUE(client.mountDisk(testsupport::widePath(image).c_str(), kDriveC, true, error)) << error;
     const std::vector<uint8_t> samples = encodeU32Payload(800);
     // At most a minute of emulated time.
     for (int slice = 0; slice < 3600 && !promptShown(client.textScreen()); ++slice)

@@ -22,44 +22,48 @@ void FakeMachine::record(std::string call)
     calls_.push_back(std::move(call));
 }
 
-bool FakeMachine::create(const uint8_t*, uint32_t systemBytes, const uint8_t*, uint32_t diskBytes)
+bool FakeMachine::start(int32_t, const std::wstring&, const std::vector<uint8_t>& systemRom,
+                        const std::vector<uint8_t>& diskServicesRom, std::string& error)
 {
-    record("create " + std::to_string(systemBytes) + " " + std::to_string(diskBytes));
+    record("create " + std::to_string(systemRom.size()) + " " + std::to_string(diskServicesRom.size()));
     running_ = createResult;
+    if (!createResult)
+        error = kBuiltInStartFailed;
     return createResult;
 }
 
-void FakeMachine::stop()
+void FakeMachine::stop(std::string&)
 {
     record("stop");
     running_ = false;
 }
 
-bool FakeMachine::reset()
+bool FakeMachine::reset(std::string&)
 {
     record("reset");
     return resetResult;
 }
 
-void FakeMachine::renderAudio(int16_t* samples, int32_t count)
+bool FakeMachine::runSlice(int16_t* samples, int32_t count, std::string&)
 {
     for (int32_t i = 0; samples && i < count; ++i)
         samples[i] = sampleValue;
+    return true;
 }
 
-void FakeMachine::keyScancode(uint8_t code)
+void FakeMachine::sendScancode(uint8_t code, std::string&)
 {
     char text[16];
     std::snprintf(text, sizeof text, "key %02x", code);
     record(text);
 }
 
-void FakeMachine::mouseEvent(int32_t dx, int32_t dy, uint32_t buttons)
+void FakeMachine::sendMouseMotion(int32_t dx, int32_t dy, uint32_t buttons, std::string&)
 {
     record("mouse " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(buttons));
 }
 
-void FakeMachine::mouseRelease()
+void FakeMachine::releaseMouseButtons(std::string&)
 {
     record("release");
 }
@@ -71,38 +75,38 @@ const uint32_t* FakeMachine::frame(uint32_t* width, uint32_t* height)
     return pixels.data();
 }
 
-void FakeMachine::captureText(char* buffer, size_t length)
+void FakeMachine::copyTextScreen(char* buffer, size_t size)
 {
-    if (!buffer || length == 0)
+    if (!buffer || size == 0)
         return;
-    size_t n = std::min(text.size(), length - 1);
+    size_t n = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }
 
-bool FakeMachine::mountImage(const wchar_t* path, int drive, bool writable)
+bool FakeMachine::mount(const wchar_t* path, DriveNumber drive, bool writable, std::string&)
 {
     std::string name = std::filesystem::path(util_utf8_from_wide(path)).filename().string();
-    record("mount " + std::to_string(drive) + (writable ? " w " : " r ") + name);
+    record("mount " + std::to_string(drive.bios()) + (writable ? " w " : " r ") + name);
     return mountResult;
 }
 
-bool FakeMachine::flushDrive(int drive)
+bool FakeMachine::flush(DriveNumber drive, std::string&)
 {
-    record("flush " + std::to_string(drive));
-    auto found = flushResult.find(drive);
+    record("flush " + std::to_string(drive.bios()));
+    auto found = flushResult.find(drive.bios());
     return found == flushResult.end() || found->second;
 }
 
-bool FakeMachine::ejectDrive(int drive)
+bool FakeMachine::unmount(DriveNumber drive, std::string&)
 {
-    record("eject " + std::to_string(drive));
+    record("eject " + std::to_string(drive.bios()));
     return true;
 }
 
-void FakeMachine::setBootDrive(int drive)
+void FakeMachine::setBootDrive(DriveNumber drive)
 {
-    record("boot " + std::to_string(drive));
+    record("boot " + std::to_string(drive.bios()));
 }
 
 bool ScriptedEngine::start(int32_t model, const std::wstring&, std::string& lastError)

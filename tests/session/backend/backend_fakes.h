@@ -1,9 +1,11 @@
-// Fakes behind the back end's seams: a recording emulated PC, a scripted engine client,
-// a web bridge that counts its ends, and the back end built over them.
+// Fakes behind the back end's seams: a recording machine in the emulated PC's place, a
+// scripted engine client, a web bridge that counts its ends, and the back end built
+// over them.
 #pragma once
 
 #include "session/backend/at_engine_client.h"
-#include "session/backend/built_in_machine.h"
+#include "session/backend/engine_machine.h"
+#include "session/backend/machine.h"
 #include "session/backend/machine_backend.h"
 #include "tests/session/backend/fake_web_service.h"
 
@@ -16,7 +18,7 @@
 namespace sessiontest {
 
 // Records every call as one line of text ("key 1e", "mount 128 w C.img"...).
-class FakeMachine final : public BuiltInMachine {
+class FakeMachine final : public Machine {
 public:
     bool createResult = true;
     bool resetResult = true;
@@ -29,28 +31,30 @@ public:
     std::vector<std::string> calls();  // taken and cleared
     bool running() const { return running_; }
 
-    bool create(const uint8_t*, uint32_t, const uint8_t*, uint32_t) override;
-    void stop() override;
-    bool reset() override;
-    void renderAudio(int16_t* samples, int32_t count) override;
-    void keyScancode(uint8_t code) override;
-    void mouseEvent(int32_t dx, int32_t dy, uint32_t buttons) override;
-    void mouseRelease() override;
+    bool start(int32_t model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
+               const std::vector<uint8_t>& diskServicesRom, std::string& error) override;
+    void stop(std::string& error) override;
+    bool reset(std::string& error) override;
+    void setBootDrive(DriveNumber drive) override;
+    bool mount(const wchar_t* path, DriveNumber drive, bool writable, std::string& error) override;
+    bool unmount(DriveNumber drive, std::string& error) override;
+    bool flush(DriveNumber drive, std::string& error) override;
+    void sendScancode(uint8_t code, std::string& error) override;
+    void sendMouseMotion(int32_t dx, int32_t dy, uint32_t buttons, std::string& error) override;
+    void releaseMouseButtons(std::string& error) override;
+    bool runSlice(int16_t* samples, int32_t count, std::string& error) override;
+    uint32_t webStatus() override { return 0; }
+    std::string_view webRequest() override { return ""; }
+    bool answerWebRequest(const std::string&, std::string&) override { return true; }
     const uint32_t* frame(uint32_t* width, uint32_t* height) override;
-    void captureText(char* buffer, size_t length) override;
+    void copyTextScreen(char* buffer, size_t size) override;
     bool mouseDriverPresent() override { return false; }
     uint64_t diskReads() override { return 7; }
     uint64_t diskWrites() override { return 3; }
     uint64_t hardDiskOperations() override { return 5; }
-    uint64_t driveOperations(int drive) override { return static_cast<uint64_t>(drive) + 1; }
-    bool driveDirty(int drive) override { return drive == 0x80; }
-    bool mountImage(const wchar_t* path, int drive, bool writable) override;
-    bool flushDrive(int drive) override;
-    bool ejectDrive(int drive) override;
-    void setBootDrive(int drive) override;
-    uint32_t bridgeStatus() override { return 0; }
-    const char* bridgeRequestText() override { return ""; }
-    void bridgeSetResponse(const uint8_t*, uint32_t) override {}
+    uint64_t driveOperations(DriveNumber drive) override { return static_cast<uint64_t>(drive.bios()) + 1; }
+    bool driveDirty(DriveNumber drive) override { return drive == kDriveC; }
+    bool takeDiskSaveFailure() override { return false; }
 
 private:
     void record(std::string call);
@@ -96,8 +100,9 @@ public:
 struct BackendRig {
     FakeMachine machine;
     ScriptedEngine engine;
+    std::unique_ptr<Machine> engineMachine = makeEngineMachine(engine);
     CountingWebBridge web;
-    MachineBackend backend{machine, engine, web};
+    MachineBackend backend{machine, *engineMachine, web};
 };
 
 }  // namespace sessiontest

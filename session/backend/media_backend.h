@@ -1,7 +1,9 @@
 // What the media store needs of the running machine: mounting, releasing and flushing
-// the drives (0 A:, 1 B:, 0x80 C:), the reset, the boot drive and the drive counters.
-// The session adapts its back-end facade to it; tests log the calls.
+// the drives (by BIOS number, see DriveNumber), the reset, the boot drive and the drive
+// counters. The back-end facade implements it; tests log the calls.
 #pragma once
+
+#include "pc/drive_number.h"
 
 #include <cstdint>
 #include <string>
