@@ -124,7 +124,7 @@ void PipedAtEngineClient::abandonEngine()
 void PipedAtEngineClient::endEngine(bool saved)
 {
     connection_->closeInput();
-    if (!waitForExit(kAtEngineExitGraceMs)) {
+    if (!waitForEngineEnd(connection_->stream(), kAtEngineExitGraceMs)) {
         connection_->terminate();
         if (!saved)
             noteDiskSaveFailure();
@@ -133,25 +133,6 @@ void PipedAtEngineClient::endEngine(bool saved)
     const std::optional<uint32_t> code = connection_->exitCode();
     if (code && *code != 0)
         noteDiskSaveFailure();
-}
-
-// Waits for the engine to end, reading and dropping what it still writes so that a
-// full output pipe cannot hold it.
-bool PipedAtEngineClient::waitForExit(uint64_t timeoutMs)
-{
-    EngineStream& stream = connection_->stream();
-    const uint64_t deadline = stream.nowMs() + timeoutMs;
-    uint8_t scratch[4096];
-    for (;;) {
-        if (stream.processEnded())
-            return true;
-        const std::optional<size_t> waiting = stream.available();
-        if (waiting && *waiting > 0 && stream.read(scratch, sizeof scratch) > 0)
-            continue;
-        if (stream.nowMs() >= deadline)
-            return false;
-        stream.sleepOneMs();
-    }
 }
 
 AtEngineClient& processAtEngineClient()

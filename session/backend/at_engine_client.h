@@ -74,7 +74,6 @@ public:
 
 private:
     void abandonEngine();
-    bool waitForExit(uint64_t timeoutMs);
     void endEngine(bool saved);
 
     EngineStarter& starter_;

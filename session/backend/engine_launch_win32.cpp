@@ -137,11 +137,6 @@ void closeEngineProcess(EngineProcess& engine)
     closeHandle(engine.job);
 }
 
-bool waitForEngineExit(const EngineProcess& engine, DWORD timeoutMs)
-{
-    return engine.process == nullptr || WaitForSingleObject(engine.process, timeoutMs) == WAIT_OBJECT_0;
-}
-
 long long Win32EngineStream::write(const void* data, size_t length)
 {
     DWORD written = 0;

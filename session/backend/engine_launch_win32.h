@@ -39,9 +39,6 @@ HANDLE openEngineErrorOutput();
 // process still in it.
 void closeEngineProcess(EngineProcess& engine);
 
-// Waits up to `timeoutMs` for the engine to end; true when it did.
-bool waitForEngineExit(const EngineProcess& engine, DWORD timeoutMs);
-
 // The engine's pipes as the codec's byte stream.
 class Win32EngineStream : public EngineStream {
 public:

@@ -189,6 +189,22 @@ EngineReply readResponse(EngineStream& stream, AtEngineResponse& response, std::
     return EngineReply::Ok;
 }
 
+bool waitForEngineEnd(EngineStream& stream, uint64_t timeoutMs)
+{
+    const uint64_t deadline = stream.nowMs() + timeoutMs;
+    uint8_t scratch[4096];
+    for (;;) {
+        if (stream.processEnded())
+            return true;
+        const std::optional<size_t> waiting = stream.available();
+        if (waiting && *waiting > 0 && stream.read(scratch, sizeof scratch) > 0)
+            continue;
+        if (stream.nowMs() >= deadline)
+            return false;
+        stream.sleepOneMs();
+    }
+}
+
 EngineReply request(EngineStream& stream, AtEngineResponse& response, AtEngineOp op, const void* payload,
                     size_t length, std::string& error, uint64_t timeoutMs)
 {

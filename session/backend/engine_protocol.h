@@ -120,6 +120,10 @@ bool readExact(EngineStream& stream, void* buffer, size_t count, std::string& er
 EngineReply readResponse(EngineStream& stream, AtEngineResponse& response, std::string& error,
                          uint64_t timeoutMs = kAtEngineReadTimeoutMs);
 
+// Waits up to `timeoutMs` for the engine to end, reading and dropping what it still
+// writes so that a full output pipe cannot hold it; true when it ended.
+bool waitForEngineEnd(EngineStream& stream, uint64_t timeoutMs);
+
 // Sends one request (header, then the payload, one write each) and reads its response.
 EngineReply request(EngineStream& stream, AtEngineResponse& response, AtEngineOp op, const void* payload,
                     size_t length, std::string& error, uint64_t timeoutMs = kAtEngineReadTimeoutMs);

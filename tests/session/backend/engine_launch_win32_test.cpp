@@ -47,7 +47,7 @@ TEST_P(EngineLaunch, AnswersTheFirstResponseAndQuits)
         << error;
     EXPECT_EQ(response.audio.size(), 800u);
     EXPECT_EQ(request(stream, response, AtEngineOp::Quit, nullptr, 0, error), EngineReply::Ok) << error;
-    EXPECT_TRUE(waitForEngineExit(engine.process, 3000));
+    EXPECT_TRUE(waitForEngineEnd(stream, 3000));
     DWORD code = 1;
     GetExitCodeProcess(engine.process.process, &code);
     EXPECT_EQ(code, 0u);
@@ -158,7 +158,7 @@ TEST(EngineLaunchJob, ClosingTheJobEndsTheEngine)
     ASSERT_EQ(readResponse(stream, response, error), EngineReply::Ok) << error;
     CloseHandle(engine.process.job);
     engine.process.job = nullptr;
-    EXPECT_TRUE(waitForEngineExit(engine.process, 10000));
+    EXPECT_TRUE(waitForEngineEnd(stream, 10000));
     // The launcher's node.exe went with it: its end of the output pipe is closed (not
     // merely silent).
     uint8_t byte = 0;
