@@ -52,11 +52,6 @@ int profileInteger(const std::wstring& text, int fallback)
 
 }  // namespace
 
-int backendDriveNumber(int driveIndex)
-{
-    return driveIndex == 2 ? 0x80 : driveIndex;
-}
-
 MediaStore::MediaStore(const std::wstring& assetsDir, const std::wstring& dataDir, MachineStatus* status,
                        const MediaStoreServices& services)
     : assetsDir_(assetsDir),
@@ -96,7 +91,7 @@ MediaStore::MediaStore(const std::wstring& assetsDir, const std::wstring& dataDi
         status_->notice = mediatext::kTablesDisagreeNotice;
     else
         prepareStartupDisk();
-    backend_.setBootDrive(0x80);
+    backend_.setBootDrive(kDriveC.bios());
     refreshDriveStates();
 }
 
@@ -158,7 +153,7 @@ void MediaStore::restoreDrive(int index, bool& tablesDisagree)
             throw std::runtime_error("The saved image is not a compatible disk.");
         drive.readOnly = readSettingInt(L"ReadOnly", kDriveKeys[index], 0) != 0;
         std::wstring wide = hostWideText(imagePath);
-        if (!backend_.mountDrive(wide, backendDriveNumber(index), !drive.readOnly))
+        if (!backend_.mountDrive(wide, DriveNumber::fromSlot(index).bios(), !drive.readOnly))
             throw std::runtime_error("The saved media cannot be opened.");
         drive.imagePath = wide;
         drive.mounted = true;
@@ -217,8 +212,8 @@ void MediaStore::refreshDriveStates()
 {
     for (int index = 0; index < 3; ++index) {
         DriveState& drive = status_->drives[index];
-        drive.dirty = backend_.driveDirty(backendDriveNumber(index));
-        drive.operationCount = backend_.driveOperationCount(backendDriveNumber(index));
+        drive.dirty = backend_.driveDirty(DriveNumber::fromSlot(index).bios());
+        drive.operationCount = backend_.driveOperationCount(DriveNumber::fromSlot(index).bios());
         if (index < 2) {
             status_->floppyLabels[index] = drive.mounted ? drive.label : L"";
             status_->floppyImages[index] = drive.imagePath;

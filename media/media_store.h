@@ -7,11 +7,11 @@
 
 #include "diskfs/disk_image.h"
 #include "diskfs/folder_listing_snapshot.h"
-#include "media/media_backend.h"
 #include "media/media_host.h"
 #include "media/media_request.h"
 #include "media/zip_import_runner.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_status.h"
+#include "session/backend/media_backend.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -103,10 +103,6 @@ private:
     };
     std::optional<HardDiskListing> listing_;
 };
-
-// The data folder's "media.ini" path, and the one drive number the back end uses for
-// a drive index (0 A:, 1 B:, 2 C:).
-int backendDriveNumber(int driveIndex);
 
 namespace mediatext {
 inline constexpr char kSettingsNotSaved[] = "Windows could not save the media settings.";

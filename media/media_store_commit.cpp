@@ -84,7 +84,7 @@ void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destinatio
     fs::path data = hostPathFromWide(dataDir_);
     if (isDestinationWithinFolder(target, data) || reachesStoreFile(target, data, *status_))
         throw std::runtime_error("Choose an export location outside the active machine folder.");
-    if (!backend_.flushDrive(backendDriveNumber(driveIndex)))
+    if (!backend_.flushDrive(DriveNumber::fromSlot(driveIndex).bios()))
         throw std::runtime_error("The drive could not flush its pending changes. It remains mounted.");
     fs::path temporary = target;
     temporary += ".oxbrin-" + std::to_string(host_.processId());
@@ -110,7 +110,7 @@ void MediaStore::prepareStartupDisk()
             L"to use it.";
         return;
     }
-    if (!backend_.unmountDrive(0x80))
+    if (!backend_.unmountDrive(kDriveC.bios()))
         throw std::runtime_error("C: could not flush before checking the DOS mouse driver.");
     if (request_)
         request_->released = true;
@@ -139,5 +139,5 @@ void MediaStore::prepareStartupDisk()
 
 bool MediaStore::mountHardDisk(bool writable)
 {
-    return backend_.mountDrive(status_->drives[2].imagePath, 0x80, writable);
+    return backend_.mountDrive(status_->drives[kDriveC.slot()].imagePath, kDriveC.bios(), writable);
 }

@@ -157,7 +157,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
 
     DriveState& drive = status_->drives[target];
     if (hard && drive.mounted) {
-        if (!backend_.flushDrive(0x80))
+        if (!backend_.flushDrive(kDriveC.bios()))
             fail("C: could not save pending changes and was not switched.");
         if (!host_.copyFileNew(hostPathFromWide(drive.imagePath), makeUniqueImagePath(L"Backups", L"C-before-switch-")))
             fail("C: could not be backed up. The current disk was not switched.");
@@ -173,7 +173,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
     host_.setNormalAttributes(copy);
 
     std::wstring copyText = hostWideText(copy);
-    if (!backend_.mountDrive(copyText, backendDriveNumber(target), !request.enabled)) {
+    if (!backend_.mountDrive(copyText, DriveNumber::fromSlot(target).bios(), !request.enabled)) {
         // The back end released the old C: first: it goes back in unchanged.
         if (hard && drive.mounted)
             state.released = true;
@@ -219,7 +219,7 @@ void MediaStore::setWriteProtection(const MediaRequest& request, MediaResult& re
     if (request.drive > 2 || !status_->drives[request.drive].mounted)
         fail("Insert a disk first.");
     DriveState& drive = status_->drives[request.drive];
-    if (!backend_.mountDrive(drive.imagePath, backendDriveNumber(request.drive), !request.enabled)) {
+    if (!backend_.mountDrive(drive.imagePath, DriveNumber::fromSlot(request.drive).bios(), !request.enabled)) {
         // The back end released C: first: it goes back in as it was.
         if (request.drive == 2)
             state.released = true;
@@ -232,8 +232,8 @@ void MediaStore::setWriteProtection(const MediaRequest& request, MediaResult& re
 
 void MediaStore::flushDrives()
 {
-    for (int number : {0, 1, 0x80}) {
-        if (!backend_.flushDrive(number))
+    for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
+        if (!backend_.flushDrive(DriveNumber::fromSlot(slot).bios()))
             fail("A drive could not flush pending data. The media remains mounted.");
     }
 }
@@ -265,7 +265,7 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
     DriveState& hardDisk = status_->drives[2];
     if (changing && hardDisk.readOnly)
         fail("C: is write protected. Turn off write protection before making changes.");
-    if (!backend_.unmountDrive(0x80))
+    if (!backend_.unmountDrive(kDriveC.bios()))
         fail("C: could not flush its pending data. No changes were made.");
     state.released = true;
     fs::path imagePath = hostPathFromWide(hardDisk.imagePath);
@@ -306,7 +306,7 @@ void MediaStore::listHardDiskFolder(const MediaRequest& request, MediaResult& re
     if (!listing_ || listing_->imagePath != hardDisk.imagePath ||
         listing_->writeGeneration != backend_.hardDiskWriteGeneration()) {
         listing_.reset();
-        if (!backend_.unmountDrive(0x80))
+        if (!backend_.unmountDrive(kDriveC.bios()))
             fail("C: could not flush its pending data. No changes were made.");
         state.released = true;
         std::optional<FolderListingSnapshot> snapshot;

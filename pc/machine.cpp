@@ -46,7 +46,7 @@ struct ImageHandle {
 
 struct MachineState {
     bool running = false;
-    ImageHandle* drives[3] = {};
+    ImageHandle* drives[DriveNumber::kSlots] = {};
     DiskDevice* disk = nullptr;
     PpiDevice* keyboard = nullptr;
     MouseDevice* mouse = nullptr;
@@ -63,12 +63,8 @@ uint32_t frame_buffer[kFrameMaxWidth * kFrameMaxHeight];
 // Slot of a BIOS drive number in the drive table, or -1.
 int drive_slot(int drive)
 {
-    switch (drive) {
-    case MACHINE_DRIVE_A: return 0;
-    case MACHINE_DRIVE_B: return 1;
-    case MACHINE_DRIVE_C: return 2;
-    default: return -1;
-    }
+    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
+    return number ? number->slot() : -1;
 }
 
 // Unlinks everything of a running machine; counters stay.

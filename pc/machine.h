@@ -3,13 +3,15 @@
 // documented here. Not thread-safe: one thread drives the machine.
 #pragma once
 
+#include "pc/drive_number.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // BIOS drive numbers of the drive table.
-constexpr int MACHINE_DRIVE_A = 0;
-constexpr int MACHINE_DRIVE_B = 1;
-constexpr int MACHINE_DRIVE_C = 0x80;
+constexpr int MACHINE_DRIVE_A = kDriveA.bios();
+constexpr int MACHINE_DRIVE_B = kDriveB.bios();
+constexpr int MACHINE_DRIVE_C = kDriveC.bios();
 
 constexpr uint32_t MACHINE_SYSTEM_ROM_BYTES = 8192;
 constexpr uint32_t MACHINE_DISK_ROM_MAX_BYTES = 2048;

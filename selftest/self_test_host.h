@@ -4,7 +4,7 @@
 #pragma once
 
 #include "selftest/self_test_keys.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_status.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "session/audio_output.h"
-#include "session/machine_backend.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_backend.h"
+#include "session/backend/machine_status.h"
 #include "session/session_clock.h"
 #include "session/session_command.h"
 #include "session/session_media_store.h"

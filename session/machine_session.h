@@ -3,8 +3,8 @@
 // the published status.
 #pragma once
 
+#include "session/backend/machine_status.h"
 #include "session/frame_loop.h"
-#include "session/machine_status.h"
 #include "session/session_command.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@ class StoreOfSession final : public SessionMediaStore {
 public:
     StoreOfSession(const std::wstring& assetsDir, const std::wstring& dataDir, MachineStatus* status,
                    MachineBackend& backend)
-        : backend_(backend), store_(assetsDir, dataDir, status, services(backend_))
+        : store_(assetsDir, dataDir, status, services(backend))
     {
     }
 
@@ -16,14 +16,13 @@ public:
     void refreshDriveStates() override { store_.refreshDriveStates(); }
 
 private:
-    static MediaStoreServices services(FacadeMediaBackend& backend)
+    static MediaStoreServices services(MachineBackend& backend)
     {
         MediaStoreServices services;
         services.backend = &backend;
         return services;
     }
 
-    FacadeMediaBackend backend_;
     MediaStore store_;
 };
 

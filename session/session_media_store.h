@@ -3,10 +3,9 @@
 // command, and the drive states refreshed once per loop pass.
 #pragma once
 
-#include "media/media_backend.h"
 #include "media/media_request.h"
-#include "session/machine_backend.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_backend.h"
+#include "session/backend/machine_status.h"
 
 #include <functional>
 #include <memory>
@@ -19,27 +18,6 @@ public:
     virtual MediaResult handleRequest(const MediaRequest& request) = 0;
     // Copies the back end's drive state into the working status.
     virtual void refreshDriveStates() = 0;
-};
-
-// The back-end facade as the media store sees it.
-class FacadeMediaBackend final : public MediaBackend {
-public:
-    explicit FacadeMediaBackend(MachineBackend& backend) : backend_(backend) {}
-
-    bool mountDrive(const std::wstring& path, int drive, bool writable) override
-    {
-        return backend_.mountDrive(path.c_str(), drive, writable);
-    }
-    bool unmountDrive(int drive) override { return backend_.unmountDrive(drive); }
-    bool flushDrive(int drive) override { return backend_.flushDrive(drive); }
-    bool reset() override { return backend_.reset(); }
-    void setBootDrive(int drive) override { backend_.setBootDrive(drive); }
-    bool driveDirty(int drive) override { return backend_.driveDirty(drive); }
-    uint64_t driveOperationCount(int drive) override { return backend_.driveOperationCount(drive); }
-    uint64_t hardDiskWriteGeneration() override { return backend_.hardDiskWriteGeneration(); }
-
-private:
-    MachineBackend& backend_;
 };
 
 using MediaStoreFactory = std::function<std::unique_ptr<SessionMediaStore>(

@@ -3,8 +3,8 @@
 // display settings and activity lights, and paints the workstation with the screen.
 #pragma once
 
+#include "session/backend/machine_status.h"
 #include "session/machine_session.h"
-#include "session/machine_status.h"
 #include "ui/artwork_renderer_win32.h"
 #include "ui/display_settings.h"
 #include "ui/keyboard_input.h"
@@ -12,9 +12,9 @@
 #include "ui/media_manager_view_win32.h"
 #include "ui/menu_bar_win32.h"
 #include "ui/mouse_tracker.h"
-#include "ui/workstation_controls.h"
 #include "ui/screen_frame.h"
 #include "ui/screen_layer.h"
+#include "ui/workstation_controls.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "media/media_request.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_status.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 
 #include "diskfs/dos_import.h"
 #include "media/media_request.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_status.h"
 #include "ui/conflict_question.h"
 #include "ui/media_item_texts.h"
 #include "ui/media_texts.h"

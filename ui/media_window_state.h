@@ -3,7 +3,7 @@
 #pragma once
 
 #include "diskfs/dos_items.h"
-#include "session/machine_status.h"
+#include "session/backend/machine_status.h"
 
 #include <array>
 #include <cstdint>

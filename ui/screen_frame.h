@@ -4,7 +4,7 @@
 // generation as the one shown is not even compared.
 #pragma once
 
-#include "session/machine_status.h"
+#include "session/backend/machine_status.h"
 
 #include <cstdint>
 #include <vector>

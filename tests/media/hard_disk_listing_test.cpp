@@ -4,8 +4,7 @@
 
 #include "diskfs/dos_items.h"
 #include "host/host_fs.h"
-#include "session/machine_backend.h"
-#include "session/session_media_store.h"
+#include "session/backend/machine_backend.h"
 #include "tests/support/test_disk.h"
 #include "tests/support/test_paths.h"
 
@@ -227,9 +226,8 @@ TEST(HardDiskListing, GuestWriteOnTheBuiltInMachineIsSeen)
         MachineBackend& backend;
         ~Stop() { backend.stop(); }
     } stop{backend};
-    FacadeMediaBackend facade(backend);
     MediaStoreServices services;
-    services.backend = &facade;
+    services.backend = &backend;
     services.startupPasses = rig.passes;
     MediaStore store(L"", hostWideText(rig.data), &rig.status, services);
 

@@ -2,9 +2,9 @@
 // a host seam whose single calls the test makes fail.
 #pragma once
 
-#include "media/media_backend.h"
 #include "media/media_host.h"
 #include "media/media_store.h"
+#include "session/backend/media_backend.h"
 #include "tests/support/temp_dir.h"
 
 #include <array>

@@ -4,8 +4,8 @@
 // median and 99th percentile in host milliseconds, and the peak committed memory and peak
 // working set of the engine's job (the 80486 launcher and its engine together). With
 // LARGE_HARD_DISK, the 80386 and 80486 rows again on that disk, booted in place (not copied).
-#include "session/at_engine_client.h"
-#include "session/engine_starter_win32.h"
+#include "session/backend/at_engine_client.h"
+#include "session/backend/engine_starter_win32.h"
 
 #include <windows.h>
 // After windows.h:
@@ -106,7 +106,7 @@ int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& 
     WatchingStarter starter;
     PipedAtEngineClient client(starter);
     std::string error;
-    if (!client.start(model, assets, error) || !client.mountDisk(copy.c_str(), 0x80, true, error)) {
+    if (!client.start(model, assets, error) || !client.mountDisk(copy.c_str(), kDriveC, true, error)) {
         std::printf("%d: %s\n", model, error.c_str());
         return 1;
     }

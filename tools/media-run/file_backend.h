@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/host_file.h"
-#include "media/media_backend.h"
+#include "session/backend/media_backend.h"
 
 #include <array>
 #include <string>
