@@ -495,6 +495,12 @@ void MainWindow::setKnobs(int32_t brightness, int32_t contrast)
         InvalidateRect(window_, nullptr, FALSE);
 }
 
+void MainWindow::startMouseTrace()
+{
+    if (selfTest_)
+        mouseTrace_.start(selfTestOutputFolder_);
+}
+
 void MainWindow::invalidateChanges()
 {
     // Repainting an unchanged picture would only cost time: the screen alone needs just
@@ -562,6 +568,7 @@ void MainWindow::releaseInput()
 
 void MainWindow::releaseMouse()
 {
+    mouseTrace_.append(mouseReleaseLine(GetTickCount64()));
     mouse_.reset();
     if (machineSession_)
         machineSession_->releaseMouseButtons();

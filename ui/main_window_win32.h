@@ -11,6 +11,7 @@
 #include "ui/media_manager.h"
 #include "ui/media_manager_view_win32.h"
 #include "ui/menu_bar_win32.h"
+#include "ui/mouse_trace.h"
 #include "ui/mouse_tracker.h"
 #include "ui/workstation_controls.h"
 #include "ui/screen_frame.h"
@@ -124,6 +125,8 @@ public:
     void setCtrlMessagesIgnored(bool ignored) { ctrlMessagesIgnored_ = ignored; }
     // The knobs put back without a click.
     void setKnobs(int32_t brightness, int32_t contrast);
+    // From now on mouse messages and releases are traced into the run folder.
+    void startMouseTrace();
 
 private:
     void takeStatus();
@@ -205,6 +208,7 @@ private:
     bool inMenu_ = false;
     KeyboardInput keyboard_;
     MouseTracker mouse_;
+    MouseTrace mouseTrace_;
     ArtworkRenderer renderer_;
     int32_t brightness_ = 100;
     int32_t contrast_ = 100;
