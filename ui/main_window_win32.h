@@ -32,6 +32,7 @@ enum class AppMessage : UINT {
     FinishClose = WM_APP + 0x4D,
     FilesDropped = WM_APP + 0x4E,
     ResolveConflict = WM_APP + 0x5A,
+    PanelRefused = WM_APP + 0x5B,
 };
 
 inline constexpr wchar_t kMainWindowClass[] = L"Oxbrin5150PrivateDesktop";
@@ -138,6 +139,8 @@ private:
     void finishClose();
     void stopSession();
     void reportError(const char* text);
+    // Self-test mode: a panel that would have opened ends the run with its text.
+    void refusePanelInSelfTest(const std::wstring& text);
     LRESULT onNotify(LPARAM lParam);
     bool onSetCursor();
     void onWheel(WPARAM wParam, LPARAM lParam);
@@ -218,6 +221,8 @@ private:
     uint64_t ledUntilC_ = 0;
     bool selfTest_ = false;
     bool errorShown_ = false;
+    bool panelRefused_ = false;
+    std::wstring refusedPanelText_;  // the text of the panel that ended the self-test
     int32_t exitCode_ = 0;
     std::unique_ptr<MenuBar> menuBar_;
     MediaPickers mediaPickers_;
