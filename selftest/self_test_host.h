@@ -64,6 +64,8 @@ public:
     virtual void driveMouse() = 0;
     // The cursor back where it was.
     virtual void restoreCursor() = 0;
+    // The window traces its mouse messages and releases from now on (mouse-trace.txt).
+    virtual void startMouseTrace() = 0;
 
     // The Processor menu checked against the running processor; then the command, when
     // not 0, sent as the menu sends it.

@@ -110,6 +110,9 @@ void SelfTestScript::moveTo(SelfTestStep step)
     const bool ctrlIgnored = inHeldCtrlSteps(step);
     if (ctrlIgnored != inHeldCtrlSteps(step_))
         host_.ignoreCtrlMessages(ctrlIgnored);
+    // The steps never go back below the mouse probe.
+    if (step >= SelfTestStep::DriveMouseProbe && step_ < SelfTestStep::DriveMouseProbe)
+        host_.startMouseTrace();
     step_ = step;
     resetPrompt_ = FreshPromptWait{};
     jumped_ = true;

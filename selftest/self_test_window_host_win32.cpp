@@ -258,6 +258,11 @@ void SelfTestWindowHost::restoreCursor()
     SetCursorPos(savedCursor_.x, savedCursor_.y);
 }
 
+void SelfTestWindowHost::startMouseTrace()
+{
+    window_.startMouseTrace();
+}
+
 void SelfTestWindowHost::checkProcessorMenu(int32_t command)
 {
     checks_.checkProcessorMenu(command);

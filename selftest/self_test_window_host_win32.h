@@ -44,6 +44,7 @@ public:
     bool sendUnicodePackets(std::string_view text) override;
     void driveMouse() override;
     void restoreCursor() override;
+    void startMouseTrace() override;
     void checkProcessorMenu(int32_t command) override;
     int32_t savedProcessor() override;
     void sendCtrlMessage(bool down) override;

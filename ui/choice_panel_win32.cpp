@@ -12,6 +12,8 @@ int32_t showChoicePanel(HWND owner, const std::wstring& title, const std::wstrin
     const bool withCheckBox = applyToRemaining != nullptr;
     const ChoicePanelLayout layout = choicePanelLayout(choices.size(), text.size(), withCheckBox);
     Panel panel(owner, title, layout.clientWidth, layout.clientHeight);
+    if (!text.empty())
+        panel.refusalText = text;
 
     HWND header = panel.addControl(WC_STATICW, title, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, layout.header, -1);
     applyTheme(header, false, false);

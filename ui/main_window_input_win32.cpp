@@ -47,6 +47,10 @@ void MainWindow::pollControlKey()
 
 bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (mouseTrace_.on()) {
+        const MouseTraceFacts facts{status_.mouseDriverPresent, dosMouse_, status_.paused, GetFocus() == window_};
+        mouseTrace_.append(mouseTraceLine(message, wParam, facts));
+    }
     MouseMessage kind = MouseMessage::Move;
     switch (message) {
     case WM_LBUTTONDOWN: kind = MouseMessage::LeftDown; break;

@@ -1,8 +1,10 @@
 #include "ui/main_window_win32.h"
 
+#include "host/utf8.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/hotspot_tooltips.h"
 #include "ui/program_folders_win32.h"
+#include "ui/unattended_panels.h"
 #include "ui/window_metrics.h"
 
 #include <commctrl.h>
@@ -34,6 +36,8 @@ MainWindow::MainWindow(std::wstring appFolder, std::wstring dataFolder, std::wst
 
 MainWindow::~MainWindow()
 {
+    if (selfTest_)
+        setPanelRefusal({});
     if (selfTestRelease_)
         selfTestRelease_();
     mediaManager_.reset();
@@ -74,6 +78,9 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     windowClass.lpszClassName = kMainWindowClass;
     RegisterClassExW(&windowClass);
 
+    // Nobody watches a self-test: a panel ends the run instead of waiting for an answer.
+    if (selfTest_)
+        setPanelRefusal([this](const std::wstring& text) { refusePanelInSelfTest(text); });
     const PixelSize size = initialWindowSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     CreateWindowExW(0, kMainWindowClass, selfTest_ ? kSelfTestWindowTitle : kMainWindowTitle, WS_OVERLAPPEDWINDOW,
                     CW_USEDEFAULT, CW_USEDEFAULT, size.width, size.height, nullptr, nullptr, instance, this);
@@ -257,6 +264,17 @@ void MainWindow::reportError(const char* text)
     DestroyWindow(window_);
 }
 
+void MainWindow::refusePanelInSelfTest(const std::wstring& text)
+{
+    if (errorShown_ || panelRefused_ || window_ == nullptr)
+        return;
+    panelRefused_ = true;
+    refusedPanelText_ = text;
+    // No more steps; the failure is written once the caller has taken its cancel.
+    KillTimer(window_, kTickTimer);
+    PostMessageW(window_, static_cast<UINT>(AppMessage::PanelRefused), 0, 0);
+}
+
 LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -421,6 +439,9 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case static_cast<UINT>(AppMessage::FilesDropped):
         acceptPaths(std::exchange(droppedPaths_, {}), droppedZone_);
         return 0;
+    case static_cast<UINT>(AppMessage::PanelRefused):
+        reportError(util_utf8_from_wide(refusedPanelText_).c_str());
+        return 0;
     case static_cast<UINT>(AppMessage::ResolveConflict):
         if (mediaManager_)
             mediaManager_->answerConflict();
@@ -471,7 +492,7 @@ void MainWindow::tick()
         invalidateChanges();
     // Last: it may show a panel, whose loop runs nested ticks.
     mediaManager_->onTick(status_);
-    if (selfTest_ && selfTestTick_ && window_ != nullptr)
+    if (selfTest_ && selfTestTick_ && window_ != nullptr && !panelRefused_)
         selfTestTick_();
 }
 
@@ -493,6 +514,12 @@ void MainWindow::setKnobs(int32_t brightness, int32_t contrast)
     contrast_ = contrast;
     if (window_ != nullptr)
         InvalidateRect(window_, nullptr, FALSE);
+}
+
+void MainWindow::startMouseTrace()
+{
+    if (selfTest_)
+        mouseTrace_.start(selfTestOutputFolder_);
 }
 
 void MainWindow::invalidateChanges()
@@ -562,6 +589,7 @@ void MainWindow::releaseInput()
 
 void MainWindow::releaseMouse()
 {
+    mouseTrace_.append(mouseReleaseLine(GetTickCount64()));
     mouse_.reset();
     if (machineSession_)
         machineSession_->releaseMouseButtons();

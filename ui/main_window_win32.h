@@ -11,6 +11,7 @@
 #include "ui/media_manager.h"
 #include "ui/media_manager_view_win32.h"
 #include "ui/menu_bar_win32.h"
+#include "ui/mouse_trace.h"
 #include "ui/mouse_tracker.h"
 #include "ui/screen_frame.h"
 #include "ui/screen_layer.h"
@@ -31,6 +32,7 @@ enum class AppMessage : UINT {
     FinishClose = WM_APP + 0x4D,
     FilesDropped = WM_APP + 0x4E,
     ResolveConflict = WM_APP + 0x5A,
+    PanelRefused = WM_APP + 0x5B,
 };
 
 inline constexpr wchar_t kMainWindowClass[] = L"Oxbrin5150PrivateDesktop";
@@ -124,6 +126,8 @@ public:
     void setCtrlMessagesIgnored(bool ignored) { ctrlMessagesIgnored_ = ignored; }
     // The knobs put back without a click.
     void setKnobs(int32_t brightness, int32_t contrast);
+    // From now on mouse messages and releases are traced into the run folder.
+    void startMouseTrace();
 
 private:
     void takeStatus();
@@ -135,6 +139,8 @@ private:
     void finishClose();
     void stopSession();
     void reportError(const char* text);
+    // Self-test mode: a panel that would have opened ends the run with its text.
+    void refusePanelInSelfTest(const std::wstring& text);
     LRESULT onNotify(LPARAM lParam);
     bool onSetCursor();
     void onWheel(WPARAM wParam, LPARAM lParam);
@@ -205,6 +211,7 @@ private:
     bool inMenu_ = false;
     KeyboardInput keyboard_;
     MouseTracker mouse_;
+    MouseTrace mouseTrace_;
     ArtworkRenderer renderer_;
     int32_t brightness_ = 100;
     int32_t contrast_ = 100;
@@ -214,6 +221,8 @@ private:
     uint64_t ledUntilC_ = 0;
     bool selfTest_ = false;
     bool errorShown_ = false;
+    bool panelRefused_ = false;
+    std::wstring refusedPanelText_;  // the text of the panel that ended the self-test
     int32_t exitCode_ = 0;
     std::unique_ptr<MenuBar> menuBar_;
     MediaPickers mediaPickers_;

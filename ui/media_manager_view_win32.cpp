@@ -5,6 +5,7 @@
 #include "ui/main_window_win32.h"
 #include "ui/media_commands.h"
 #include "ui/media_path_route.h"
+#include "ui/unattended_panels.h"
 
 #include <exception>
 #include <iterator>
@@ -246,6 +247,8 @@ void MediaManagerWindowsView::showMessage(const std::wstring& text)
 void MediaManagerWindowsView::showFirstRunHint()
 {
     markMediaHintSeen(dataFolder_);
+    if (refusePanel(kFirstRunHint))
+        return;
     MessageBoxW(ownerWindow_, kFirstRunHint, kFirstRunHintTitle, MB_ICONINFORMATION);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/media_pickers_win32.h"
 
+#include "ui/unattended_panels.h"
+
 #include <cderr.h>
 #include <commdlg.h>
 #include <shobjidl.h>
@@ -53,6 +55,8 @@ std::wstring allFilesFilter()
 std::vector<std::wstring> chooseOpenFiles(HWND owner, const std::wstring& title, const std::wstring& filter,
                                           bool multiSelect)
 {
+    if (refusePanel(title))
+        return {};
     std::vector<wchar_t> buffer(kOpenFilesBufferChars, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
@@ -74,6 +78,8 @@ std::vector<std::wstring> chooseOpenFiles(HWND owner, const std::wstring& title,
 
 std::optional<std::wstring> chooseFolder(HWND owner, const std::wstring& title)
 {
+    if (refusePanel(title))
+        return std::nullopt;
     ComApartment com;
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
@@ -100,6 +106,8 @@ std::optional<std::wstring> chooseFolder(HWND owner, const std::wstring& title)
 
 std::optional<std::wstring> chooseSaveImage(HWND owner, const std::wstring& title, const std::wstring& defaultName)
 {
+    if (refusePanel(title))
+        return std::nullopt;
     std::vector<wchar_t> buffer(kSaveImageBufferChars, L'\0');
     defaultName.copy(buffer.data(), std::min(defaultName.size(), buffer.size() - 1));
     static constexpr wchar_t kFilter[] = L"Disk images (*.img)\0*.img\0All files\0*.*\0";

@@ -3,6 +3,7 @@
 #include "ui/panel_keys.h"
 #include "ui/panel_layout.h"
 #include "ui/panel_theme_win32.h"
+#include "ui/unattended_panels.h"
 
 #include <commctrl.h>
 
@@ -57,7 +58,8 @@ int32_t runningPanelCount()
     return panelsRunning;
 }
 
-Panel::Panel(HWND ownerWindow, const std::wstring& title, int32_t width, int32_t height) : owner(ownerWindow)
+Panel::Panel(HWND ownerWindow, const std::wstring& title, int32_t width, int32_t height)
+    : owner(ownerWindow), refusalText(title)
 {
     dpi = windowDpi(owner);
     registerPanelClass();
@@ -99,10 +101,14 @@ void Panel::addHeader(const std::wstring& title, const std::wstring& text, int32
     applyTheme(header, false, false);
     makeHeader(header);
     applyTheme(addControl(WC_STATICW, text, SS_LEFT | SS_NOPREFIX, {20, 48, width - 20, 90}, -1), false, false);
+    if (!text.empty())
+        refusalText = text;
 }
 
 int32_t Panel::runModal(HWND firstFocus)
 {
+    if (refusePanel(refusalText))
+        return result;
     HWND previousFocus = GetFocus();
     // The owner and every window above it: a panel over a modeless window must still keep
     // the main window from taking menus, clicks, drops and shortcuts.

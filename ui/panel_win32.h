@@ -46,6 +46,8 @@ public:
     bool done = false;
     HWND hwnd = nullptr;
     int32_t result = 2;
+    // What an unattended run reports instead of showing the panel: its text, else its title.
+    std::wstring refusalText;
     std::function<void(int32_t id, int32_t code)> onCommand;
     std::function<LRESULT(NMHDR* header)> onNotify;
     std::function<void()> onTimer;

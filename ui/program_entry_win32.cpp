@@ -47,16 +47,23 @@ std::vector<std::wstring> commandLineWords()
     return result;
 }
 
-// The isolated machine, then the main window in self-test mode driven by the script; a
-// set-up failure has been reported in failure.txt (exit code 1).
+// The isolated machine, then the main window in self-test mode driven by the script. A
+// failure before the window runs (the set-up, the artwork, the window or the machine
+// thread not made) goes to failure.txt in the given folder, never to a message box.
 int32_t runSelfTest(HINSTANCE instance, const std::wstring& appFolder, const std::wstring& givenFolder)
 {
     const std::optional<SelfTestFolders> folders = setUpSelfTestRun(appFolder, givenFolder, currentRunStamp());
     if (!folders)
         return kExitSelfTestFailed;
-    MainWindow mainWindow(appFolder, folders->dataFolder.wstring(), folders->runFolder.wstring());
-    SelfTestDriver driver(mainWindow, folders->runFolder);
-    return mainWindow.run(instance, SW_HIDE);
+    try {
+        MainWindow mainWindow(appFolder, folders->dataFolder.wstring(), folders->runFolder.wstring());
+        SelfTestDriver driver(mainWindow, folders->runFolder);
+        return mainWindow.run(instance, SW_HIDE);
+    } catch (const std::exception& error) {
+        return reportSetUpFailure(givenFolder, error.what());
+    } catch (...) {
+        return reportSetUpFailure(givenFolder, kUnexpectedInternalError);
+    }
 }
 
 int32_t runProgram(HINSTANCE instance, int showCommand)

@@ -112,6 +112,11 @@ public:
     }
     void driveMouse() override { ++mouseDrives; }
     void restoreCursor() override { ++cursorRestores; }
+    void startMouseTrace() override
+    {
+        ++mouseTraceStarts;
+        mouseTraceStartedBeforeDriving = mouseDrives == 0;
+    }
     void checkProcessorMenu(int32_t id) override
     {
         menuCommands.push_back(id);
@@ -189,6 +194,8 @@ public:
     int foregroundReturns = 0;
     int mouseDrives = 0;
     int cursorRestores = 0;
+    int mouseTraceStarts = 0;
+    bool mouseTraceStartedBeforeDriving = false;
     int closes = 0;
     std::vector<SelfTestKeyEvent> keys;
     std::vector<int32_t> commands;
@@ -332,6 +339,8 @@ TEST(SelfTestScript, TheMouseProbeGetsMovesAndClicksThenEscWithTheCursorPutBack)
     SelfTestScript script(window, SelfTestStep::CheckMouseProbe);
     EXPECT_EQ(runToEnd(window, script), "");
     EXPECT_EQ(window.mouseDrives, 1);
+    EXPECT_EQ(window.mouseTraceStarts, 1);
+    EXPECT_TRUE(window.mouseTraceStartedBeforeDriving);
     EXPECT_EQ(window.cursorRestores, 1);
     EXPECT_EQ(window.foregroundTakes, 2);
     ASSERT_GE(window.keys.size(), 2u);
@@ -358,6 +367,7 @@ TEST(SelfTestScript, TheCtrlProbeRunsOnEveryProcessorThenHeldCtrlThenBackTo8088)
     EXPECT_EQ(window.files[run_file::kCpuWindow], reportText(run_report::kCpuWindow));
     EXPECT_FALSE(window.rightCtrlDown);
     EXPECT_FALSE(window.ctrlIgnored) << "Ctrl messages count again after the held-Ctrl steps";
+    EXPECT_EQ(window.mouseTraceStarts, 1) << "the trace starts once and stays on";
 }
 
 TEST(SelfTestScript, AfterAResetOnlyAPromptOnTheClearedScreenCounts)

@@ -13,6 +13,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/main_window_win32.h"
+#include "ui/mouse_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,18 @@ TEST(SelfTestSteps, FromTheFirstPromptToTheMouseProbe)
     EXPECT_EQ(fileText(folders->runFolder / run_file::kMouseWindow), reportText(run_report::kMouseWindow));
     EXPECT_GT(fs::file_size(folders->runFolder / run_file::kMouseInputCapture), kBmpHeaderBytes);
     EXPECT_FALSE(driver.host().osInput().held().any());
+
+    // The mouse trace from the probe on: a release before the clicks, then the moves and
+    // clicks the driver took, every line ending in a bare line feed.
+    const std::string trace = fileText(folders->runFolder / kMouseTraceFile);
+    EXPECT_TRUE(std::regex_match(
+        trace, std::regex(R"(((\d+ \d+ driver [01] enabled [01] paused [01] focus [01]|release at [1-9]\d*)\n)+)")))
+        << trace;
+    EXPECT_LT(trace.find("release at "), trace.find("513 1 driver 1 enabled 1 paused 0 focus 1\n")) << trace;
+    for (const char* taken :
+         {"512 0 driver 1 enabled 1 paused 0 focus 1\n", "514 0 driver 1 enabled 1 paused 0 focus 1\n",
+          "516 2 driver 1 enabled 1 paused 0 focus 1\n", "517 0 driver 1 enabled 1 paused 0 focus 1\n"})
+        EXPECT_NE(trace.find(taken), std::string::npos) << taken << trace;
 }
 
 // The program itself, as CI and a person run it: the whole script, every file, exit 0.

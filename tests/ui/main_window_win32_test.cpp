@@ -13,12 +13,16 @@
 #include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/main_window_win32.h"
+#include "ui/media_pickers_win32.h"
 #include "ui/panel_theme_win32.h"
+#include "ui/unattended_panels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -392,6 +396,46 @@ TEST_F(OpenWindow, SelfTestModeNeitherReadsNorWritesDisplaySettings)
     EXPECT_EQ(window->displaySettings().brightness, 95);
     EXPECT_EQ(ini(L"Display", L"Brightness"), L"60");
     close();
+}
+
+// Nobody answers a self-test: each panel that would open ends the run at once with its
+// text in failure.txt and exit code 1, and no panel shows.
+TEST_F(OpenWindow, InSelfTestModeAPanelEndsTheRunWithItsTextInsteadOfOpening)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&)> open;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"media message", [](MainWindow& w) { w.mediaView()->showMessage(L"C: is full."); }, "C: is full."},
+        {"settings dialog", [](MainWindow& w) { SendMessageW(w.window(), WM_COMMAND, 121, 0); }, "Oxbrin Settings"},
+        {"quick start", [](MainWindow& w) { SendMessageW(w.window(), WM_COMMAND, 110, 0); },
+         "Oxbrin Free - Quick Start Help"},
+        {"file picker", [](MainWindow& w) { chooseOpenFiles(w.window(), L"Copy Files to C:", allFilesFilter(), true); },
+         "Copy Files to C:"},
+    };
+    ExclusiveFile noMachine = lockMachineFolder(data.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir output;
+        open(testsupport::widePath(output.path()));
+        bool shown = false;
+        windowtest::PanelScript watch({[&](HWND) {
+            shown = true;
+            windowtest::postKey(GetFocus(), VK_ESCAPE);
+        }});
+        c.open(*window);
+        ASSERT_TRUE(windowtest::pumpUntil([this] { return window->window() == nullptr; }, std::chrono::seconds(30)));
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(window->exitCode(), 1);
+        std::ifstream in(output.path() / "failure.txt", std::ios::binary);
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first, c.failure);
+        window.reset();
+        EXPECT_FALSE(refusePanel(L"after the window")) << "panels open again once the window is gone";
+    }
 }
 
 TEST_F(OpenWindow, MenuCommandsPauseTurnTheKnobAndTheMarksFollowTheStatus)
