@@ -155,12 +155,19 @@ inline uint16_t cpu_szp8_bits(uint32_t value)
     return cpu_szp8_table[value & 0xFF];
 }
 
-// SF, ZF and PF of a word result (PF from the low byte).
+// SF, ZF and PF of a word result (PF from the low byte). An x86 host tests the word
+// itself: its low flag byte (LAHF) has the 8088's layout.
 inline uint16_t cpu_szp16_bits(uint32_t value)
 {
     const uint16_t word = static_cast<uint16_t>(value);
+#if defined(__x86_64__) || defined(__i386__)
+    uint16_t ax;
+    asm("testw %w[w], %w[w]\n\tlahf" : "=a"(ax) : [w] "r"(word) : "cc");
+    return static_cast<uint16_t>((ax >> 8) & (CPU_FLAG_SF | CPU_FLAG_ZF | CPU_FLAG_PF));
+#else
     return static_cast<uint16_t>(((word >> 8) & CPU_FLAG_SF) | (word == 0 ? CPU_FLAG_ZF : 0) |
                                  (cpu_szp8_table[word & 0xFF] & CPU_FLAG_PF));
+#endif
 }
 
 inline void cpu_set_szp8(uint32_t value)
