@@ -26,6 +26,13 @@ inline void cpu_close_code_window()
     cpu.window_span = 0;
 }
 
+// Whether cpu.code is set and at most code_limit (a null code wraps to the top and
+// fails): the next instruction can be read straight from memory at cpu.code.
+inline bool cpu_code_at_next_instruction()
+{
+    return reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit);
+}
+
 // Reads the instruction starting at CS:IP straight from memory when all its bytes can
 // be: every queued byte equals memory (none was copied, or the copies still match), and
 // the longest instruction fits in the directly mapped page and in the code segment.
@@ -34,8 +41,7 @@ inline void cpu_close_code_window()
 // clears cpu.code, so a set cpu.code also means that no queued byte is a copy.
 inline void cpu_begin_direct_fetch()
 {
-    // cpu.code is set and at most code_limit (a null code wraps to the top and fails).
-    if (reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit)) {
+    if (cpu_code_at_next_instruction()) {
         return;
     }
     if (cpu.queue_copied && !cpu_queue_uncopy()) {
@@ -59,6 +65,10 @@ inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
     const uint32_t length = cpu.queue_length;
     const uint32_t idle_bytes = (clocks - bus_clocks) / cpu_bus_clocks_per_byte;
     const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
+    if (cpu_code_at_next_instruction()) {
+        cpu.queue_length = filled;  // no copies, and IP leaves room for 4 bytes in the segment
+        return;
+    }
     if (filled == length) {
         return;
     }
