@@ -153,15 +153,20 @@ uint32_t halted_step(uint32_t idle_limit)
 // Ends a step that ran an instruction or an iteration. Only a trap (TF set before and
 // after it), the end of an interrupt shadow or a request on INTR with IF set (bit 9 of
 // FLAGS) needs the interrupt check; a cut-short run of prefixes lets nothing in.
+[[gnu::noinline]] void check_interrupts_after_step(uint32_t trap_at_start)
+{
+    const uint32_t watched = trap_at_start | (static_cast<uint32_t>(bus_intr_line) << 9);
+    if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
+        cpu.trap_armed = trap_at_start != 0 ? 1 : 0;
+        cpu_check_interrupts();
+    }
+}
+
 inline uint32_t end_step(uint32_t trap_at_start)
 {
     // Nearly every step has no trap, no shadow and no request: one test rules all out.
     if ((trap_at_start | bus_intr_line | cpu.interrupt_shadow) != 0) {
-        const uint32_t watched = trap_at_start | (static_cast<uint32_t>(bus_intr_line) << 9);
-        if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
-            cpu.trap_armed = trap_at_start != 0 ? 1 : 0;
-            cpu_check_interrupts();
-        }
+        check_interrupts_after_step(trap_at_start);
     }
     return cpu_finish_step();
 }
