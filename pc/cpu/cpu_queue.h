@@ -33,6 +33,19 @@ inline bool cpu_code_at_next_instruction()
     return reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit);
 }
 
+// Points cpu.code at CS:IP when it lies in the code window (cpu.code is left as it
+// was otherwise).
+inline bool cpu_enter_code_window()
+{
+    const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
+    if (from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs) {
+        cpu.code = cpu.window_first_code + from_first;
+        cpu.code_limit = cpu.window_first_code + cpu.window_span;
+        return true;
+    }
+    return false;
+}
+
 // Reads the instruction starting at CS:IP straight from memory when all its bytes can
 // be: every queued byte equals memory (none was copied, or the copies still match), and
 // the longest instruction fits in the directly mapped page and in the code segment.
@@ -48,13 +61,9 @@ inline void cpu_begin_direct_fetch()
         cpu.code = nullptr;
         return;
     }
-    const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
-    if (from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs) {
-        cpu.code = cpu.window_first_code + from_first;
-        cpu.code_limit = cpu.window_first_code + cpu.window_span;
-        return;
+    if (!cpu_enter_code_window()) {
+        cpu_open_code_window();
     }
-    cpu_open_code_window();
 }
 
 // Fills the queue from the step's idle clocks (clocks above bus_clocks), 2 bus clocks a
@@ -94,7 +103,9 @@ inline uint32_t cpu_finish_step()
         cpu.queue_bytes = 0;
         cpu.queue_length = 0;
         cpu.queue_copied = 0;
-        cpu.code = nullptr;  // CS:IP moved
+        if (!cpu_enter_code_window()) {
+            cpu.code = nullptr;  // CS:IP moved
+        }
     } else if (clocks > bus_clocks) {
         cpu_refill_queue(clocks, bus_clocks);
         return clocks;
