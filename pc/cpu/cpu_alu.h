@@ -253,6 +253,28 @@ inline uint16_t cpu_alu_dec16(uint16_t a)
     return cpu_alu_detail::step_set<cpu_alu_detail::Arith::Sub>(a);
 }
 
+// INC and DEC of the ModRM operand (FE and FF with reg 0 and 1), inline so that the
+// group handlers run them without a call.
+inline void cpu_op_inc_rm8()
+{
+    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_inc8);
+}
+
+inline void cpu_op_dec_rm8()
+{
+    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_dec8);
+}
+
+inline void cpu_op_inc_rm16()
+{
+    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_inc16);
+}
+
+inline void cpu_op_dec_rm16()
+{
+    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_dec16);
+}
+
 // The eight two-operand operations in encoding order: ADD OR ADC SBB AND SUB XOR CMP
 // (CMP computes as SUB; the caller discards the result).
 inline uint8_t cpu_alu_op8(uint32_t op, uint8_t a, uint8_t b)

@@ -286,23 +286,3 @@ void cpu_op_neg16()
 {
     cpu_modify_rm16(cpu_mem_extra_not_neg, [](uint16_t value) { return cpu_alu_sub16(0, value); });
 }
-
-void cpu_op_inc_rm8()
-{
-    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_inc8);
-}
-
-void cpu_op_dec_rm8()
-{
-    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_dec8);
-}
-
-void cpu_op_inc_rm16()
-{
-    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_inc16);
-}
-
-void cpu_op_dec_rm16()
-{
-    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_dec16);
-}

@@ -488,10 +488,7 @@ void cpu_op_not8();
 void cpu_op_not16();
 void cpu_op_neg8();
 void cpu_op_neg16();
-void cpu_op_inc_rm8();
-void cpu_op_dec_rm8();
-void cpu_op_inc_rm16();
-void cpu_op_dec_rm16();
+// (INC and DEC of the ModRM operand: cpu_alu.h)
 
 // cpu_muldiv.cpp
 void cpu_op_mul8();
