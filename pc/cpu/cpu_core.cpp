@@ -110,7 +110,16 @@ inline void run_instruction()
     cpu.data_segment = CPU_SEG_DS;
     cpu.stack_segment = CPU_SEG_SS;
     cpu_begin_direct_fetch();
-    const CpuOpcode& entry = cpu_opcode_table[cpu_fetch_byte()];
+    // cpu_fetch_byte, with the table index kept in 32 bits on both paths.
+    const uint8_t* const code = cpu.code;
+    uint32_t first_byte;
+    if (code != nullptr) {
+        cpu.code = code + 1;
+        first_byte = *code;
+    } else {
+        first_byte = cpu_fetch_byte_queued();
+    }
+    const CpuOpcode& entry = cpu_opcode_table[first_byte];
     cpu.clocks = entry.base_clocks;
     cpu.opcode = entry.opcode;
     entry.handler();
