@@ -268,7 +268,7 @@ uint32_t cpu_run(uint32_t cycles)
     uint64_t instructions = 0;  // counted here, stored once
     while (total < cycles) {
         uint32_t clocks;
-        if (!special_step()) {
+        if (!special_step()) [[likely]] {
             clocks = run_instruction_step();
             ++instructions;
         } else if (cpu_repeat_burst_possible()) {
@@ -282,7 +282,7 @@ uint32_t cpu_run(uint32_t cycles)
         }
         total += clocks;
         bus_timer_pending_clocks += clocks;
-        if (bus_timer_pending_clocks >= bus_timer_deadline_clocks) {
+        if (bus_timer_pending_clocks >= bus_timer_deadline_clocks) [[unlikely]] {
             cpu_queue_materialize();  // device timers may change memory
             bus_run_timers();
         }
