@@ -236,6 +236,9 @@ template <CpuForm F, void (*Execute)()>
         cpu_decode_memory_modrm(modrm, in);
         cpu_decode_after_modrm<F>(in);
     }
+    if (cpu.mod == 3) {
+        __builtin_unreachable();  // this copy has a memory operand
+    }
     Execute();
 }
 
