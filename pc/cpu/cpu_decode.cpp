@@ -72,7 +72,8 @@ const std::array<CpuOpcode, 256> cpu_opcode_table = [] {
                                cpu_group_opcodes()}) {
         for (const CpuOpcodeRange& range : family) {
             for (int op = range.first; op <= range.last; ++op) {
-                table[op] = CpuOpcode{range.handler, static_cast<uint8_t>(op), 0, cpu_base_clocks[op]};
+                const CpuHandler handler = range.per_register ? range.per_register[op & 7] : range.handler;
+                table[op] = CpuOpcode{handler, static_cast<uint8_t>(op), 0, cpu_base_clocks[op]};
             }
         }
     }

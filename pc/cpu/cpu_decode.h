@@ -48,11 +48,14 @@ struct CpuOpcode {
     uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes and prefixes)
 };
 
-// A family's opcodes first..last with the handler they share.
+// A family's opcodes first..last with the handler they share, or, for the opcodes
+// whose low three bits name a register, with one handler per register
+// (per_register[opcode & 7], see cpu_register_handlers).
 struct CpuOpcodeRange {
     uint8_t first = 0;
     uint8_t last = 0;
     CpuHandler handler = nullptr;
+    const CpuHandler* per_register = nullptr;
 };
 
 // The families' opcode lists.
@@ -180,9 +183,6 @@ inline constexpr bool cpu_form_has_modrm =
 template <CpuForm F, class Bytes>
 inline void cpu_decode_after_modrm(Bytes& in)
 {
-    if constexpr (F == CpuForm::Register || F == CpuForm::RegisterImm8 || F == CpuForm::RegisterImm16) {
-        cpu.opcode_reg = cpu.opcode & 7;
-    }
     if constexpr (F == CpuForm::SegmentReg) {
         cpu.push_pop_segment = (cpu.opcode >> 3) & 3;
     }
@@ -291,3 +291,25 @@ template <CpuForm F, void (*Execute)()>
 {
     cpu_decode_and_execute<F, Execute>();
 }
+
+// Execute with the opcode register latch fixed when compiled.
+template <uint8_t Register, void (*Execute)()>
+inline void cpu_execute_with_register()
+{
+    cpu.opcode_reg = Register;
+    Execute();
+}
+
+// The handlers of an instruction of form F (Register, RegisterImm8 or RegisterImm16)
+// for each register the opcode's low three bits can name.
+template <CpuForm F, void (*Execute)()>
+inline constexpr CpuHandler cpu_register_handlers[8] = {
+    cpu_instruction<F, cpu_execute_with_register<0, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<1, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<2, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<3, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<4, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<5, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<6, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<7, Execute>>,
+};
