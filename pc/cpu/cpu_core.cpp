@@ -82,14 +82,14 @@ void execute_prefixed(const CpuOpcode& entry)
     cpu.clocks += entry.base_clocks;
 }
 
-// The handler of a prefix byte (cpu.opcode) as an instruction's first byte: the rest of
-// the instruction; start_ip keeps the address of that prefix for an interrupted
-// repetition.
+// The handler of a prefix byte as an instruction's first byte: the rest of the
+// instruction; start_ip keeps the address of that prefix for an interrupted repetition.
+template <uint8_t Prefix>
 void run_prefixed_instruction()
 {
     cpu_fetch_commit(cpu.code);
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
-    apply_prefix(cpu.opcode);
+    apply_prefix(Prefix);
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
     if (entry != nullptr) {
         execute_prefixed(*entry);
@@ -97,9 +97,10 @@ void run_prefixed_instruction()
 }
 
 constexpr CpuOpcodeRange kPrefixes[] = {
-    {0x26, 0x26, run_prefixed_instruction}, {0x2E, 0x2E, run_prefixed_instruction},
-    {0x36, 0x36, run_prefixed_instruction}, {0x3E, 0x3E, run_prefixed_instruction},
-    {0xF0, 0xF3, run_prefixed_instruction},
+    {0x26, 0x26, run_prefixed_instruction<0x26>}, {0x2E, 0x2E, run_prefixed_instruction<0x2E>},
+    {0x36, 0x36, run_prefixed_instruction<0x36>}, {0x3E, 0x3E, run_prefixed_instruction<0x3E>},
+    {0xF0, 0xF0, run_prefixed_instruction<0xF0>}, {0xF1, 0xF1, run_prefixed_instruction<0xF1>},
+    {0xF2, 0xF2, run_prefixed_instruction<0xF2>}, {0xF3, 0xF3, run_prefixed_instruction<0xF3>},
 };
 
 // A step that starts an instruction: the segment latches at DS and SS, the first byte
@@ -121,7 +122,6 @@ inline void run_instruction()
     }
     const CpuOpcode& entry = cpu_opcode_table[first_byte];
     cpu.clocks = entry.base_clocks;
-    cpu.opcode = entry.opcode;
     entry.handler();
 }
 

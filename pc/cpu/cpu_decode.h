@@ -23,17 +23,17 @@ enum class CpuForm : uint8_t {
     ModRM,
     Imm8,
     Imm16,
-    ModRMImm8,      // C6
-    ModRMImm16,     // C7
-    FarPointer,     // 9A, EA: offset, then segment
-    SegmentReg,     // 06-1F, 0F: PUSH/POP of a segment register
-    Group1Byte,     // 80, 82: ModRM, imm8
-    Group1Word,     // 81: ModRM, imm16
-    Group1Signed,   // 83: ModRM, imm8 sign-extended into imm16
-    Shift1,         // D0, D1: ModRM, count 1
-    ShiftCl,        // D2, D3: ModRM, count CL
-    GroupF6,        // ModRM, imm8 for reg 0 and 1
-    GroupF7,        // ModRM, imm16 for reg 0 and 1
+    ModRMImm8,     // C6
+    ModRMImm16,    // C7
+    FarPointer,    // 9A, EA: offset, then segment
+    SegmentReg,    // 06-1F, 0F: PUSH/POP of a segment register (see cpu_execute_with_segment)
+    Group1Byte,    // 80, 82: ModRM, imm8
+    Group1Word,    // 81: ModRM, imm16
+    Group1Signed,  // 83: ModRM, imm8 sign-extended into imm16
+    Shift1,        // D0, D1: ModRM, count 1
+    ShiftCl,       // D2, D3: ModRM, count CL
+    GroupF6,       // ModRM, imm8 for reg 0 and 1
+    GroupF7,       // ModRM, imm16 for reg 0 and 1
     GroupFE,
     GroupFF,
 };
@@ -183,9 +183,6 @@ inline constexpr bool cpu_form_has_modrm =
 template <CpuForm F, class Bytes>
 inline void cpu_decode_after_modrm(Bytes& in)
 {
-    if constexpr (F == CpuForm::SegmentReg) {
-        cpu.push_pop_segment = (cpu.opcode >> 3) & 3;
-    }
     if constexpr (F == CpuForm::Imm8 || F == CpuForm::RegisterImm8 || F == CpuForm::ModRMImm8 ||
                   F == CpuForm::Group1Byte) {
         cpu.imm8 = in.byte();
@@ -313,3 +310,12 @@ inline constexpr CpuHandler cpu_register_handlers[8] = {
     cpu_instruction<F, cpu_execute_with_register<6, Execute>>,
     cpu_instruction<F, cpu_execute_with_register<7, Execute>>,
 };
+
+// Execute with the segment latch of PUSH and POP of a segment register (opcode bits 3-4)
+// fixed when compiled.
+template <int32_t Segment, void (*Execute)()>
+inline void cpu_execute_with_segment()
+{
+    cpu.push_pop_segment = Segment;
+    Execute();
+}

@@ -38,7 +38,7 @@ enum class CpuStep : uint8_t {
 struct CpuState {
     CpuRegisters regs;
     uint16_t zero_word = 0;        // reads as 0 where an address form has no index register
-    uint8_t opcode = 0;           // after the alias map
+    uint8_t opcode = 0;            // of the last prefixed instruction, after the alias map (REP reads it)
     uint16_t start_ip = 0;        // first byte of the instruction (its first prefix)
     uint8_t mod = 0;
     uint8_t reg = 0;
