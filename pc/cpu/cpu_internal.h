@@ -54,7 +54,6 @@ struct CpuState {
     uint32_t bus_clocks = 0;      // bus transfer clocks of the step
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
-    uint8_t flush = 0;            // control moved: the queue empties at the end of the step
     uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
     uint8_t shift_count = 0;
     // The prefetch queue holds the queue_length bytes at CS:IP onwards as they were when
@@ -64,6 +63,7 @@ struct CpuState {
     uint32_t queue_length = 0;     // 0 to 4
     uint32_t queue_bytes = 0;
     uint8_t queue_copied = 0;
+    uint8_t flush = 0;  // control moved: the queue empties at the end of the step
     // The host byte of the next instruction byte while instruction bytes are read
     // straight from memory (see cpu_queue.h), else null. During decoding IP still points
     // at the instruction's first byte; between instructions it points at CS:IP, and
