@@ -8,6 +8,73 @@
 
 namespace cpu_alu_detail {
 
+inline void set_arith(uint16_t bits)
+{
+    cpu.regs.flags = static_cast<uint16_t>((cpu.regs.flags & ~CPU_FLAGS_ARITH) | bits);
+}
+
+// ADD, ADC, SUB and SBB of byte or word operands (T), with carry_in (CF) taken only by
+// ADC and SBB: the result, and CF PF AF ZF SF OF in bits. On an x86 host the host's own
+// instruction computes them: its low flag byte (LAHF) has the 8088's layout, and SETO
+// gives OF.
+enum class Arith : uint8_t { Add, Adc, Sub, Sbb };
+
+#if defined(__x86_64__) || defined(__i386__)
+template <Arith Op, class T>
+inline T arith(T a, T b, uint32_t carry_in, uint16_t& bits)
+{
+    uint16_t ax;
+    uint8_t overflow;
+    if constexpr (sizeof(T) == 1) {
+        if constexpr (Op == Arith::Add) {
+            asm("addb %b[b], %b[a]\n\tlahf\n\tseto %[o]"
+                : [a] "+q"(a), "=&a"(ax), [o] "=q"(overflow)
+                : [b] "q"(b)
+                : "cc");
+        } else if constexpr (Op == Arith::Adc) {
+            asm("btl $0, %k[c]\n\tadcb %b[b], %b[a]\n\tlahf\n\tseto %[o]"
+                : [a] "+q"(a), "=&a"(ax), [o] "=q"(overflow)
+                : [b] "q"(b), [c] "r"(carry_in)
+                : "cc");
+        } else if constexpr (Op == Arith::Sub) {
+            asm("subb %b[b], %b[a]\n\tlahf\n\tseto %[o]"
+                : [a] "+q"(a), "=&a"(ax), [o] "=q"(overflow)
+                : [b] "q"(b)
+                : "cc");
+        } else {
+            asm("btl $0, %k[c]\n\tsbbb %b[b], %b[a]\n\tlahf\n\tseto %[o]"
+                : [a] "+q"(a), "=&a"(ax), [o] "=q"(overflow)
+                : [b] "q"(b), [c] "r"(carry_in)
+                : "cc");
+        }
+    } else {
+        if constexpr (Op == Arith::Add) {
+            asm("addw %w[b], %w[a]\n\tlahf\n\tseto %[o]"
+                : [a] "+r"(a), "=&a"(ax), [o] "=q"(overflow)
+                : [b] "r"(b)
+                : "cc");
+        } else if constexpr (Op == Arith::Adc) {
+            asm("btl $0, %k[c]\n\tadcw %w[b], %w[a]\n\tlahf\n\tseto %[o]"
+                : [a] "+r"(a), "=&a"(ax), [o] "=q"(overflow)
+                : [b] "r"(b), [c] "r"(carry_in)
+                : "cc");
+        } else if constexpr (Op == Arith::Sub) {
+            asm("subw %w[b], %w[a]\n\tlahf\n\tseto %[o]"
+                : [a] "+r"(a), "=&a"(ax), [o] "=q"(overflow)
+                : [b] "r"(b)
+                : "cc");
+        } else {
+            asm("btl $0, %k[c]\n\tsbbw %w[b], %w[a]\n\tlahf\n\tseto %[o]"
+                : [a] "+r"(a), "=&a"(ax), [o] "=q"(overflow)
+                : [b] "r"(b), [c] "r"(carry_in)
+                : "cc");
+        }
+    }
+    constexpr uint16_t kLowFlags = CPU_FLAG_CF | CPU_FLAG_PF | CPU_FLAG_AF | CPU_FLAG_ZF | CPU_FLAG_SF;
+    bits = static_cast<uint16_t>(((ax >> 8) & kLowFlags) | (static_cast<uint16_t>(overflow) << 11));
+    return a;
+}
+#else
 // Flags of ADD-like and SUB-like results r of w-bit operands a and b (w = 8 or 16), r
 // computed in 32 bits: CF is bit w of r (carry or borrow out), AF the carry out of bit
 // 3, OF set when the sign of r differs from what the operands' signs allow.
@@ -33,67 +100,82 @@ inline uint16_t sub_flags(uint32_t a, uint32_t b, uint32_t r)
                                  (overflow << 11));
 }
 
-inline void set_arith(uint16_t bits)
+template <Arith Op, class T>
+inline T arith(T a, T b, uint32_t carry_in, uint16_t& bits)
 {
-    cpu.regs.flags = static_cast<uint16_t>((cpu.regs.flags & ~CPU_FLAGS_ARITH) | bits);
+    constexpr int kBits = 8 * sizeof(T);
+    const uint32_t carry = (Op == Arith::Adc || Op == Arith::Sbb) ? (carry_in & 1) : 0;
+    if constexpr (Op == Arith::Add || Op == Arith::Adc) {
+        const uint32_t r = static_cast<uint32_t>(a) + b + carry;
+        bits = add_flags<kBits>(a, b, r);
+        return static_cast<T>(r);
+    } else {
+        const uint32_t r = static_cast<uint32_t>(a) - b - carry;
+        bits = sub_flags<kBits>(a, b, r);
+        return static_cast<T>(r);
+    }
+}
+#endif
+
+template <Arith Op, class T>
+inline T arith_set(T a, T b)
+{
+    uint16_t bits;
+    const T r = arith<Op>(a, b, cpu.regs.flags, bits);
+    set_arith(bits);
+    return r;
+}
+
+// INC and DEC: the flags of adding or subtracting 1, but CF stays.
+template <Arith Op, class T>
+inline T step_set(T a)
+{
+    uint16_t bits;
+    const T r = arith<Op>(a, T{1}, 0, bits);
+    set_arith(static_cast<uint16_t>((bits & ~CPU_FLAG_CF) | (cpu.regs.flags & CPU_FLAG_CF)));
+    return r;
 }
 
 }  // namespace cpu_alu_detail
 
 inline uint8_t cpu_alu_add8(uint8_t a, uint8_t b)
 {
-    const uint32_t r = static_cast<uint32_t>(a) + b;
-    cpu_alu_detail::set_arith(cpu_alu_detail::add_flags<8>(a, b, r));
-    return static_cast<uint8_t>(r);
+    return cpu_alu_detail::arith_set<cpu_alu_detail::Arith::Add>(a, b);
 }
 
 inline uint16_t cpu_alu_add16(uint16_t a, uint16_t b)
 {
-    const uint32_t r = static_cast<uint32_t>(a) + b;
-    cpu_alu_detail::set_arith(cpu_alu_detail::add_flags<16>(a, b, r));
-    return static_cast<uint16_t>(r);
+    return cpu_alu_detail::arith_set<cpu_alu_detail::Arith::Add>(a, b);
 }
 
 inline uint8_t cpu_alu_adc8(uint8_t a, uint8_t b)
 {
-    const uint32_t r = static_cast<uint32_t>(a) + b + (cpu.regs.flags & CPU_FLAG_CF);
-    cpu_alu_detail::set_arith(cpu_alu_detail::add_flags<8>(a, b, r));
-    return static_cast<uint8_t>(r);
+    return cpu_alu_detail::arith_set<cpu_alu_detail::Arith::Adc>(a, b);
 }
 
 inline uint16_t cpu_alu_adc16(uint16_t a, uint16_t b)
 {
-    const uint32_t r = static_cast<uint32_t>(a) + b + (cpu.regs.flags & CPU_FLAG_CF);
-    cpu_alu_detail::set_arith(cpu_alu_detail::add_flags<16>(a, b, r));
-    return static_cast<uint16_t>(r);
+    return cpu_alu_detail::arith_set<cpu_alu_detail::Arith::Adc>(a, b);
 }
 
 inline uint8_t cpu_alu_sub8(uint8_t a, uint8_t b)
 {
-    const uint32_t r = static_cast<uint32_t>(a) - b;
-    cpu_alu_detail::set_arith(cpu_alu_detail::sub_flags<8>(a, b, r));
-    return static_cast<uint8_t>(r);
+    return cpu_alu_detail::arith_set<cpu_alu_detail::Arith::Sub>(a, b);
 }
 
 inline uint16_t cpu_alu_sub16(uint16_t a, uint16_t b)
 {
-    const uint32_t r = static_cast<uint32_t>(a) - b;
-    cpu_alu_detail::set_arith(cpu_alu_detail::sub_flags<16>(a, b, r));
-    return static_cast<uint16_t>(r);
+    return cpu_alu_detail::arith_set<cpu_alu_detail::Arith::Sub>(a, b);
 }
 
 inline uint8_t cpu_alu_sbb8(uint8_t a, uint8_t b)
 {
-    const uint32_t r = static_cast<uint32_t>(a) - b - (cpu.regs.flags & CPU_FLAG_CF);
-    cpu_alu_detail::set_arith(cpu_alu_detail::sub_flags<8>(a, b, r));
-    return static_cast<uint8_t>(r);
+    return cpu_alu_detail::arith_set<cpu_alu_detail::Arith::Sbb>(a, b);
 }
 
 inline uint16_t cpu_alu_sbb16(uint16_t a, uint16_t b)
 {
-    const uint32_t r = static_cast<uint32_t>(a) - b - (cpu.regs.flags & CPU_FLAG_CF);
-    cpu_alu_detail::set_arith(cpu_alu_detail::sub_flags<16>(a, b, r));
-    return static_cast<uint16_t>(r);
+    return cpu_alu_detail::arith_set<cpu_alu_detail::Arith::Sbb>(a, b);
 }
 
 // AND, OR, XOR: CF = OF = 0, AF unchanged, SZP from the result.
@@ -151,49 +233,46 @@ inline uint16_t cpu_alu_xor16(uint16_t a, uint16_t b)
     return r;
 }
 
-// INC and DEC keep CF.
 inline uint8_t cpu_alu_inc8(uint8_t a)
 {
-    const uint8_t r = static_cast<uint8_t>(a + 1);
-    uint16_t f = static_cast<uint16_t>(cpu.regs.flags & CPU_FLAG_CF);
-    f |= cpu_szp8_bits(r);
-    if (a == 0x7F) f |= CPU_FLAG_OF;
-    if ((r & 0x0F) == 0) f |= CPU_FLAG_AF;
-    cpu_alu_detail::set_arith(f);
-    return r;
+    return cpu_alu_detail::step_set<cpu_alu_detail::Arith::Add>(a);
 }
 
 inline uint16_t cpu_alu_inc16(uint16_t a)
 {
-    const uint16_t r = static_cast<uint16_t>(a + 1);
-    uint16_t f = static_cast<uint16_t>(cpu.regs.flags & CPU_FLAG_CF);
-    f |= cpu_szp16_bits(r);
-    if (a == 0x7FFF) f |= CPU_FLAG_OF;
-    if ((r & 0x0F) == 0) f |= CPU_FLAG_AF;
-    cpu_alu_detail::set_arith(f);
-    return r;
+    return cpu_alu_detail::step_set<cpu_alu_detail::Arith::Add>(a);
 }
 
 inline uint8_t cpu_alu_dec8(uint8_t a)
 {
-    const uint8_t r = static_cast<uint8_t>(a - 1);
-    uint16_t f = static_cast<uint16_t>(cpu.regs.flags & CPU_FLAG_CF);
-    f |= cpu_szp8_bits(r);
-    if (a == 0x80) f |= CPU_FLAG_OF;
-    if ((a & 0x0F) == 0) f |= CPU_FLAG_AF;
-    cpu_alu_detail::set_arith(f);
-    return r;
+    return cpu_alu_detail::step_set<cpu_alu_detail::Arith::Sub>(a);
 }
 
 inline uint16_t cpu_alu_dec16(uint16_t a)
 {
-    const uint16_t r = static_cast<uint16_t>(a - 1);
-    uint16_t f = static_cast<uint16_t>(cpu.regs.flags & CPU_FLAG_CF);
-    f |= cpu_szp16_bits(r);
-    if (a == 0x8000) f |= CPU_FLAG_OF;
-    if ((a & 0x0F) == 0) f |= CPU_FLAG_AF;
-    cpu_alu_detail::set_arith(f);
-    return r;
+    return cpu_alu_detail::step_set<cpu_alu_detail::Arith::Sub>(a);
+}
+
+// INC and DEC of the ModRM operand (FE and FF with reg 0 and 1), inline so that the
+// group handlers run them without a call.
+inline void cpu_op_inc_rm8()
+{
+    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_inc8);
+}
+
+inline void cpu_op_dec_rm8()
+{
+    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_dec8);
+}
+
+inline void cpu_op_inc_rm16()
+{
+    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_inc16);
+}
+
+inline void cpu_op_dec_rm16()
+{
+    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_dec16);
 }
 
 // The eight two-operand operations in encoding order: ADD OR ADC SBB AND SUB XOR CMP

@@ -199,8 +199,8 @@ void cpu_op_dec_r16()
 }
 
 constexpr CpuOpcodeRange kOthers[] = {
-    {0x40, 0x47, cpu_instruction<CpuForm::Register, cpu_op_inc_r16>},
-    {0x48, 0x4F, cpu_instruction<CpuForm::Register, cpu_op_dec_r16>},
+    {0x40, 0x47, nullptr, cpu_register_handlers<CpuForm::Register, cpu_op_inc_r16>},
+    {0x48, 0x4F, nullptr, cpu_register_handlers<CpuForm::Register, cpu_op_dec_r16>},
     {0x80, 0x80, cpu_instruction<CpuForm::Group1Byte, cpu_op_group1_byte>},
     {0x81, 0x81, cpu_instruction<CpuForm::Group1Word, cpu_op_group1_word>},
     {0x82, 0x82, cpu_instruction<CpuForm::Group1Byte, cpu_op_group1_byte>},
@@ -285,24 +285,4 @@ void cpu_op_neg8()
 void cpu_op_neg16()
 {
     cpu_modify_rm16(cpu_mem_extra_not_neg, [](uint16_t value) { return cpu_alu_sub16(0, value); });
-}
-
-void cpu_op_inc_rm8()
-{
-    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_inc8);
-}
-
-void cpu_op_dec_rm8()
-{
-    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_dec8);
-}
-
-void cpu_op_inc_rm16()
-{
-    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_inc16);
-}
-
-void cpu_op_dec_rm16()
-{
-    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_dec16);
 }

@@ -3,6 +3,10 @@
 // prefetch queue at the end of its step.
 #include "pc/cpu/cpu_decode.h"
 
+#include <array>
+#include <cstddef>
+#include <utility>
+
 namespace {
 
 constexpr uint8_t kBreakpointVector = 3;
@@ -48,9 +52,11 @@ void far_return(uint16_t release)
     cpu_jump(ip);
 }
 
+// 70-7F: one instantiation per condition code (the opcode's low four bits).
+template <uint32_t Code>
 void cpu_op_jcc()
 {
-    jump_short_if(condition_holds(cpu.opcode & 0x0F), cpu_taken_jump_clocks);
+    jump_short_if(condition_holds(Code), cpu_taken_jump_clocks);
 }
 
 void cpu_op_jcxz()
@@ -205,8 +211,16 @@ void cpu_op_nop() {}
 
 // 60-6F, C0, C1, C8 and C9 are aliases of 70-7F, C2, C3, CA and CB (cpu_decode.cpp).
 // ESC (D8-DF) decodes its ModRM operand and does nothing else.
-constexpr CpuOpcodeRange kOpcodes[] = {
-    {0x70, 0x7F, cpu_instruction<CpuForm::Imm8, cpu_op_jcc>},
+template <size_t... Codes>
+constexpr std::array<CpuOpcodeRange, sizeof...(Codes)> conditional_jumps(std::index_sequence<Codes...>)
+{
+    return {{{static_cast<uint8_t>(0x70 + Codes), static_cast<uint8_t>(0x70 + Codes),
+              cpu_instruction<CpuForm::Imm8, cpu_op_jcc<Codes>>}...}};
+}
+
+constexpr auto kConditionalJumps = conditional_jumps(std::make_index_sequence<16>());
+
+constexpr CpuOpcodeRange kOthers[] = {
     {0xE3, 0xE3, cpu_instruction<CpuForm::Imm8, cpu_op_jcxz>},
     {0xE2, 0xE2, cpu_instruction<CpuForm::Imm8, cpu_op_loop>},
     {0xE1, 0xE1, cpu_instruction<CpuForm::Imm8, cpu_op_loopz>},
@@ -236,6 +250,18 @@ constexpr CpuOpcodeRange kOpcodes[] = {
     {0x9B, 0x9B, cpu_instruction<CpuForm::None, cpu_op_nop>},
     {0xD8, 0xDF, cpu_instruction<CpuForm::ModRM, cpu_op_nop>},
 };
+
+constexpr auto kOpcodes = [] {
+    std::array<CpuOpcodeRange, std::size(kConditionalJumps) + std::size(kOthers)> table{};
+    size_t n = 0;
+    for (const CpuOpcodeRange& range : kConditionalJumps) {
+        table[n++] = range;
+    }
+    for (const CpuOpcodeRange& range : kOthers) {
+        table[n++] = range;
+    }
+    return table;
+}();
 
 }  // namespace
 

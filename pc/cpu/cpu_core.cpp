@@ -82,14 +82,14 @@ void execute_prefixed(const CpuOpcode& entry)
     cpu.clocks += entry.base_clocks;
 }
 
-// The handler of a prefix byte (cpu.opcode) as an instruction's first byte: the rest of
-// the instruction; start_ip keeps the address of that prefix for an interrupted
-// repetition.
+// The handler of a prefix byte as an instruction's first byte: the rest of the
+// instruction; start_ip keeps the address of that prefix for an interrupted repetition.
+template <uint8_t Prefix>
 void run_prefixed_instruction()
 {
     cpu_fetch_commit(cpu.code);
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
-    apply_prefix(cpu.opcode);
+    apply_prefix(Prefix);
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
     if (entry != nullptr) {
         execute_prefixed(*entry);
@@ -97,9 +97,10 @@ void run_prefixed_instruction()
 }
 
 constexpr CpuOpcodeRange kPrefixes[] = {
-    {0x26, 0x26, run_prefixed_instruction}, {0x2E, 0x2E, run_prefixed_instruction},
-    {0x36, 0x36, run_prefixed_instruction}, {0x3E, 0x3E, run_prefixed_instruction},
-    {0xF0, 0xF3, run_prefixed_instruction},
+    {0x26, 0x26, run_prefixed_instruction<0x26>}, {0x2E, 0x2E, run_prefixed_instruction<0x2E>},
+    {0x36, 0x36, run_prefixed_instruction<0x36>}, {0x3E, 0x3E, run_prefixed_instruction<0x3E>},
+    {0xF0, 0xF0, run_prefixed_instruction<0xF0>}, {0xF1, 0xF1, run_prefixed_instruction<0xF1>},
+    {0xF2, 0xF2, run_prefixed_instruction<0xF2>}, {0xF3, 0xF3, run_prefixed_instruction<0xF3>},
 };
 
 // A step that starts an instruction: the segment latches at DS and SS, the first byte
@@ -110,9 +111,17 @@ inline void run_instruction()
     cpu.data_segment = CPU_SEG_DS;
     cpu.stack_segment = CPU_SEG_SS;
     cpu_begin_direct_fetch();
-    const CpuOpcode& entry = cpu_opcode_table[cpu_fetch_byte()];
+    // cpu_fetch_byte, with the table index kept in 32 bits on both paths.
+    const uint8_t* const code = cpu.code;
+    uint32_t first_byte;
+    if (code != nullptr) {
+        cpu.code = code + 1;
+        first_byte = *code;
+    } else {
+        first_byte = cpu_fetch_byte_queued();
+    }
+    const CpuOpcode& entry = cpu_opcode_table[first_byte];
     cpu.clocks = entry.base_clocks;
-    cpu.opcode = entry.opcode;
     entry.handler();
 }
 
@@ -153,15 +162,20 @@ uint32_t halted_step(uint32_t idle_limit)
 // Ends a step that ran an instruction or an iteration. Only a trap (TF set before and
 // after it), the end of an interrupt shadow or a request on INTR with IF set (bit 9 of
 // FLAGS) needs the interrupt check; a cut-short run of prefixes lets nothing in.
+[[gnu::noinline]] void check_interrupts_after_step(uint32_t trap_at_start)
+{
+    const uint32_t watched = trap_at_start | (static_cast<uint32_t>(bus_intr_line) << 9);
+    if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
+        cpu.trap_armed = trap_at_start != 0 ? 1 : 0;
+        cpu_check_interrupts();
+    }
+}
+
 inline uint32_t end_step(uint32_t trap_at_start)
 {
     // Nearly every step has no trap, no shadow and no request: one test rules all out.
     if ((trap_at_start | bus_intr_line | cpu.interrupt_shadow) != 0) {
-        const uint32_t watched = trap_at_start | (static_cast<uint32_t>(bus_intr_line) << 9);
-        if (((cpu.regs.flags & watched) | cpu.interrupt_shadow) != 0 && cpu.next_step != CpuStep::PrefixRun) {
-            cpu.trap_armed = trap_at_start != 0 ? 1 : 0;
-            cpu_check_interrupts();
-        }
+        check_interrupts_after_step(trap_at_start);
     }
     return cpu_finish_step();
 }
@@ -254,7 +268,7 @@ uint32_t cpu_run(uint32_t cycles)
     uint64_t instructions = 0;  // counted here, stored once
     while (total < cycles) {
         uint32_t clocks;
-        if (!special_step()) {
+        if (!special_step()) [[likely]] {
             clocks = run_instruction_step();
             ++instructions;
         } else if (cpu_repeat_burst_possible()) {
@@ -268,7 +282,7 @@ uint32_t cpu_run(uint32_t cycles)
         }
         total += clocks;
         bus_timer_pending_clocks += clocks;
-        if (bus_timer_pending_clocks >= bus_timer_deadline_clocks) {
+        if (bus_timer_pending_clocks >= bus_timer_deadline_clocks) [[unlikely]] {
             cpu_queue_materialize();  // device timers may change memory
             bus_run_timers();
         }

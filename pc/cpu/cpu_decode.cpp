@@ -1,6 +1,7 @@
 // The opcode table, assembled from the instruction families' opcode lists, the group
 // opcodes whose reg field picks a handler of another family, and the ModRM table.
 #include "pc/cpu/cpu_decode.h"
+#include "pc/cpu/cpu_alu.h"
 
 #include <array>
 #include <cstddef>
@@ -25,7 +26,19 @@ const CpuHandler kGroupFF[8] = {cpu_op_inc_rm16,     cpu_op_dec_rm16,    cpu_op_
 template <const CpuHandler (&Handlers)[8], const uint16_t (&Clocks)[8]>
 void group_member()
 {
-    Handlers[cpu.reg]();
+    // Members 0 and 1 (the common INC and DEC of FE and FF) by a direct call, which the
+    // compiler can inline; the rest through the table.
+    switch (cpu.reg) {
+    case 0:
+        Handlers[0]();
+        break;
+    case 1:
+        Handlers[1]();
+        break;
+    default:
+        Handlers[cpu.reg]();
+        break;
+    }
     cpu.clocks += Clocks[cpu.reg];
     cpu.negate_quotient = 0;
 }
@@ -59,7 +72,8 @@ const std::array<CpuOpcode, 256> cpu_opcode_table = [] {
                                cpu_group_opcodes()}) {
         for (const CpuOpcodeRange& range : family) {
             for (int op = range.first; op <= range.last; ++op) {
-                table[op] = CpuOpcode{range.handler, static_cast<uint8_t>(op), 0, cpu_base_clocks[op]};
+                const CpuHandler handler = range.per_register ? range.per_register[op & 7] : range.handler;
+                table[op] = CpuOpcode{handler, static_cast<uint8_t>(op), 0, cpu_base_clocks[op]};
             }
         }
     }

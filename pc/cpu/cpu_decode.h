@@ -23,17 +23,17 @@ enum class CpuForm : uint8_t {
     ModRM,
     Imm8,
     Imm16,
-    ModRMImm8,      // C6
-    ModRMImm16,     // C7
-    FarPointer,     // 9A, EA: offset, then segment
-    SegmentReg,     // 06-1F, 0F: PUSH/POP of a segment register
-    Group1Byte,     // 80, 82: ModRM, imm8
-    Group1Word,     // 81: ModRM, imm16
-    Group1Signed,   // 83: ModRM, imm8 sign-extended into imm16
-    Shift1,         // D0, D1: ModRM, count 1
-    ShiftCl,        // D2, D3: ModRM, count CL
-    GroupF6,        // ModRM, imm8 for reg 0 and 1
-    GroupF7,        // ModRM, imm16 for reg 0 and 1
+    ModRMImm8,     // C6
+    ModRMImm16,    // C7
+    FarPointer,    // 9A, EA: offset, then segment
+    SegmentReg,    // 06-1F, 0F: PUSH/POP of a segment register (see cpu_execute_with_segment)
+    Group1Byte,    // 80, 82: ModRM, imm8
+    Group1Word,    // 81: ModRM, imm16
+    Group1Signed,  // 83: ModRM, imm8 sign-extended into imm16
+    Shift1,        // D0, D1: ModRM, count 1
+    ShiftCl,       // D2, D3: ModRM, count CL
+    GroupF6,       // ModRM, imm8 for reg 0 and 1
+    GroupF7,       // ModRM, imm16 for reg 0 and 1
     GroupFE,
     GroupFF,
 };
@@ -48,11 +48,14 @@ struct CpuOpcode {
     uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes and prefixes)
 };
 
-// A family's opcodes first..last with the handler they share.
+// A family's opcodes first..last with the handler they share, or, for the opcodes
+// whose low three bits name a register, with one handler per register
+// (per_register[opcode & 7], see cpu_register_handlers).
 struct CpuOpcodeRange {
     uint8_t first = 0;
     uint8_t last = 0;
     CpuHandler handler = nullptr;
+    const CpuHandler* per_register = nullptr;
 };
 
 // The families' opcode lists.
@@ -180,12 +183,6 @@ inline constexpr bool cpu_form_has_modrm =
 template <CpuForm F, class Bytes>
 inline void cpu_decode_after_modrm(Bytes& in)
 {
-    if constexpr (F == CpuForm::Register || F == CpuForm::RegisterImm8 || F == CpuForm::RegisterImm16) {
-        cpu.opcode_reg = cpu.opcode & 7;
-    }
-    if constexpr (F == CpuForm::SegmentReg) {
-        cpu.push_pop_segment = (cpu.opcode >> 3) & 3;
-    }
     if constexpr (F == CpuForm::Imm8 || F == CpuForm::RegisterImm8 || F == CpuForm::ModRMImm8 ||
                   F == CpuForm::Group1Byte) {
         cpu.imm8 = in.byte();
@@ -235,6 +232,9 @@ template <CpuForm F, void (*Execute)()>
         CpuQueuedBytes in;
         cpu_decode_memory_modrm(modrm, in);
         cpu_decode_after_modrm<F>(in);
+    }
+    if (cpu.mod == 3) {
+        __builtin_unreachable();  // this copy has a memory operand
     }
     Execute();
 }
@@ -287,4 +287,35 @@ template <CpuForm F, void (*Execute)()>
 [[gnu::flatten]] void cpu_instruction()
 {
     cpu_decode_and_execute<F, Execute>();
+}
+
+// Execute with the opcode register latch fixed when compiled.
+template <uint8_t Register, void (*Execute)()>
+inline void cpu_execute_with_register()
+{
+    cpu.opcode_reg = Register;
+    Execute();
+}
+
+// The handlers of an instruction of form F (Register, RegisterImm8 or RegisterImm16)
+// for each register the opcode's low three bits can name.
+template <CpuForm F, void (*Execute)()>
+inline constexpr CpuHandler cpu_register_handlers[8] = {
+    cpu_instruction<F, cpu_execute_with_register<0, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<1, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<2, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<3, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<4, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<5, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<6, Execute>>,
+    cpu_instruction<F, cpu_execute_with_register<7, Execute>>,
+};
+
+// Execute with the segment latch of PUSH and POP of a segment register (opcode bits 3-4)
+// fixed when compiled.
+template <int32_t Segment, void (*Execute)()>
+inline void cpu_execute_with_segment()
+{
+    cpu.push_pop_segment = Segment;
+    Execute();
 }

@@ -38,7 +38,7 @@ enum class CpuStep : uint8_t {
 struct CpuState {
     CpuRegisters regs;
     uint16_t zero_word = 0;        // reads as 0 where an address form has no index register
-    uint8_t opcode = 0;           // after the alias map
+    uint8_t opcode = 0;            // of the last prefixed instruction, after the alias map (REP reads it)
     uint16_t start_ip = 0;        // first byte of the instruction (its first prefix)
     uint8_t mod = 0;
     uint8_t reg = 0;
@@ -54,7 +54,6 @@ struct CpuState {
     uint32_t bus_clocks = 0;      // bus transfer clocks of the step
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
-    uint8_t flush = 0;            // control moved: the queue empties at the end of the step
     uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
     uint8_t shift_count = 0;
     // The prefetch queue holds the queue_length bytes at CS:IP onwards as they were when
@@ -64,6 +63,7 @@ struct CpuState {
     uint32_t queue_length = 0;     // 0 to 4
     uint32_t queue_bytes = 0;
     uint8_t queue_copied = 0;
+    uint8_t flush = 0;  // control moved: the queue empties at the end of the step
     // The host byte of the next instruction byte while instruction bytes are read
     // straight from memory (see cpu_queue.h), else null. During decoding IP still points
     // at the instruction's first byte; between instructions it points at CS:IP, and
@@ -155,12 +155,19 @@ inline uint16_t cpu_szp8_bits(uint32_t value)
     return cpu_szp8_table[value & 0xFF];
 }
 
-// SF, ZF and PF of a word result (PF from the low byte).
+// SF, ZF and PF of a word result (PF from the low byte). An x86 host tests the word
+// itself: its low flag byte (LAHF) has the 8088's layout.
 inline uint16_t cpu_szp16_bits(uint32_t value)
 {
     const uint16_t word = static_cast<uint16_t>(value);
+#if defined(__x86_64__) || defined(__i386__)
+    uint16_t ax;
+    asm("testw %w[w], %w[w]\n\tlahf" : "=a"(ax) : [w] "r"(word) : "cc");
+    return static_cast<uint16_t>((ax >> 8) & (CPU_FLAG_SF | CPU_FLAG_ZF | CPU_FLAG_PF));
+#else
     return static_cast<uint16_t>(((word >> 8) & CPU_FLAG_SF) | (word == 0 ? CPU_FLAG_ZF : 0) |
                                  (cpu_szp8_table[word & 0xFF] & CPU_FLAG_PF));
+#endif
 }
 
 inline void cpu_set_szp8(uint32_t value)
@@ -481,10 +488,7 @@ void cpu_op_not8();
 void cpu_op_not16();
 void cpu_op_neg8();
 void cpu_op_neg16();
-void cpu_op_inc_rm8();
-void cpu_op_dec_rm8();
-void cpu_op_inc_rm16();
-void cpu_op_dec_rm16();
+// (INC and DEC of the ModRM operand: cpu_alu.h)
 
 // cpu_muldiv.cpp
 void cpu_op_mul8();

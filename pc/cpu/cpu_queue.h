@@ -26,6 +26,26 @@ inline void cpu_close_code_window()
     cpu.window_span = 0;
 }
 
+// Whether cpu.code is set and at most code_limit (a null code wraps to the top and
+// fails): the next instruction can be read straight from memory at cpu.code.
+inline bool cpu_code_at_next_instruction()
+{
+    return reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit);
+}
+
+// Points cpu.code at CS:IP when it lies in the code window (cpu.code is left as it
+// was otherwise).
+inline bool cpu_enter_code_window()
+{
+    const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
+    if (from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs) {
+        cpu.code = cpu.window_first_code + from_first;
+        cpu.code_limit = cpu.window_first_code + cpu.window_span;
+        return true;
+    }
+    return false;
+}
+
 // Reads the instruction starting at CS:IP straight from memory when all its bytes can
 // be: every queued byte equals memory (none was copied, or the copies still match), and
 // the longest instruction fits in the directly mapped page and in the code segment.
@@ -34,21 +54,16 @@ inline void cpu_close_code_window()
 // clears cpu.code, so a set cpu.code also means that no queued byte is a copy.
 inline void cpu_begin_direct_fetch()
 {
-    // cpu.code is set and at most code_limit (a null code wraps to the top and fails).
-    if (reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit)) {
+    if (cpu_code_at_next_instruction()) {
         return;
     }
     if (cpu.queue_copied && !cpu_queue_uncopy()) {
         cpu.code = nullptr;
         return;
     }
-    const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
-    if (from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs) {
-        cpu.code = cpu.window_first_code + from_first;
-        cpu.code_limit = cpu.window_first_code + cpu.window_span;
-        return;
+    if (!cpu_enter_code_window()) {
+        cpu_open_code_window();
     }
-    cpu_open_code_window();
 }
 
 // Fills the queue from the step's idle clocks (clocks above bus_clocks), 2 bus clocks a
@@ -59,6 +74,10 @@ inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
     const uint32_t length = cpu.queue_length;
     const uint32_t idle_bytes = (clocks - bus_clocks) / cpu_bus_clocks_per_byte;
     const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
+    if (cpu_code_at_next_instruction()) {
+        cpu.queue_length = filled;  // no copies, and IP leaves room for 4 bytes in the segment
+        return;
+    }
     if (filled == length) {
         return;
     }
@@ -84,7 +103,9 @@ inline uint32_t cpu_finish_step()
         cpu.queue_bytes = 0;
         cpu.queue_length = 0;
         cpu.queue_copied = 0;
-        cpu.code = nullptr;  // CS:IP moved
+        if (!cpu_enter_code_window()) {
+            cpu.code = nullptr;  // CS:IP moved
+        }
     } else if (clocks > bus_clocks) {
         cpu_refill_queue(clocks, bus_clocks);
         return clocks;

@@ -155,15 +155,22 @@ uint32_t shift_by_reg(uint32_t reg, uint32_t value, uint8_t count)
     }
 }
 
-// D2/D3 pay for each step of the count.
+// D2/D3 (by CL) pay for each step of the count; D0/D1 shift by 1.
+template <bool ByCl>
 void add_shift_clocks()
 {
-    if (cpu.opcode >= 0xD2) {
+    if constexpr (ByCl) {
         cpu.clocks += cpu_shift_clocks_per_bit * cpu.shift_count;
         cpu_add_memory_extra(cpu_mem_extra_shift_by_cl);
     } else {
         cpu_add_memory_extra(cpu_mem_extra_shift_by_1);
     }
+}
+
+template <bool ByCl>
+uint8_t shift_count()
+{
+    return ByCl ? cpu.shift_count : 1;
 }
 
 }  // namespace
@@ -185,25 +192,27 @@ uint16_t cpu_alu_sar16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(sar
 
 namespace {
 
+template <bool ByCl>
 void cpu_shift_group8()
 {
     cpu_modify_rm8(
-        0, [](uint8_t value) { return static_cast<uint8_t>(shift_by_reg<8>(cpu.reg, value, cpu.shift_count)); });
-    add_shift_clocks();
+        0, [](uint8_t value) { return static_cast<uint8_t>(shift_by_reg<8>(cpu.reg, value, shift_count<ByCl>())); });
+    add_shift_clocks<ByCl>();
 }
 
+template <bool ByCl>
 void cpu_shift_group16()
 {
     cpu_modify_rm16(
-        0, [](uint16_t value) { return static_cast<uint16_t>(shift_by_reg<16>(cpu.reg, value, cpu.shift_count)); });
-    add_shift_clocks();
+        0, [](uint16_t value) { return static_cast<uint16_t>(shift_by_reg<16>(cpu.reg, value, shift_count<ByCl>())); });
+    add_shift_clocks<ByCl>();
 }
 
 constexpr CpuOpcodeRange kOpcodes[] = {
-    {0xD0, 0xD0, cpu_instruction<CpuForm::Shift1, cpu_shift_group8>},
-    {0xD1, 0xD1, cpu_instruction<CpuForm::Shift1, cpu_shift_group16>},
-    {0xD2, 0xD2, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group8>},
-    {0xD3, 0xD3, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group16>},
+    {0xD0, 0xD0, cpu_instruction<CpuForm::Shift1, cpu_shift_group8<false>>},
+    {0xD1, 0xD1, cpu_instruction<CpuForm::Shift1, cpu_shift_group16<false>>},
+    {0xD2, 0xD2, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group8<true>>},
+    {0xD3, 0xD3, cpu_instruction<CpuForm::ShiftCl, cpu_shift_group16<true>>},
 };
 
 }  // namespace
