@@ -5,7 +5,7 @@
 #include "media/durable_files.h"
 #include "media/media_paths.h"
 #include "media/settings_text.h"
-#include "media/startup_passes.h"
+#include "media/startup/startup_passes.h"
 #include "media/table_copies.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "media/guest_startup_settings.h"
+#include "media/startup/guest_startup_settings.h"
 
 #include "host/host_fs.h"
-#include "media/autoexec_path.h"
-#include "media/guest_staging.h"
-#include "media/guest_text.h"
-#include "media/ini_text.h"
-#include "media/startup_banner.h"
+#include "media/startup/autoexec_path.h"
+#include "media/startup/guest_staging.h"
+#include "media/startup/guest_text.h"
+#include "media/startup/ini_text.h"
+#include "media/startup/startup_banner.h"
 
 #include <stdexcept>
 #include <string>

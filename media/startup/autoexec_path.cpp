@@ -1,6 +1,6 @@
-#include "media/autoexec_path.h"
+#include "media/startup/autoexec_path.h"
 
-#include "media/guest_text.h"
+#include "media/startup/guest_text.h"
 
 #include <array>
 #include <utility>

@@ -1,5 +1,5 @@
 // Which AUTOEXEC.BAT lines load a DOS mouse driver.
-#include "media/mouse_driver_line.h"
+#include "media/startup/mouse_driver_line.h"
 
 #include <gtest/gtest.h>
 

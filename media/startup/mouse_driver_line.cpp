@@ -1,6 +1,6 @@
-#include "media/mouse_driver_line.h"
+#include "media/startup/mouse_driver_line.h"
 
-#include "media/guest_text.h"
+#include "media/startup/guest_text.h"
 
 #include <array>
 #include <string>

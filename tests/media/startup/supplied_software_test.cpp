@@ -1,8 +1,8 @@
 // Start-up pass 3 on fixture disks: supplied packages added, retired and moved files
 // deleted only where their content is still the supplied one, emptied folders removed.
-#include "media/supplied_software.h"
+#include "media/startup/supplied_software.h"
 
-#include "tests/media/guest_fixture.h"
+#include "tests/media/startup/guest_fixture.h"
 
 #include <gtest/gtest.h>
 

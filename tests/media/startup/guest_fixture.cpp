@@ -1,4 +1,4 @@
-#include "tests/media/guest_fixture.h"
+#include "tests/media/startup/guest_fixture.h"
 
 #include "diskfs/dos_items.h"
 #include "media/sha256.h"

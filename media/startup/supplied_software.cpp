@@ -1,11 +1,11 @@
-#include "media/supplied_software.h"
+#include "media/startup/supplied_software.h"
 
 #include "host/host_fs.h"
-#include "media/guest_staging.h"
-#include "media/guest_text.h"
-#include "media/sha256.h"
-#include "media/supplied_manifests.h"
 #include "host/utf8.h"
+#include "media/sha256.h"
+#include "media/startup/guest_staging.h"
+#include "media/startup/guest_text.h"
+#include "media/startup/supplied_manifests.h"
 
 #include <algorithm>
 #include <set>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "diskfs/disk_image.h"
-#include "media/startup_disk.h"
+#include "media/startup/startup_disk.h"
 
 #include <cstdint>
 #include <filesystem>

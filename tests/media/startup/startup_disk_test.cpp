@@ -1,8 +1,8 @@
 // The image the start-up passes share: the caller's bytes are only read; a change
 // works on a copy that later reads see; a failure never leaves something to commit.
-#include "media/startup_disk.h"
+#include "media/startup/startup_disk.h"
 
-#include "tests/media/guest_fixture.h"
+#include "tests/media/startup/guest_fixture.h"
 #include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>

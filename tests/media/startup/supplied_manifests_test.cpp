@@ -1,5 +1,5 @@
 // The manifests of the supplied software, line by line.
-#include "media/supplied_manifests.h"
+#include "media/startup/supplied_manifests.h"
 
 #include "tests/support/test_disk.h"
 

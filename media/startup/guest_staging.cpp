@@ -1,4 +1,4 @@
-#include "media/guest_staging.h"
+#include "media/startup/guest_staging.h"
 
 #include "diskfs/media_classification.h"
 

@@ -1,12 +1,12 @@
 // The three passes together: every fixture disk changes once, then never again, a
 // change needed only by a later pass still lands, and a failing later pass keeps
 // nothing of the earlier ones.
-#include "media/startup_passes.h"
+#include "media/startup/startup_passes.h"
 
 #include "diskfs/dos_import.h"
 #include "diskfs/dos_items.h"
-#include "media/startup_banner.h"
-#include "tests/media/guest_fixture.h"
+#include "media/startup/startup_banner.h"
+#include "tests/media/startup/guest_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

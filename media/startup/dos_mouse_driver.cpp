@@ -1,9 +1,9 @@
-#include "media/dos_mouse_driver.h"
+#include "media/startup/dos_mouse_driver.h"
 
 #include "diskfs/media_classification.h"
-#include "media/guest_staging.h"
-#include "media/guest_text.h"
-#include "media/mouse_driver_line.h"
+#include "media/startup/guest_staging.h"
+#include "media/startup/guest_text.h"
+#include "media/startup/mouse_driver_line.h"
 
 #include <stdexcept>
 #include <string>

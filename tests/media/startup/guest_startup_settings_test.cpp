@@ -1,8 +1,8 @@
 // Start-up pass 2 on fixture disks: banner, README, PATH and the Windows mouse type.
-#include "media/guest_startup_settings.h"
+#include "media/startup/guest_startup_settings.h"
 
-#include "media/startup_banner.h"
-#include "tests/media/guest_fixture.h"
+#include "media/startup/startup_banner.h"
+#include "tests/media/startup/guest_fixture.h"
 
 #include <gtest/gtest.h>
 

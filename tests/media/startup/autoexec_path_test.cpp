@@ -1,5 +1,5 @@
 // PATH lines of AUTOEXEC.BAT completed with the supplied tool folders.
-#include "media/autoexec_path.h"
+#include "media/startup/autoexec_path.h"
 
 #include <gtest/gtest.h>
 

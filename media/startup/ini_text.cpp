@@ -1,6 +1,6 @@
-#include "media/ini_text.h"
+#include "media/startup/ini_text.h"
 
-#include "media/guest_text.h"
+#include "media/startup/guest_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "media/supplied_manifests.h"
+#include "media/startup/supplied_manifests.h"
 
-#include "media/guest_text.h"
+#include "media/startup/guest_text.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 // Start-up pass 1: the supplied serial mouse driver in C:\OXBMOUSE and a line in
 // AUTOEXEC.BAT that loads a driver.
-#include "media/dos_mouse_driver.h"
+#include "media/startup/dos_mouse_driver.h"
 
-#include "tests/media/guest_fixture.h"
+#include "tests/media/startup/guest_fixture.h"
 
 #include <gtest/gtest.h>
 

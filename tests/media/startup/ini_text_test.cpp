@@ -1,5 +1,5 @@
 // INI lookups and the MOUSE.INI rewrite for a serial mouse.
-#include "media/ini_text.h"
+#include "media/startup/ini_text.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@ TEST(StartupPassesInterop, RunsOnLinuxOnly)
 #else
 
 #include "diskfs/dos_items.h"
-#include "media/startup_passes.h"
-#include "tests/media/guest_fixture.h"
+#include "media/startup/startup_passes.h"
+#include "tests/media/startup/guest_fixture.h"
 
 #include <sys/wait.h>
 

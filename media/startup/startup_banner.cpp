@@ -1,6 +1,6 @@
-#include "media/startup_banner.h"
+#include "media/startup/startup_banner.h"
 
-#include "media/guest_text.h"
+#include "media/startup/guest_text.h"
 
 const std::string_view kCurrentBanner =
     "echo Oxbrin Personal Computer 5150\n"

@@ -1,5 +1,5 @@
 // The start-up banner of AUTOEXEC.BAT and the README that earlier set-ups wrote.
-#include "media/startup_banner.h"
+#include "media/startup/startup_banner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "media/guest_text.h"
+#include "media/startup/guest_text.h"
 
 std::string stripCarriageReturns(std::string_view text)
 {

@@ -1,4 +1,4 @@
-#include "media/startup_disk.h"
+#include "media/startup/startup_disk.h"
 
 #include <stdexcept>
 
