@@ -1,4 +1,4 @@
-#include "ui/code_page_437.h"
+#include "diskfs/code_page_437.h"
 
 // Unicode of bytes 0x80-0xFF.
 static constexpr char16_t kUpperHalf[128] = {
