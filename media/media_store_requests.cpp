@@ -3,9 +3,9 @@
 #include "media/media_store.h"
 
 #include "diskfs/dos_export.h"
+#include "diskfs/mapped_image_file.h"
 #include "diskfs/media_classification.h"
 #include "host/host_fs.h"
-#include "host/mapped_image_file.h"
 #include "media/blank_floppy.h"
 #include "media/durable_files.h"
 #include "media/media_paths.h"
