@@ -1,10 +1,10 @@
-#include "tests/firmware/guest_images.h"
+#include "tools/guest-kit/guest_disks.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
-namespace fwtest {
+namespace guestdisks {
 
 namespace {
 
@@ -177,4 +177,4 @@ Image fat12FloppyWithFile(const std::string& name, const Image& contents)
     return image;
 }
 
-}  // namespace fwtest
+}  // namespace guestdisks

@@ -1,12 +1,12 @@
-// Disk images that the firmware tests build at test time: a boot floppy carrying a
-// test program, plain and FAT16-formatted hard disks, and a FAT12 floppy with one file.
+// Raw disk images built byte by byte: a boot floppy carrying a program, plain and
+// FAT16-formatted hard disks (the guest kit's blank C:), and a FAT12 floppy with one file.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace fwtest {
+namespace guestdisks {
 
 using Image = std::vector<unsigned char>;
 
@@ -30,4 +30,4 @@ Image fat16HardDisk(unsigned cylinders, const Image& mbrCode);
 // A blank 360 KB FAT12 floppy holding one file, `name` in 8.3 form ("PROG.COM").
 Image fat12FloppyWithFile(const std::string& name, const Image& contents);
 
-}  // namespace fwtest
+}  // namespace guestdisks
