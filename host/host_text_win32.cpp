@@ -1,5 +1,5 @@
-#include "media/ansi_text.h"
-#include "media/utf8_text.h"
+#include "host/ansi_text.h"
+#include "host/utf8_text.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The settings file read in each encoding the profile functions know, and written
 // back so that every value reads the same.
-#include "media/settings_text.h"
+#include "host/settings_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The text of a private-profile settings file ("media.ini") as lines: looking up a
+// The text of a private-profile (INI) settings file as lines: looking up a
 // key, setting keys, deleting sections, and the file's bytes (UTF-16 LE with a byte
 // order mark and CR LF lines, as the profile functions write a new file).
 #pragma once

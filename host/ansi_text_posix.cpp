@@ -1,6 +1,6 @@
-#include "media/ansi_text.h"
+#include "host/ansi_text.h"
 
-#include "media/utf8_text.h"
+#include "host/utf8_text.h"
 
 std::wstring wideFromAnsiText(std::string_view ansi)
 {

@@ -1,4 +1,4 @@
-#include "media/utf8_text.h"
+#include "host/utf8_text.h"
 
 #include "host/utf8.h"
 

@@ -1,7 +1,7 @@
-#include "media/settings_text.h"
+#include "host/settings_text.h"
 
-#include "media/ansi_text.h"
-#include "media/utf8_text.h"
+#include "host/ansi_text.h"
+#include "host/utf8_text.h"
 
 #include <cwctype>
 
