@@ -1,8 +1,8 @@
 #include "diskfs/media_classification.h"
 
 #include "diskfs/fat16_volume.h"
+#include "diskfs/mapped_image_file.h"
 #include "host/host_fs.h"
-#include "host/mapped_image_file.h"
 
 #include <algorithm>
 #include <array>

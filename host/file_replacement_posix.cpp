@@ -1,6 +1,7 @@
 #include "host/file_replacement.h"
 
 #include "host/posix_write.h"
+#include "host/process_id.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,8 +27,8 @@ std::string temporaryName(const fs::path& target)
 {
     static uint64_t sequence = 0;
     static std::mt19937_64 random{std::random_device{}()};
-    return "." + target.filename().string() + "." + std::to_string(getpid()) + "-" + std::to_string(++sequence) + "-" +
-           std::to_string(random() % 1'000'000'000) + ".tmp";
+    return "." + target.filename().string() + "." + std::to_string(hostProcessId()) + "-" + std::to_string(++sequence) +
+           "-" + std::to_string(random() % 1'000'000'000) + ".tmp";
 }
 
 }  // namespace

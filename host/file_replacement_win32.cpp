@@ -1,5 +1,8 @@
 #include "host/file_replacement.h"
 
+#include "host/file_moves.h"
+#include "host/process_id.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -71,7 +74,7 @@ std::wstring temporaryName(const fs::path& target)
 {
     static uint64_t sequence = 0;
     static std::mt19937_64 random{std::random_device{}()};
-    return L"." + target.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    return L"." + target.filename().wstring() + L"." + std::to_wstring(hostProcessId()) + L"-" +
            std::to_wstring(++sequence) + L"-" + std::to_wstring(random() % 1'000'000'000) + L".tmp";
 }
 
@@ -155,8 +158,7 @@ void HostFileReplacement::commit(const std::vector<uint8_t>& bytes)
     }
     written = FlushFileBuffers(file) && written;
     written = CloseHandle(file) && written;
-    if (!written ||
-        !MoveFileExW(temporary.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!written || !hostMoveFileReplacing(temporary, target_)) {
         DeleteFileW(temporary.c_str());
         fail(kCannotWrite);
     }

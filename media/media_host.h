@@ -2,7 +2,8 @@
 // with a backup, write-through moves, copies, flushed new files, the settings file's
 // profile reads, the tick count and the process id. The store's logic stays portable;
 // tests wrap the seam to make single calls fail.
-// Platform parts: media_host_posix.cpp, media_host_win32.cpp.
+// Platform parts: media_host_posix.cpp, media_host_win32.cpp; the calls shared with the
+// rest of the program go through host/ (media_host.cpp).
 #pragma once
 
 #include <cstddef>
@@ -23,10 +24,10 @@ public:
     // replacement takes the target's name. On failure the names are as the system left them.
     virtual bool replaceFile(const std::filesystem::path& target, const std::filesystem::path& replacement,
                              const std::filesystem::path& backup) = 0;
-    // MoveFileExW with replace-existing and write-through.
-    virtual bool moveFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-    // CopyFileW failing when the destination exists.
-    virtual bool copyFileNew(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Write-through move over an existing target (hostMoveFileReplacing).
+    virtual bool moveFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+    // A copy failing when the destination exists (hostCopyFileNew).
+    virtual bool copyFileNew(const std::filesystem::path& from, const std::filesystem::path& to);
     // Opens an existing file for writing and flushes it to disk (FlushFileBuffers).
     virtual bool flushFileAt(const std::filesystem::path& path) = 0;
 
@@ -38,17 +39,17 @@ public:
     virtual bool closeFile(Handle file) = 0;
     virtual bool deleteFile(const std::filesystem::path& path) = 0;
     // Clears a read-only attribute; failures are the caller's to ignore.
-    virtual bool setNormalAttributes(const std::filesystem::path& path) = 0;
+    virtual bool clearReadOnly(const std::filesystem::path& path);
     // The whole file, or nothing when it is missing or unreadable.
     virtual std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path) = 0;
 
-    // GetPrivateProfileStringW with a 32,768-character buffer.
+    // A key of a profile file (hostReadProfileString), fallback when it is missing.
     virtual std::wstring readProfileString(const std::filesystem::path& iniPath, const std::wstring& section,
-                                           const std::wstring& key, const std::wstring& fallback) = 0;
+                                           const std::wstring& key, const std::wstring& fallback);
 
     // Milliseconds since the system started (GetTickCount64) and the process id.
     virtual uint64_t tickCount() = 0;
-    virtual uint32_t processId() = 0;
+    virtual uint32_t processId();
 };
 
 // The process's own.

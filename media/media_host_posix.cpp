@@ -1,9 +1,8 @@
 #include "media/media_host.h"
 
-#include "media/settings_text.h"
+#include "host/posix_write.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <ctime>
@@ -11,17 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool syncFolderOf(const fs::path& path)
-{
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
 
 bool writeAll(int fd, const uint8_t* data, size_t length, size_t& written)
 {
@@ -49,48 +37,10 @@ public:
             ::unlink(backup.c_str());
             return false;
         }
-        syncFolderOf(target);
+        hostSyncFolderOf(target);
         if (backup.parent_path() != target.parent_path())
-            syncFolderOf(backup);
+            hostSyncFolderOf(backup);
         return true;
-    }
-
-    bool moveFileReplacing(const fs::path& from, const fs::path& to) override
-    {
-        if (::rename(from.c_str(), to.c_str()) != 0)
-            return false;
-        return syncFolderOf(to);
-    }
-
-    bool copyFileNew(const fs::path& from, const fs::path& to) override
-    {
-        int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            return false;
-        int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (out < 0) {
-            ::close(in);
-            return false;
-        }
-        std::vector<uint8_t> buffer(1 << 20);
-        bool copied = true;
-        for (;;) {
-            ssize_t got = ::read(in, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                copied = false;
-            if (got <= 0)
-                break;
-            size_t written = 0;
-            if (!writeAll(out, buffer.data(), static_cast<size_t>(got), written)) {
-                copied = false;
-                break;
-            }
-        }
-        ::close(in);
-        copied = ::close(out) == 0 && copied;
-        return copied;
     }
 
     bool flushFileAt(const fs::path& path) override
@@ -119,12 +69,6 @@ public:
 
     bool deleteFile(const fs::path& path) override { return ::unlink(path.c_str()) == 0; }
 
-    bool setNormalAttributes(const fs::path& path) override
-    {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) == 0 && ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
-    }
-
     std::optional<std::vector<uint8_t>> readFile(const fs::path& path) override
     {
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -148,27 +92,12 @@ public:
         return bytes;
     }
 
-    std::wstring readProfileString(const fs::path& iniPath, const std::wstring& section, const std::wstring& key,
-                                   const std::wstring& fallback) override
-    {
-        std::optional<std::vector<uint8_t>> bytes = readFile(iniPath);
-        if (!bytes)
-            return fallback;
-        std::optional<std::wstring> found = SettingsText::fromBytes(*bytes).value(section, key);
-        if (!found)
-            return fallback;
-        // The profile functions cut a value at their buffer's end.
-        return found->size() > 32'767 ? found->substr(0, 32'767) : *found;
-    }
-
     uint64_t tickCount() override
     {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
     }
-
-    uint32_t processId() override { return static_cast<uint32_t>(::getpid()); }
 };
 
 }  // namespace

@@ -18,16 +18,6 @@ public:
         return ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(), 0, nullptr, nullptr) != 0;
     }
 
-    bool moveFileReplacing(const fs::path& from, const fs::path& to) override
-    {
-        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    }
-
-    bool copyFileNew(const fs::path& from, const fs::path& to) override
-    {
-        return CopyFileW(from.c_str(), to.c_str(), TRUE) != 0;
-    }
-
     bool flushFileAt(const fs::path& path) override
     {
         HANDLE file =
@@ -61,11 +51,6 @@ public:
 
     bool deleteFile(const fs::path& path) override { return DeleteFileW(path.c_str()) != 0; }
 
-    bool setNormalAttributes(const fs::path& path) override
-    {
-        return SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
-    }
-
     std::optional<std::vector<uint8_t>> readFile(const fs::path& path) override
     {
         HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -88,19 +73,7 @@ public:
         return bytes;
     }
 
-    std::wstring readProfileString(const fs::path& iniPath, const std::wstring& section, const std::wstring& key,
-                                   const std::wstring& fallback) override
-    {
-        std::wstring buffer(32'768, L'\0');
-        DWORD length = GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback.c_str(), buffer.data(),
-                                                static_cast<DWORD>(buffer.size()), iniPath.c_str());
-        buffer.resize(length);
-        return buffer;
-    }
-
     uint64_t tickCount() override { return GetTickCount64(); }
-
-    uint32_t processId() override { return GetCurrentProcessId(); }
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "media/media_paths.h"
 
 #include "host/host_fs.h"
-#include "media/utf8_text.h"
+#include "host/utf8_text.h"
 
 #include <cwctype>
 #include <system_error>

@@ -2,10 +2,11 @@
 
 #include "diskfs/media_classification.h"
 #include "host/host_fs.h"
+#include "host/profile_file.h"
+#include "host/settings_text.h"
 #include "media/durable_files.h"
 #include "media/media_paths.h"
-#include "media/settings_text.h"
-#include "media/startup_passes.h"
+#include "media/startup/startup_passes.h"
 #include "media/table_copies.h"
 
 #include <algorithm>
@@ -33,21 +34,6 @@ void createFolders(const fs::path& folder)
     fs::create_directories(folder, error);
     if (error)
         throw fs::filesystem_error("create_directories", folder, error);
-}
-
-// GetPrivateProfileIntW: leading blanks, an optional sign, then decimal digits.
-int profileInteger(const std::wstring& text, int fallback)
-{
-    size_t i = text.find_first_not_of(L" \t");
-    if (i == std::wstring::npos)
-        return fallback;
-    bool negative = false;
-    if (text[i] == L'-' || text[i] == L'+')
-        negative = text[i++] == L'-';
-    long long value = 0;
-    while (i < text.size() && text[i] >= L'0' && text[i] <= L'9' && value < 0x7FFFFFFF)
-        value = value * 10 + (text[i++] - L'0');
-    return static_cast<int>(negative ? -value : value);
 }
 
 }  // namespace

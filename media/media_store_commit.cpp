@@ -2,8 +2,8 @@
 // preparation of C:.
 #include "media/media_store.h"
 
+#include "diskfs/mapped_image_file.h"
 #include "host/host_fs.h"
-#include "host/mapped_image_file.h"
 #include "media/durable_files.h"
 #include "media/media_paths.h"
 

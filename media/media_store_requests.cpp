@@ -3,13 +3,13 @@
 #include "media/media_store.h"
 
 #include "diskfs/dos_export.h"
+#include "diskfs/mapped_image_file.h"
 #include "diskfs/media_classification.h"
 #include "host/host_fs.h"
-#include "host/mapped_image_file.h"
+#include "host/settings_text.h"
 #include "media/blank_floppy.h"
 #include "media/durable_files.h"
 #include "media/media_paths.h"
-#include "media/settings_text.h"
 
 #include <stdexcept>
 
@@ -170,7 +170,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
         // Flushed before "media.ini" can name it, so a saved drive is always whole.
         fail("The selected image could not be copied. The current disk is unchanged.");
     }
-    host_.setNormalAttributes(copy);
+    host_.clearReadOnly(copy);
 
     std::wstring copyText = hostWideText(copy);
     if (!backend_.mountDrive(copyText, DriveNumber::fromSlot(target).bios(), !request.enabled)) {

@@ -1,7 +1,7 @@
 #include "media/zip_import_runner.h"
 
 #include "host/host_fs.h"
-#include "media/utf8_text.h"
+#include "host/utf8_text.h"
 
 #include <stdexcept>
 #include <system_error>

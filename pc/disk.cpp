@@ -219,8 +219,7 @@ TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool writ
     if (!seek_to(disk, drive.image, first_sector * DISK_SECTOR_BYTES, DISK_SEEK_SET)) {
         return {0, DISK_STATUS_CONTROLLER_FAILURE};
     }
-    const int32_t sector_clocks = drive.hard_disk ? (disk->hard_disk_timing ? DISK_HARD_DISK_SECTOR_CLOCKS : 0)
-                                                  : (disk->floppy_timing ? DISK_FLOPPY_SECTOR_CLOCKS : 0);
+    const int32_t sector_clocks = drive.hard_disk ? DISK_HARD_DISK_SECTOR_CLOCKS : DISK_FLOPPY_SECTOR_CLOCKS;
     TransferResult result;
     for (uint32_t i = 0; i < count; ++i) {
         if (first_sector + i >= sectors_in_image) {
@@ -235,9 +234,7 @@ TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool writ
             break;
         }
         ++result.moved;
-        if (sector_clocks > 0) {
-            cpu_add_clocks(sector_clocks);
-        }
+        cpu_add_clocks(sector_clocks);
     }
     // A write is only done once the data has left the stream's buffer.
     if (!flush_image(disk, drive.image) && write && result.status == DISK_STATUS_OK) {

@@ -100,8 +100,6 @@ struct DiskDevice : Device {
     uint8_t saved_cf = 0;
     uint8_t boot_drive = 0;  // 0 = A:, 0x80 = C:
     uint8_t hard_disk_count = 0;
-    bool floppy_timing = true;
-    bool hard_disk_timing = true;
     DiskDriveEntry drives[DISK_DRIVE_COUNT] = {};  // by BIOS drive number (DL)
     HostFileOps file_ops = {};
     uint8_t sector[DISK_SECTOR_BYTES] = {};

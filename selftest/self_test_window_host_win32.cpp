@@ -1,5 +1,6 @@
 #include "selftest/self_test_window_host_win32.h"
 
+#include "host/profile_file.h"
 #include "selftest/run_reports.h"
 #include "selftest/self_test_failure.h"
 #include "selftest/self_test_setup.h"
@@ -271,7 +272,7 @@ void SelfTestWindowHost::checkProcessorMenu(int32_t command)
 int32_t SelfTestWindowHost::savedProcessor()
 {
     const std::filesystem::path ini = runFolder_ / selfTestDataFolderName() / L"machine.ini";
-    return static_cast<int32_t>(GetPrivateProfileIntW(L"Machine", L"CPU", 0, ini.c_str()));
+    return static_cast<int32_t>(hostReadProfileInt(ini, L"Machine", L"CPU", 0));
 }
 
 void SelfTestWindowHost::sendCtrlMessage(bool down)

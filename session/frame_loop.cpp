@@ -1,6 +1,7 @@
 #include "session/frame_loop.h"
 
 #include "host/host_fs.h"
+#include "host/process_id.h"
 #include "session/session_files.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ void FrameLoop::startUp()
     // From here the back end is this session's: every road out stops it.
     ownsBackend_ = true;
     log_.open(dataPath_ / "session.log");
-    log_.writeLine(sessionStartLine(model, currentProcessId()));
+    log_.writeLine(sessionStartLine(model, hostProcessId()));
     if (!backend_.start(systemRom_, diskServicesRom_))
         failWithBackendError(kBuiltInStartFailed);
     timerGranted_ = beginFineTimerResolution();

@@ -1,7 +1,10 @@
 #include "session/session_files.h"
 
 #include "diskfs/media_classification.h"
+#include "host/file_moves.h"
 #include "host/host_fs.h"
+#include "host/process_id.h"
+#include "host/profile_file.h"
 #include "host/utf8.h"
 
 #include <algorithm>
@@ -31,7 +34,7 @@ namespace {
 fs::path temporaryCopyName(const fs::path& target)
 {
     fs::path name = target;
-    name += ".initial-" + std::to_string(currentProcessId());
+    name += ".initial-" + std::to_string(hostProcessId());
     return name;
 }
 
@@ -42,19 +45,19 @@ void copyIntoPlace(const fs::path& source, const fs::path& target, bool replacin
     fs::path temporary = temporaryCopyName(target);
     if (!copyFileCreateNew(source, temporary))
         throw std::runtime_error(kPrivateCopyFailed);
-    clearReadOnlyAttribute(temporary);
+    hostClearReadOnly(temporary);
     if (replacing) {
-        if (!moveFileReplacing(temporary, target)) {
+        if (!hostMoveFileReplacing(temporary, target)) {
             removeFileQuietly(temporary);
             throw std::runtime_error(kPrivateCopyUnfinished);
         }
         return;
     }
-    MoveOutcome moved = moveFileNoReplace(temporary, target);
-    if (moved == MoveOutcome::Moved)
+    FileMoveOutcome moved = hostMoveFileNoReplace(temporary, target);
+    if (moved == FileMoveOutcome::Done)
         return;
     removeFileQuietly(temporary);
-    if (moved == MoveOutcome::Failed)
+    if (moved == FileMoveOutcome::Failed)
         throw std::runtime_error(kPrivateCopyUnfinished);
 }
 
@@ -140,13 +143,13 @@ int32_t processorModelFromText(const std::wstring& text)
 
 int32_t readProcessorPreference(const fs::path& dataDir)
 {
-    std::optional<std::wstring> text = readProfileString(dataDir / "machine.ini", L"Machine", L"CPU");
+    std::optional<std::wstring> text = hostReadProfileString(dataDir / "machine.ini", L"Machine", L"CPU");
     return text ? processorModelFromText(*text) : 8088;
 }
 
 bool writeProcessorPreference(const fs::path& dataDir, int32_t model)
 {
-    return writeProfileString(dataDir / "machine.ini", L"Machine", L"CPU", std::to_wstring(model));
+    return hostWriteProfileString(dataDir / "machine.ini", L"Machine", L"CPU", std::to_wstring(model));
 }
 
 std::string sessionStartLine(int32_t model, uint32_t processId)

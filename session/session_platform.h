@@ -1,12 +1,12 @@
 // The Windows calls of a machine session behind thin functions: the lock file, file
-// copies and moves, the profile store, the environment, the session log's file and the
-// timer resolution. One implementation per platform (session_platform_win32.cpp for the
-// product, session_platform_posix.cpp for native tests).
+// removal, the environment, the session log's file and the timer resolution (copies,
+// moves, profile files and the process id are host/'s). One implementation per
+// platform (session_platform_win32.cpp for the product, session_platform_posix.cpp for
+// native tests).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,24 +54,9 @@ private:
 // Copies source to target, failing when target already exists; a copy that fails
 // part-way leaves no target behind.
 bool copyFileCreateNew(const std::filesystem::path& source, const std::filesystem::path& target);
-
-enum class MoveOutcome { Moved, TargetExists, Failed };
-// Moves with write-through, never replacing an existing target.
-MoveOutcome moveFileNoReplace(const std::filesystem::path& source, const std::filesystem::path& target);
-// Moves with write-through over an existing target.
-bool moveFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
 void removeFileQuietly(const std::filesystem::path& path);
-// Clears the read-only attribute (a copy of a read-only template stays writable).
-void clearReadOnlyAttribute(const std::filesystem::path& path);
-
-// The private-profile (INI) store: nothing when the file, section or key is missing.
-std::optional<std::wstring> readProfileString(const std::filesystem::path& file, const std::wstring& section,
-                                              const std::wstring& key);
-bool writeProfileString(const std::filesystem::path& file, const std::wstring& section, const std::wstring& key,
-                        const std::wstring& value);
 
 void setProcessEnvironment(const std::wstring& name, const std::wstring& value);
-uint32_t currentProcessId();
 
 // The 1 ms system timer resolution: whether it was granted, and giving it back.
 bool beginFineTimerResolution();

@@ -1,6 +1,6 @@
 #include "ui/display_settings_file_win32.h"
 
-#include <windows.h>
+#include "host/profile_file.h"
 
 #include <filesystem>
 
@@ -13,7 +13,7 @@ DisplaySettings readDisplaySettingsFile(const std::wstring& dataFolder)
 {
     const std::wstring path = displaySettingsPath(dataFolder);
     return readDisplaySettings([&path](const wchar_t* section, const wchar_t* key, uint32_t fallback) {
-        return static_cast<uint32_t>(GetPrivateProfileIntW(section, key, static_cast<INT>(fallback), path.c_str()));
+        return hostReadProfileInt(path, section, key, fallback);
     });
 }
 
@@ -21,7 +21,7 @@ void writeDisplaySettingsEntries(const std::wstring& dataFolder, const std::vect
 {
     const std::wstring path = displaySettingsPath(dataFolder);
     for (const ProfileEntry& entry : entries)
-        WritePrivateProfileStringW(entry.section, entry.key, entry.value.c_str(), path.c_str());
+        hostWriteProfileString(path, entry.section, entry.key, entry.value);
 }
 
 void markMediaHintSeen(const std::wstring& dataFolder)

@@ -1,4 +1,4 @@
-// "display.ini" in the data folder through the Windows profile functions.
+// "display.ini" in the data folder through the host's profile files.
 #pragma once
 
 #include "ui/display_settings.h"

@@ -1,5 +1,6 @@
 #include "ui/media_manager_view_win32.h"
 
+#include "host/profile_file.h"
 #include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/main_window_win32.h"
@@ -285,7 +286,7 @@ ConflictAnswer MediaManagerWindowsView::askConflict(const std::wstring& name)
 
 bool mediaHintPending(const std::wstring& dataFolder)
 {
-    return GetPrivateProfileIntW(L"Media", L"HintSeen", 0, displaySettingsPath(dataFolder).c_str()) == 0;
+    return hostReadProfileInt(displaySettingsPath(dataFolder), L"Media", L"HintSeen", 0) == 0;
 }
 
 std::function<bool()> conflictQuestionNotifier(HWND window)

@@ -1,6 +1,6 @@
 #include "ui/media_texts.h"
 
-#include "ui/code_page_437.h"
+#include "diskfs/code_page_437.h"
 
 #include "host/utf8.h"
 

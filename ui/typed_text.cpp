@@ -1,7 +1,7 @@
 #include "ui/typed_text.h"
 
+#include "diskfs/code_page_437.h"
 #include "host/utf8.h"
-#include "ui/code_page_437.h"
 
 #include <algorithm>
 #include <array>

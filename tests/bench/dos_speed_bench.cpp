@@ -15,11 +15,11 @@
 // clocks, the first 640 KB): a fixed amount of work for instruction-count profilers
 // (valgrind --tool=callgrind --toggle-collect='*profiledFrames*') whose digest two
 // builds must agree on.
+#include "host/utf8.h"
 #include "pc/bus.h"
 #include "pc/cpu/cpu.h"
 #include "pc/machine.h"
-#include "host/utf8.h"
-#include "tests/firmware/guest_images.h"
+#include "tools/guest-kit/guest_disks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -165,7 +165,7 @@ struct Setup {
 bool boot(const Setup& setup, const std::string& name, const std::vector<uint8_t>& program)
 {
     std::filesystem::copy_file(setup.image, setup.work / "a.img", std::filesystem::copy_options::overwrite_existing);
-    writeBytes(setup.work / "b.img", fwtest::fat12FloppyWithFile(name, program));
+    writeBytes(setup.work / "b.img", guestdisks::fat12FloppyWithFile(name, program));
     if (!machine_create(setup.system.data(), static_cast<uint32_t>(setup.system.size()), setup.disk.data(),
                         static_cast<uint32_t>(setup.disk.size())) ||
         !machine_mount_image(wide(setup.work / "a.img").c_str(), MACHINE_DRIVE_A, true) ||

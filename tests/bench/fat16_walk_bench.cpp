@@ -6,7 +6,7 @@
 // several times and prints the medians and their ratio.
 #include "diskfs/dos_items.h"
 #include "diskfs/fat16_volume.h"
-#include "host/mapped_image_file.h"
+#include "diskfs/mapped_image_file.h"
 #include "diskfs/media_classification.h"
 
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // Read-only views of image files through a file mapping, as C: reads use them.
 #include "diskfs/dos_items.h"
-#include "host/mapped_image_file.h"
-#include "tests/support/test_disk.h"
+#include "diskfs/mapped_image_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "pc/machine.h"
-#include "tests/firmware/guest_images.h"
 #include "tests/support/temp_dir.h"
+#include "tools/guest-kit/guest_disks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace fwtest {
+
+using namespace guestdisks;
 
 // One record of a test program: the registers after a step (guest_boot.inc).
 struct Record {

@@ -4,7 +4,7 @@
 #include "diskfs/dos_items.h"
 #include "diskfs/fat16_volume.h"
 #include "host/host_fs.h"
-#include "media/settings_text.h"
+#include "host/settings_text.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ public:
     {
         return around([&] { return inner_.deleteFile(p); });
     }
-    bool setNormalAttributes(const fs::path& p) override { return inner_.setNormalAttributes(p); }
+    bool clearReadOnly(const fs::path& p) override { return inner_.clearReadOnly(p); }
     std::optional<std::vector<uint8_t>> readFile(const fs::path& p) override { return inner_.readFile(p); }
     std::wstring readProfileString(const fs::path& i, const std::wstring& s, const std::wstring& k,
                                    const std::wstring& f) override

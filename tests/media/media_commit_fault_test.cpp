@@ -2,7 +2,7 @@
 
 #include "diskfs/fat16_volume.h"
 #include "host/host_fs.h"
-#include "media/settings_text.h"
+#include "host/settings_text.h"
 
 #include <gtest/gtest.h>
 

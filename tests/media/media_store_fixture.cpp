@@ -1,9 +1,9 @@
 #include "tests/media/media_store_fixture.h"
 
 #include "host/host_fs.h"
+#include "host/settings_text.h"
 #include "host/utf8.h"
 #include "media/blank_floppy.h"
-#include "media/settings_text.h"
 #include "tests/support/test_disk.h"
 
 #include <algorithm>

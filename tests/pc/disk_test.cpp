@@ -458,20 +458,18 @@ struct TimingCase {
     uint8_t function;
     uint16_t cylinder;
     uint8_t head, sector, count;
-    bool timing_on;
     uint32_t extra_clocks;
 };
 
 TEST_F(DiskTest, TransferTimeIsChargedToTheOutInstruction)
 {
     const TimingCase cases[] = {
-        {"floppy read of 3", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 3, true, 3 * 8000},
-        {"floppy write of 1", kFloppy360K, 1, DISK_FN_WRITE, 39, 1, 9, 1, true, 8000},
-        {"hard-disk read of 2", kHardDisk20M, 0x80, DISK_FN_READ, 5, 3, 1, 2, true, 2 * 800},
-        {"only the sectors moved", kFloppy1440K, 0, DISK_FN_READ, 79, 1, 18, 3, true, 8000},
-        {"failed transfer", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 0, 3, true, 0},
-        {"timing off", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 3, false, 0},
-        {"parameters", kHardDisk20M, 0x80, DISK_FN_PARAMETERS, 0, 0, 1, 1, true, 0},
+        {"floppy read of 3", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 1, 3, 3 * 8000},
+        {"floppy write of 1", kFloppy360K, 1, DISK_FN_WRITE, 39, 1, 9, 1, 8000},
+        {"hard-disk read of 2", kHardDisk20M, 0x80, DISK_FN_READ, 5, 3, 1, 2, 2 * 800},
+        {"only the sectors moved", kFloppy1440K, 0, DISK_FN_READ, 79, 1, 18, 3, 8000},
+        {"failed transfer", kFloppy1440K, 0, DISK_FN_READ, 0, 0, 0, 3, 0},
+        {"parameters", kHardDisk20M, 0x80, DISK_FN_PARAMETERS, 0, 0, 1, 1, 0},
     };
     constexpr uint32_t kCode = 0x0500;
     // OUT 0xB1, AL from CS:IP = 0000:0500, from the same processor state each time.
@@ -493,7 +491,6 @@ TEST_F(DiskTest, TransferTimeIsChargedToTheOutInstruction)
         SCOPED_TRACE(c.name);
         build();
         attach(c.drive, c.size);
-        disk->floppy_timing = disk->hard_disk_timing = c.timing_on;
         const uint32_t baseline = out_step_clocks(DISK_FN_RESET, c);
         EXPECT_EQ(out_step_clocks(c.function, c), baseline + c.extra_clocks);
     }

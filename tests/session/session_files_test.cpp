@@ -1,3 +1,6 @@
+#include "host/file_moves.h"
+#include "host/process_id.h"
+#include "host/profile_file.h"
 #include "session/machine_session.h"
 #include "session/session_files.h"
 #include "tests/session/session_fakes.h"
@@ -119,13 +122,13 @@ TEST(SessionFiles, CopiersThatMeetAnExistingTarget)
     // Another process's copy landed between our check and our move: it stands.
     writeFile(folders.data / "staged", Bytes(16, 0x77));
     writeFile(target, Bytes(8, 0x42));
-    EXPECT_EQ(moveFileNoReplace(folders.data / "staged", target), MoveOutcome::TargetExists);
+    EXPECT_EQ(hostMoveFileNoReplace(folders.data / "staged", target), FileMoveOutcome::TargetExists);
     EXPECT_EQ(readFile(target), Bytes(8, 0x42));
 
     // A temporary copy left by an earlier run with our process id stops the copy.
     fs::remove(target);
     fs::path leftover = target;
-    leftover += ".initial-" + std::to_string(currentProcessId());
+    leftover += ".initial-" + std::to_string(hostProcessId());
     writeFile(leftover, Bytes(1, 0));
     try {
         ensurePrivateCopy(source, target);
@@ -285,7 +288,7 @@ TEST(SessionFiles, ProcessorPreferenceTable)
     EXPECT_EQ(readProcessorPreference(dir.path()), 80486);
     ASSERT_TRUE(writeProcessorPreference(dir.path(), 8088));
     EXPECT_EQ(readProcessorPreference(dir.path()), 8088);
-    EXPECT_EQ(readProfileString(dir / "machine.ini", L"Machine", L"X"), std::optional<std::wstring>(L"1"));
+    EXPECT_EQ(hostReadProfileString(dir / "machine.ini", L"Machine", L"X"), std::optional<std::wstring>(L"1"));
 }
 
 TEST(SessionFiles, SessionLogBytes)
@@ -306,7 +309,7 @@ TEST(SessionFiles, SessionLogBytes)
     std::string log = folders.sessionLog();
     std::string end = lineEnd();
     std::string expectedStart =
-        "{\"event\":\"start\",\"app\":\"1.0.3\",\"cpu\":8088,\"pid\":" + std::to_string(currentProcessId()) + "}" + end +
+        "{\"event\":\"start\",\"app\":\"1.0.3\",\"cpu\":8088,\"pid\":" + std::to_string(hostProcessId()) + "}" + end +
         "{\"event\":\"pause\",\"value\":1}" + end + "{\"event\":\"pause\",\"value\":0}" + end +
         "{\"event\":\"reset\"}" + end + "{\"event\":\"audio-reopen\"}" + end + "{\"event\":\"stop\",\"frames\":";
     ASSERT_EQ(log.substr(0, expectedStart.size()), expectedStart);

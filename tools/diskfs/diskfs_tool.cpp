@@ -4,9 +4,9 @@
 #include "diskfs/dos_import.h"
 #include "diskfs/dos_items.h"
 #include "diskfs/fat16_volume.h"
+#include "diskfs/mapped_image_file.h"
 #include "diskfs/media_classification.h"
 #include "host/file_replacement.h"
-#include "host/mapped_image_file.h"
 #include "host/utf8.h"
 
 #include <cstdio>

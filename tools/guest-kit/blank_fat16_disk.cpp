@@ -1,7 +1,7 @@
 // blank-fat16-disk: writes a hard disk of CYLINDERS x 16 heads x 63 sectors whose master
 // boot record holds the given boot code and one active, empty FAT16 partition (no system
 // on it yet), built by the same code as the firmware tests' disks.
-#include "tests/firmware/guest_images.h"
+#include "tools/guest-kit/guest_disks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +27,8 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        const fwtest::Image mbr{std::istreambuf_iterator<char>(code), std::istreambuf_iterator<char>()};
-        const fwtest::Image image = fwtest::fat16HardDisk(static_cast<unsigned>(cylinders), mbr);
+        const guestdisks::Image mbr{std::istreambuf_iterator<char>(code), std::istreambuf_iterator<char>()};
+        const guestdisks::Image image = guestdisks::fat16HardDisk(static_cast<unsigned>(cylinders), mbr);
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
         out.close();

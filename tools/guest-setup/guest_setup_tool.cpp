@@ -1,7 +1,7 @@
 #include "tools/guest-setup/guest_setup_tool.h"
 
 #include "diskfs/media_classification.h"
-#include "media/startup_passes.h"
+#include "media/startup/startup_passes.h"
 
 #include <cstdio>
 #include <exception>

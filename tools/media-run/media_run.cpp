@@ -4,9 +4,9 @@
 // each result, the drive states and "media.ini", and exits 0 when every request
 // answered as the script expects, 1 otherwise, 2 on bad usage.
 #include "host/host_fs.h"
+#include "host/settings_text.h"
 #include "host/utf8.h"
 #include "media/media_store.h"
-#include "media/settings_text.h"
 #include "session/session_files.h"
 #include "tools/media-run/file_backend.h"
 #include "tools/media-run/media_script.h"

@@ -1,8 +1,8 @@
 #include "tools/zipimport/zip_entry_names.h"
 
+#include "diskfs/code_page_437.h"
 #include "tools/zipimport/zip_refusal.h"
 #include "tools/zipimport/zip_text.h"
-#include "ui/code_page_437.h"
 
 #include <array>
 #include <string_view>
