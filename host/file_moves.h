@@ -16,3 +16,6 @@ FileMoveOutcome hostMoveFileNoReplace(const std::filesystem::path& source, const
 bool hostMoveFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
 // Clears the read-only attribute (a copy of a read-only file stays writable).
 bool hostClearReadOnly(const std::filesystem::path& path);
+// Sets normal attributes (FILE_ATTRIBUTE_NORMAL: read-only, hidden, system and archive go);
+// on POSIX the owner may write.
+bool hostSetNormalAttributes(const std::filesystem::path& path);

@@ -61,3 +61,8 @@ bool hostClearReadOnly(const std::filesystem::path& path)
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
+
+bool hostSetNormalAttributes(const std::filesystem::path& path)
+{
+    return hostClearReadOnly(path);
+}

@@ -37,3 +37,8 @@ bool hostClearReadOnly(const std::filesystem::path& path)
         return true;
     return SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0;
 }
+
+bool hostSetNormalAttributes(const std::filesystem::path& path)
+{
+    return SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+}

@@ -14,9 +14,9 @@ bool MediaHost::copyFileNew(const std::filesystem::path& from, const std::filesy
     return hostCopyFileNew(from, to) == FileMoveOutcome::Done;
 }
 
-bool MediaHost::clearReadOnly(const std::filesystem::path& path)
+bool MediaHost::setNormalAttributes(const std::filesystem::path& path)
 {
-    return hostClearReadOnly(path);
+    return hostSetNormalAttributes(path);
 }
 
 std::wstring MediaHost::readProfileString(const std::filesystem::path& iniPath, const std::wstring& section,

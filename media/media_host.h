@@ -38,8 +38,8 @@ public:
     virtual bool flushFile(Handle file) = 0;
     virtual bool closeFile(Handle file) = 0;
     virtual bool deleteFile(const std::filesystem::path& path) = 0;
-    // Clears a read-only attribute; failures are the caller's to ignore.
-    virtual bool clearReadOnly(const std::filesystem::path& path);
+    // Normal attributes (an inherited read-only attribute goes); failures are the caller's to ignore.
+    virtual bool setNormalAttributes(const std::filesystem::path& path);
     // The whole file, or nothing when it is missing or unreadable.
     virtual std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path) = 0;
 

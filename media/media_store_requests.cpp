@@ -170,7 +170,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
         // Flushed before "media.ini" can name it, so a saved drive is always whole.
         fail("The selected image could not be copied. The current disk is unchanged.");
     }
-    host_.clearReadOnly(copy);
+    host_.setNormalAttributes(copy);
 
     std::wstring copyText = hostWideText(copy);
     if (!backend_.mountDrive(copyText, DriveNumber::fromSlot(target).bios(), !request.enabled)) {

@@ -65,7 +65,7 @@ public:
     {
         return around([&] { return inner_.deleteFile(p); });
     }
-    bool clearReadOnly(const fs::path& p) override { return inner_.clearReadOnly(p); }
+    bool setNormalAttributes(const fs::path& p) override { return inner_.setNormalAttributes(p); }
     std::optional<std::vector<uint8_t>> readFile(const fs::path& p) override { return inner_.readFile(p); }
     std::wstring readProfileString(const fs::path& i, const std::wstring& s, const std::wstring& k,
                                    const std::wstring& f) override

@@ -86,7 +86,7 @@ public:
     bool flushFile(Handle file) override;
     bool closeFile(Handle file) override;
     bool deleteFile(const std::filesystem::path& path) override;
-    bool clearReadOnly(const std::filesystem::path& path) override { return inner_.clearReadOnly(path); }
+    bool setNormalAttributes(const std::filesystem::path& path) override { return inner_.setNormalAttributes(path); }
     std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path) override;
     std::wstring readProfileString(const std::filesystem::path& iniPath, const std::wstring& section,
                                    const std::wstring& key, const std::wstring& fallback) override
