@@ -1,7 +1,7 @@
 // The drop target driven as OLE drives it: data objects with a real file-drop list (or
 // without one) dragged over each zone of a window and dropped.
 #ifdef _WIN32
-#include "tests/ui/test_data_object.h"
+#include "tools/ui-driver/file_data_object_win32.h"
 #include "ui/file_drop_win32.h"
 
 #include <gtest/gtest.h>

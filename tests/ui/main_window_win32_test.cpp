@@ -7,7 +7,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/panel_script.h"
-#include "tests/ui/test_data_object.h"
+#include "tools/ui-driver/file_data_object_win32.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/artwork_renderer_win32.h"
 #include "ui/choice_panel_win32.h"

@@ -1,6 +1,6 @@
 #include "tools/ui-driver/file_drag_win32.h"
 
-#include "tests/ui/test_data_object.h"
+#include "tools/ui-driver/file_data_object_win32.h"
 
 #include <ole2.h>
 
