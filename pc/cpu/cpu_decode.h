@@ -127,9 +127,7 @@ inline void cpu_fetch_commit_direct(const uint8_t* operands, const uint8_t* end)
     cpu.code = end;
     const uint32_t count = static_cast<uint32_t>(end - operands) + 1;
     cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
-    const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
-    cpu.queue_length -= queued;
-    cpu.bus_clocks += cpu_bus_clocks_per_byte * (count - queued);
+    cpu_take_from_queue(count);
 }
 
 // The ModRM fields of a memory operand (mod 0 to 2) with its displacement: the

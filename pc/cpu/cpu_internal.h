@@ -326,6 +326,20 @@ inline uint8_t cpu_fetch_byte()
     return cpu_fetch_byte_queued();
 }
 
+// An instruction's count bytes read straight from memory: the queue gives up as many
+// as it holds and each other byte costs 2 bus clocks. Most often the queue holds them
+// all.
+inline void cpu_take_from_queue(uint32_t count)
+{
+    const uint32_t length = cpu.queue_length;
+    if (count <= length) [[likely]] {
+        cpu.queue_length = length - count;
+        return;
+    }
+    cpu.queue_length = 0;
+    cpu.bus_clocks += cpu_bus_clocks_per_byte * (count - length);
+}
+
 // Ends decoding from memory, given where cpu.code stood right after the instruction's
 // first byte: IP moves past the bytes read (cpu.code then points at CS:IP again), the
 // queue gives up as many of them as it held and each other byte costs 2 bus clocks,
@@ -337,9 +351,7 @@ inline void cpu_fetch_commit(const uint8_t* after_first_byte)
     }
     const uint32_t count = static_cast<uint32_t>(cpu.code - after_first_byte) + 1;
     cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
-    const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
-    cpu.queue_length -= queued;
-    cpu.bus_clocks += cpu_bus_clocks_per_byte * (count - queued);
+    cpu_take_from_queue(count);
 }
 
 inline uint16_t cpu_fetch_word()
