@@ -28,7 +28,7 @@ void group_member()
 {
     // Members 0 and 1 (the common INC and DEC of FE and FF) by a direct call, which the
     // compiler can inline; the rest through the table.
-    switch (cpu.reg) {
+    switch (cpu.op.reg) {
     case 0:
         Handlers[0]();
         break;
@@ -36,10 +36,10 @@ void group_member()
         Handlers[1]();
         break;
     default:
-        Handlers[cpu.reg]();
+        Handlers[cpu.op.reg]();
         break;
     }
-    cpu.clocks += Clocks[cpu.reg];
+    cpu.clocks += Clocks[cpu.op.reg];
     cpu.negate_quotient = 0;
 }
 

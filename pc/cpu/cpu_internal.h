@@ -35,27 +35,36 @@ enum class CpuStep : uint8_t {
     Halted,     // HLT: waits for an interrupt
 };
 
-struct CpuState {
-    CpuRegisters regs;
-    uint16_t zero_word = 0;        // reads as 0 where an address form has no index register
-    uint8_t opcode = 0;            // of the last prefixed instruction, after the alias map (REP reads it)
-    uint16_t start_ip = 0;        // first byte of the instruction (its first prefix)
+// What an instruction's decoding takes from the stream after the opcode: the ModRM
+// fields with the memory operand's offset and segment, and the immediates. Handlers
+// that take them as an argument get them in host registers; the others read the copy
+// in CpuState.
+struct CpuOperands {
     uint8_t mod = 0;
     uint8_t reg = 0;
     uint8_t rm = 0;
-    uint16_t ea = 0;              // offset of the ModRM memory operand
-    uint8_t repeat = 0;           // 0, or the REP/REPNE prefix of a string instruction in progress
     uint8_t imm8 = 0;
+    uint16_t ea = 0;  // offset of the ModRM memory operand
     uint16_t imm16 = 0;
+    int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
     uint16_t far_segment = 0;
+    uint8_t shift_count = 0;
+};
+
+struct CpuState {
+    CpuRegisters regs;
+    uint16_t zero_word = 0;  // reads as 0 where an address form has no index register
+    uint8_t opcode = 0;      // of the last prefixed instruction, after the alias map (REP reads it)
+    uint16_t start_ip = 0;   // first byte of the instruction (its first prefix)
+    CpuOperands op;
+    uint8_t repeat = 0;            // 0, or the REP/REPNE prefix of a string instruction in progress
     uint8_t opcode_reg = 0;        // low three bits of the opcode
     int32_t push_pop_segment = CPU_SEG_DS;
     uint32_t clocks = 0;          // execution clocks of the step
     uint32_t bus_clocks = 0;      // bus transfer clocks of the step
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
-    uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
-    uint8_t shift_count = 0;
+    uint8_t negate_quotient = 0;         // REP/REPNE before F6/F7 (cleared when that instruction ends)
     // The prefetch queue holds the queue_length bytes at CS:IP onwards as they were when
     // fetched. While memory under it is unchanged they are read from memory; before
     // anything can change it (see cpu_queue_materialize) they are copied into
@@ -83,7 +92,6 @@ struct CpuState {
     uint16_t run_end_cs = 0;  // CS:IP when the last run ended (and cpu.code pointed there)
     uint16_t run_end_ip = 0;
 
-    int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
     uint32_t interrupt_shadow = 0;     // MOV SS, POP SS, STI: no interrupt at this step's end
     uint8_t trap_armed = 0;            // TF was set when the step began
     CpuStep next_step = CpuStep::Start;
@@ -377,89 +385,89 @@ inline uint16_t cpu_pop16()
 
 // ---- ModRM operands ----
 
-inline uint8_t cpu_read_rm8()
+inline uint8_t cpu_read_rm8(const CpuOperands& op = cpu.op)
 {
-    return cpu.mod == 3 ? *cpu_reg8_ptr(cpu.rm) : cpu_mem_read8(cpu.ea_segment, cpu.ea);
+    return op.mod == 3 ? *cpu_reg8_ptr(op.rm) : cpu_mem_read8(op.ea_segment, op.ea);
 }
 
-inline uint16_t cpu_read_rm16()
+inline uint16_t cpu_read_rm16(const CpuOperands& op = cpu.op)
 {
-    return cpu.mod == 3 ? *cpu_reg16_ptr(cpu.rm) : cpu_mem_read16(cpu.ea_segment, cpu.ea);
+    return op.mod == 3 ? *cpu_reg16_ptr(op.rm) : cpu_mem_read16(op.ea_segment, op.ea);
 }
 
-inline void cpu_write_rm8(uint8_t value)
+inline void cpu_write_rm8(uint8_t value, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        *cpu_reg8_ptr(cpu.rm) = value;
+    if (op.mod == 3) {
+        *cpu_reg8_ptr(op.rm) = value;
     } else {
-        cpu_mem_write8(cpu.ea_segment, cpu.ea, value);
+        cpu_mem_write8(op.ea_segment, op.ea, value);
     }
 }
 
-inline void cpu_write_rm16(uint16_t value)
+inline void cpu_write_rm16(uint16_t value, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        *cpu_reg16_ptr(cpu.rm) = value;
+    if (op.mod == 3) {
+        *cpu_reg16_ptr(op.rm) = value;
     } else {
-        cpu_mem_write16(cpu.ea_segment, cpu.ea, value);
+        cpu_mem_write16(op.ea_segment, op.ea, value);
     }
 }
 
-// Read-modify-write of the ModRM operand: op maps the old value to the new one, and a
+// Read-modify-write of the ModRM operand: change maps the old value to the new one, and a
 // memory operand adds extra_clocks. A memory operand in low memory is reached once; the
 // bus clocks, the queue's copy of bytes it overwrites and the result are those of a
 // read followed by a write.
-template <class Op>
-inline void cpu_modify_rm8(uint32_t extra_clocks, Op op)
+template <class Change>
+inline void cpu_modify_rm8(uint32_t extra_clocks, Change change, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        uint8_t* reg = cpu_reg8_ptr(cpu.rm);
-        *reg = op(*reg);
+    if (op.mod == 3) {
+        uint8_t* reg = cpu_reg8_ptr(op.rm);
+        *reg = change(*reg);
         return;
     }
     cpu.clocks += extra_clocks;
-    const int32_t segment = cpu.ea_segment;
-    const uint16_t offset = cpu.ea;
+    const int32_t segment = op.ea_segment;
+    const uint16_t offset = op.ea;
     const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
     if (linear < bus_low_memory_bytes) {
         cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
         uint8_t* byte = bus_low_memory + linear;
-        const uint8_t value = op(*byte);
+        const uint8_t value = change(*byte);
         cpu_queue_note_write(linear);
         *byte = value;
         return;
     }
-    cpu_mem_write8(segment, offset, op(cpu_mem_read8(segment, offset)));
+    cpu_mem_write8(segment, offset, change(cpu_mem_read8(segment, offset)));
 }
 
-template <class Op>
-inline void cpu_modify_rm16(uint32_t extra_clocks, Op op)
+template <class Change>
+inline void cpu_modify_rm16(uint32_t extra_clocks, Change change, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        uint16_t* reg = cpu_reg16_ptr(cpu.rm);
-        *reg = op(*reg);
+    if (op.mod == 3) {
+        uint16_t* reg = cpu_reg16_ptr(op.rm);
+        *reg = change(*reg);
         return;
     }
     cpu.clocks += extra_clocks;
-    const int32_t segment = cpu.ea_segment;
-    const uint16_t offset = cpu.ea;
+    const int32_t segment = op.ea_segment;
+    const uint16_t offset = op.ea;
     const uint32_t low = cpu_linear(cpu_sreg(segment), offset);
     if (cpu_word_in_low_memory(offset, low)) {
         cpu.bus_clocks += 4 * cpu_bus_clocks_per_byte;
         uint8_t* bytes = bus_low_memory + low;
-        const uint16_t value = op(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+        const uint16_t value = change(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
         cpu_queue_note_write16(low);
         bytes[0] = static_cast<uint8_t>(value);
         bytes[1] = static_cast<uint8_t>(value >> 8);
         return;
     }
-    cpu_mem_write16(segment, offset, op(cpu_mem_read16(segment, offset)));
+    cpu_mem_write16(segment, offset, change(cpu_mem_read16(segment, offset)));
 }
 
 // Adds the handler's extra clocks for a memory operand.
-inline void cpu_add_memory_extra(uint32_t clocks)
+inline void cpu_add_memory_extra(uint32_t clocks, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod != 3) {
+    if (op.mod != 3) {
         cpu.clocks += clocks;
     }
 }

@@ -292,7 +292,7 @@ void cpu_op_aas()
 void cpu_op_aam()
 {
     const uint8_t a = static_cast<uint8_t>(cpu.regs.ax);
-    const uint8_t base = cpu.imm8;
+    const uint8_t base = cpu.op.imm8;
     cpu_set_flag(CPU_FLAG_OF | CPU_FLAG_AF | CPU_FLAG_CF, false);
     if (base == 0) {
         cpu_set_flag(CPU_FLAG_SF, false);
@@ -309,7 +309,7 @@ void cpu_op_aad()
 {
     const uint8_t a = static_cast<uint8_t>(cpu.regs.ax);
     const uint8_t ah = static_cast<uint8_t>(cpu.regs.ax >> 8);
-    const uint8_t al = static_cast<uint8_t>(ah * cpu.imm8 + a);
+    const uint8_t al = static_cast<uint8_t>(ah * cpu.op.imm8 + a);
     cpu.regs.ax = al;
     cpu_set_szp8(al);
 }
