@@ -190,15 +190,15 @@ void cpu_op_test_ax_imm16()
     cpu_alu_and16(cpu.regs.ax, cpu.op.imm16);
 }
 
-void cpu_op_inc_r16()
+void cpu_op_inc_r16(const CpuOperands& op)
 {
-    uint16_t* reg = cpu_reg16_ptr(cpu.opcode_reg);
+    uint16_t* reg = cpu_reg16_ptr(op.reg);
     *reg = cpu_alu_inc16(*reg);
 }
 
-void cpu_op_dec_r16()
+void cpu_op_dec_r16(const CpuOperands& op)
 {
-    uint16_t* reg = cpu_reg16_ptr(cpu.opcode_reg);
+    uint16_t* reg = cpu_reg16_ptr(op.reg);
     *reg = cpu_alu_dec16(*reg);
 }
 
@@ -259,16 +259,16 @@ std::span<const CpuOpcodeRange> cpu_arith_opcodes()
 
 // Members of the F6, F7, FE and FF groups.
 
-void cpu_op_test_rm_imm8()
+void cpu_op_test_rm_imm8(const CpuOperands& op)
 {
-    cpu_alu_and8(cpu_read_rm8(), cpu.op.imm8);
-    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm);
+    cpu_alu_and8(cpu_read_rm8(op), op.imm8);
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm, op);
 }
 
-void cpu_op_test_rm_imm16()
+void cpu_op_test_rm_imm16(const CpuOperands& op)
 {
-    cpu_alu_and16(cpu_read_rm16(), cpu.op.imm16);
-    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm);
+    cpu_alu_and16(cpu_read_rm16(op), op.imm16);
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm, op);
 }
 
 void cpu_op_not8()

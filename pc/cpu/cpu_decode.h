@@ -320,17 +320,19 @@ template <CpuForm F, auto Execute>
     cpu_decode_and_execute<F, Execute>();
 }
 
-// Execute with the opcode register latch fixed when compiled.
-template <uint8_t Register, void (*Execute)()>
-inline void cpu_execute_with_register()
+// Execute with the register that the opcode's low three bits name in the reg field of
+// its operands, fixed when compiled.
+template <uint8_t Register, auto Execute>
+inline void cpu_execute_with_register(const CpuOperands& decoded)
 {
-    cpu.opcode_reg = Register;
-    Execute();
+    CpuOperands op = decoded;
+    op.reg = Register;
+    Execute(op);
 }
 
 // The handlers of an instruction of form F (Register, RegisterImm8 or RegisterImm16)
 // for each register the opcode's low three bits can name.
-template <CpuForm F, void (*Execute)()>
+template <CpuForm F, auto Execute>
 inline constexpr CpuHandler cpu_register_handlers[8] = {
     cpu_instruction<F, cpu_execute_with_register<0, Execute>>,
     cpu_instruction<F, cpu_execute_with_register<1, Execute>>,

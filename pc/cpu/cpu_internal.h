@@ -41,7 +41,7 @@ enum class CpuStep : uint8_t {
 // in CpuState.
 struct CpuOperands {
     uint8_t mod = 0;
-    uint8_t reg = 0;
+    uint8_t reg = 0;  // or the register that an opcode's low three bits name
     uint8_t rm = 0;
     uint8_t imm8 = 0;
     uint16_t ea = 0;  // offset of the ModRM memory operand
@@ -57,8 +57,7 @@ struct CpuState {
     uint8_t opcode = 0;      // of the last prefixed instruction, after the alias map (REP reads it)
     uint16_t start_ip = 0;   // first byte of the instruction (its first prefix)
     CpuOperands op;
-    uint8_t repeat = 0;            // 0, or the REP/REPNE prefix of a string instruction in progress
-    uint8_t opcode_reg = 0;        // low three bits of the opcode
+    uint8_t repeat = 0;  // 0, or the REP/REPNE prefix of a string instruction in progress
     int32_t push_pop_segment = CPU_SEG_DS;
     uint32_t clocks = 0;          // execution clocks of the step
     uint32_t bus_clocks = 0;      // bus transfer clocks of the step
@@ -502,8 +501,8 @@ uint32_t cpu_repeat_burst(uint32_t limit);
 // private to their files and reach the decoder through their opcode lists) ----
 
 // cpu_arith.cpp
-void cpu_op_test_rm_imm8();
-void cpu_op_test_rm_imm16();
+void cpu_op_test_rm_imm8(const CpuOperands& op);
+void cpu_op_test_rm_imm16(const CpuOperands& op);
 void cpu_op_not8();
 void cpu_op_not16();
 void cpu_op_neg8();

@@ -63,14 +63,14 @@ void cpu_op_mov_rm16_imm16(const CpuOperands& op)
     cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm, op);
 }
 
-void cpu_op_mov_r8_imm8()
+void cpu_op_mov_r8_imm8(const CpuOperands& op)
 {
-    *cpu_reg8_ptr(cpu.opcode_reg) = cpu.op.imm8;
+    *cpu_reg8_ptr(op.reg) = op.imm8;
 }
 
-void cpu_op_mov_r16_imm16()
+void cpu_op_mov_r16_imm16(const CpuOperands& op)
 {
-    *cpu_reg16_ptr(cpu.opcode_reg) = cpu.op.imm16;
+    *cpu_reg16_ptr(op.reg) = op.imm16;
 }
 
 void cpu_op_mov_al_moffs(const CpuOperands& op)
@@ -111,9 +111,9 @@ void cpu_op_xchg_rm16_r16(const CpuOperands& op)
     cpu_add_memory_extra(cpu_mem_extra_xchg, op);
 }
 
-void cpu_op_xchg_ax_r16()
+void cpu_op_xchg_ax_r16(const CpuOperands& op)
 {
-    uint16_t* reg = cpu_reg16_ptr(cpu.opcode_reg);
+    uint16_t* reg = cpu_reg16_ptr(op.reg);
     const uint16_t value = *reg;
     *reg = cpu.regs.ax;
     cpu.regs.ax = value;
@@ -179,9 +179,9 @@ void cpu_op_cwd()
     cpu.regs.dx = (cpu.regs.ax & 0x8000) ? 0xFFFF : 0x0000;
 }
 
-void cpu_op_push_r16()
+void cpu_op_push_r16(const CpuOperands& op)
 {
-    cpu_push16(*cpu_reg16_ptr(cpu.opcode_reg));
+    cpu_push16(*cpu_reg16_ptr(op.reg));
 }
 
 // The 8088 pushes SP as it stands after the decrement.
@@ -191,9 +191,9 @@ void cpu_op_push_sp()
     cpu_mem_write16(CPU_SEG_SS, cpu.regs.sp, cpu.regs.sp);
 }
 
-void cpu_op_pop_r16()
+void cpu_op_pop_r16(const CpuOperands& op)
 {
-    *cpu_reg16_ptr(cpu.opcode_reg) = cpu_pop16();
+    *cpu_reg16_ptr(op.reg) = cpu_pop16();
 }
 
 // SP takes the popped word; the increment is lost.
