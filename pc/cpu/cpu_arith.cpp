@@ -180,14 +180,14 @@ void cpu_op_test_rm_reg16(const CpuOperands& op)
     cpu_add_memory_extra(cpu_mem_extra_test_rm_reg, op);
 }
 
-void cpu_op_test_al_imm8()
+void cpu_op_test_al_imm8(const CpuOperands& op)
 {
-    cpu_alu_and8(*cpu_reg8_ptr(0), cpu.op.imm8);
+    cpu_alu_and8(*cpu_reg8_ptr(0), op.imm8);
 }
 
-void cpu_op_test_ax_imm16()
+void cpu_op_test_ax_imm16(const CpuOperands& op)
 {
-    cpu_alu_and16(cpu.regs.ax, cpu.op.imm16);
+    cpu_alu_and16(cpu.regs.ax, op.imm16);
 }
 
 void cpu_op_inc_r16(const CpuOperands& op)

@@ -101,6 +101,15 @@ struct CpuState {
 
 extern CpuState cpu;
 
+// Ends a segment override: ordinary memory operands in DS again, BP-based ones in SS.
+// The latches hold their defaults between instructions; a prefixed instruction sets
+// them and clears them when it ends (or is interrupted, or its repetition ends).
+inline void cpu_end_segment_override()
+{
+    cpu.data_segment = CPU_SEG_DS;
+    cpu.stack_segment = CPU_SEG_SS;
+}
+
 // Copies the queued bytes out of memory, so that they keep their fetched values.
 [[gnu::cold]] void cpu_queue_materialize_slow();
 

@@ -119,30 +119,30 @@ void cpu_op_xchg_ax_r16(const CpuOperands& op)
     cpu.regs.ax = value;
 }
 
-void cpu_op_lea()
+void cpu_op_lea(CpuOperands op)
 {
-    cpu_memory_only_operand();
-    *cpu_reg16_ptr(cpu.op.reg) = cpu.op.ea;
+    cpu_memory_only_operand(op);
+    *cpu_reg16_ptr(op.reg) = op.ea;
 }
 
 // LDS and LES: a far pointer into a segment register and the reg register.
-void load_far_pointer(int32_t segment_index)
+void load_far_pointer(int32_t segment_index, CpuOperands op)
 {
     uint16_t offset;
     uint16_t segment;
-    cpu_read_far_pointer(offset, segment);
+    cpu_read_far_pointer(offset, segment, op);
     cpu_write_sreg(segment_index, segment);
-    *cpu_reg16_ptr(cpu.op.reg) = offset;
+    *cpu_reg16_ptr(op.reg) = offset;
 }
 
-void cpu_op_lds()
+void cpu_op_lds(const CpuOperands& op)
 {
-    load_far_pointer(CPU_SEG_DS);
+    load_far_pointer(CPU_SEG_DS, op);
 }
 
-void cpu_op_les()
+void cpu_op_les(const CpuOperands& op)
 {
-    load_far_pointer(CPU_SEG_ES);
+    load_far_pointer(CPU_SEG_ES, op);
 }
 
 void cpu_op_xlat()
