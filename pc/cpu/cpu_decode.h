@@ -3,8 +3,9 @@
 // effective address.
 //
 // Each table entry's handler is an instantiation of cpu_instruction for the opcode's
-// operand form: it decodes the operands into the latches, then runs the family's
-// execute function, which the compiler inlines into it. A step so makes one indirect
+// operand form: it decodes the operands (CpuOperands), then runs the family's execute
+// function, which the compiler inlines into it with the operands as its argument (or in
+// cpu.op, where it reads them there). A step so makes one indirect
 // call per instruction. Each instruction family lists its opcodes (CpuOpcodeRange) next
 // to its handlers; cpu_decode.cpp assembles the 256 entries from those lists.
 #pragma once
@@ -178,7 +179,7 @@ inline constexpr bool cpu_form_has_modrm =
     F == CpuForm::GroupF6 || F == CpuForm::GroupF7 || F == CpuForm::GroupFE || F == CpuForm::GroupFF;
 
 // Takes what follows the opcode (and its ModRM byte, if it has one) from the
-// instruction stream into the latches (the opcode latch is already set).
+// instruction stream into op.
 template <CpuForm F, class Bytes>
 inline void cpu_decode_after_modrm(Bytes& in, CpuOperands& op)
 {
