@@ -76,7 +76,8 @@ struct CpuState {
     // straight from memory (see cpu_queue.h), else null. During decoding IP still points
     // at the instruction's first byte; between instructions it points at CS:IP, and
     // the next instruction may start there while it stays at or below code_limit (its
-    // longest form then lies in the same directly mapped page and code segment).
+    // longest form then lies in the same directly mapped page and code segment), the
+    // last byte of the code window, set only when the window opens.
     const uint8_t* code = nullptr;
     const uint8_t* code_limit = nullptr;
     // The code window: the IP offsets window_first_ip .. + window_span in code segment
