@@ -255,24 +255,24 @@ inline uint16_t cpu_alu_dec16(uint16_t a)
 
 // INC and DEC of the ModRM operand (FE and FF with reg 0 and 1), inline so that the
 // group handlers run them without a call.
-inline void cpu_op_inc_rm8()
+inline void cpu_op_inc_rm8(const CpuOperands& op)
 {
-    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_inc8);
+    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_inc8, op);
 }
 
-inline void cpu_op_dec_rm8()
+inline void cpu_op_dec_rm8(const CpuOperands& op)
 {
-    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_dec8);
+    cpu_modify_rm8(cpu_mem_extra_inc_dec, cpu_alu_dec8, op);
 }
 
-inline void cpu_op_inc_rm16()
+inline void cpu_op_inc_rm16(const CpuOperands& op)
 {
-    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_inc16);
+    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_inc16, op);
 }
 
-inline void cpu_op_dec_rm16()
+inline void cpu_op_dec_rm16(const CpuOperands& op)
 {
-    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_dec16);
+    cpu_modify_rm16(cpu_mem_extra_inc_dec, cpu_alu_dec16, op);
 }
 
 // The eight two-operand operations in encoding order: ADD OR ADC SBB AND SUB XOR CMP

@@ -13,65 +13,67 @@ constexpr uint32_t kOpCmp = 7;
 // 00-3D: the operation is opcode bits 3-5 (ADD OR ADC SBB AND SUB XOR CMP); one
 // instantiation per operation. CMP only sets the flags.
 template <uint32_t Op>
-void cpu_op_alu_rm_reg8()
+void cpu_op_alu_rm_reg8(const CpuOperands& op)
 {
-    const uint8_t source = *cpu_reg8_ptr(cpu.reg);
+    const uint8_t source = *cpu_reg8_ptr(op.reg);
     if (Op == kOpCmp) {
-        cpu_alu_op8(Op, cpu_read_rm8(), source);
-        cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
+        cpu_alu_op8(Op, cpu_read_rm8(op), source);
+        cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm, op);
     } else {
-        cpu_modify_rm8(cpu_mem_extra_alu_rm_reg, [source](uint8_t value) { return cpu_alu_op8(Op, value, source); });
+        cpu_modify_rm8(
+            cpu_mem_extra_alu_rm_reg, [source](uint8_t value) { return cpu_alu_op8(Op, value, source); }, op);
     }
 }
 
 template <uint32_t Op>
-void cpu_op_alu_rm_reg16()
+void cpu_op_alu_rm_reg16(const CpuOperands& op)
 {
-    const uint16_t source = *cpu_reg16_ptr(cpu.reg);
+    const uint16_t source = *cpu_reg16_ptr(op.reg);
     if (Op == kOpCmp) {
-        cpu_alu_op16(Op, cpu_read_rm16(), source);
-        cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
+        cpu_alu_op16(Op, cpu_read_rm16(op), source);
+        cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm, op);
     } else {
-        cpu_modify_rm16(cpu_mem_extra_alu_rm_reg, [source](uint16_t value) { return cpu_alu_op16(Op, value, source); });
+        cpu_modify_rm16(
+            cpu_mem_extra_alu_rm_reg, [source](uint16_t value) { return cpu_alu_op16(Op, value, source); }, op);
     }
 }
 
 template <uint32_t Op>
-void cpu_op_alu_reg_rm8()
+void cpu_op_alu_reg_rm8(const CpuOperands& op)
 {
-    uint8_t* reg = cpu_reg8_ptr(cpu.reg);
-    const uint8_t result = cpu_alu_op8(Op, *reg, cpu_read_rm8());
+    uint8_t* reg = cpu_reg8_ptr(op.reg);
+    const uint8_t result = cpu_alu_op8(Op, *reg, cpu_read_rm8(op));
     if (Op != kOpCmp) {
         *reg = result;
     }
-    cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
+    cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm, op);
 }
 
 template <uint32_t Op>
-void cpu_op_alu_reg_rm16()
+void cpu_op_alu_reg_rm16(const CpuOperands& op)
 {
-    uint16_t* reg = cpu_reg16_ptr(cpu.reg);
-    const uint16_t result = cpu_alu_op16(Op, *reg, cpu_read_rm16());
+    uint16_t* reg = cpu_reg16_ptr(op.reg);
+    const uint16_t result = cpu_alu_op16(Op, *reg, cpu_read_rm16(op));
     if (Op != kOpCmp) {
         *reg = result;
     }
-    cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm);
+    cpu_add_memory_extra(cpu_mem_extra_alu_reg_rm, op);
 }
 
 template <uint32_t Op>
-void cpu_op_alu_al_imm8()
+void cpu_op_alu_al_imm8(const CpuOperands& op)
 {
     uint8_t* al = cpu_reg8_ptr(0);
-    const uint8_t result = cpu_alu_op8(Op, *al, cpu.imm8);
+    const uint8_t result = cpu_alu_op8(Op, *al, op.imm8);
     if (Op != kOpCmp) {
         *al = result;
     }
 }
 
 template <uint32_t Op>
-void cpu_op_alu_ax_imm16()
+void cpu_op_alu_ax_imm16(const CpuOperands& op)
 {
-    const uint16_t result = cpu_alu_op16(Op, cpu.regs.ax, cpu.imm16);
+    const uint16_t result = cpu_alu_op16(Op, cpu.regs.ax, op.imm16);
     if (Op != kOpCmp) {
         cpu.regs.ax = result;
     }
@@ -79,122 +81,124 @@ void cpu_op_alu_ax_imm16()
 
 // 80-83: the operation is the reg field.
 template <uint32_t Op>
-void group1_byte()
+void group1_byte(const CpuOperands& op)
 {
-    const uint8_t source = cpu.imm8;
+    const uint8_t source = op.imm8;
     if (Op == kOpCmp) {
-        cpu_alu_op8(Op, cpu_read_rm8(), source);
-        cpu_add_memory_extra(cpu_mem_extra_cmp_rm_imm);
+        cpu_alu_op8(Op, cpu_read_rm8(op), source);
+        cpu_add_memory_extra(cpu_mem_extra_cmp_rm_imm, op);
     } else {
-        cpu_modify_rm8(cpu_mem_extra_alu_rm_imm, [source](uint8_t value) { return cpu_alu_op8(Op, value, source); });
+        cpu_modify_rm8(
+            cpu_mem_extra_alu_rm_imm, [source](uint8_t value) { return cpu_alu_op8(Op, value, source); }, op);
     }
 }
 
 template <uint32_t Op>
-void group1_word()
+void group1_word(const CpuOperands& op)
 {
-    const uint16_t source = cpu.imm16;
+    const uint16_t source = op.imm16;
     if (Op == kOpCmp) {
-        cpu_alu_op16(Op, cpu_read_rm16(), source);
-        cpu_add_memory_extra(cpu_mem_extra_cmp_rm_imm);
+        cpu_alu_op16(Op, cpu_read_rm16(op), source);
+        cpu_add_memory_extra(cpu_mem_extra_cmp_rm_imm, op);
     } else {
-        cpu_modify_rm16(cpu_mem_extra_alu_rm_imm, [source](uint16_t value) { return cpu_alu_op16(Op, value, source); });
+        cpu_modify_rm16(
+            cpu_mem_extra_alu_rm_imm, [source](uint16_t value) { return cpu_alu_op16(Op, value, source); }, op);
     }
 }
 
 // A switch rather than a table of handlers, so that each operation is inlined into the
 // decoder's register and memory copies.
-void cpu_op_group1_byte()
+void cpu_op_group1_byte(const CpuOperands& op)
 {
-    switch (cpu.reg & 7) {
+    switch (op.reg & 7) {
     case 0:
-        group1_byte<0>();
+        group1_byte<0>(op);
         break;
     case 1:
-        group1_byte<1>();
+        group1_byte<1>(op);
         break;
     case 2:
-        group1_byte<2>();
+        group1_byte<2>(op);
         break;
     case 3:
-        group1_byte<3>();
+        group1_byte<3>(op);
         break;
     case 4:
-        group1_byte<4>();
+        group1_byte<4>(op);
         break;
     case 5:
-        group1_byte<5>();
+        group1_byte<5>(op);
         break;
     case 6:
-        group1_byte<6>();
+        group1_byte<6>(op);
         break;
     default:
-        group1_byte<7>();
+        group1_byte<7>(op);
         break;
     }
 }
 
-void cpu_op_group1_word()
+void cpu_op_group1_word(const CpuOperands& op)
 {
-    switch (cpu.reg & 7) {
+    switch (op.reg & 7) {
     case 0:
-        group1_word<0>();
+        group1_word<0>(op);
         break;
     case 1:
-        group1_word<1>();
+        group1_word<1>(op);
         break;
     case 2:
-        group1_word<2>();
+        group1_word<2>(op);
         break;
     case 3:
-        group1_word<3>();
+        group1_word<3>(op);
         break;
     case 4:
-        group1_word<4>();
+        group1_word<4>(op);
         break;
     case 5:
-        group1_word<5>();
+        group1_word<5>(op);
         break;
     case 6:
-        group1_word<6>();
+        group1_word<6>(op);
         break;
     default:
-        group1_word<7>();
+        group1_word<7>(op);
         break;
     }
 }
 
-void cpu_op_test_rm_reg8()
+void cpu_op_test_rm_reg8(const CpuOperands& op)
 {
-    cpu_alu_and8(cpu_read_rm8(), *cpu_reg8_ptr(cpu.reg));
-    cpu_add_memory_extra(cpu_mem_extra_test_rm_reg);
+    cpu_alu_and8(cpu_read_rm8(op), *cpu_reg8_ptr(op.reg));
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_reg, op);
 }
 
-void cpu_op_test_rm_reg16()
+void cpu_op_test_rm_reg16(const CpuOperands& op)
 {
-    cpu_alu_and16(cpu_read_rm16(), *cpu_reg16_ptr(cpu.reg));
-    cpu_add_memory_extra(cpu_mem_extra_test_rm_reg);
+    cpu_alu_and16(cpu_read_rm16(op), *cpu_reg16_ptr(op.reg));
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_reg, op);
 }
 
-void cpu_op_test_al_imm8()
+void cpu_op_test_al_imm8(const CpuOperands& op)
 {
-    cpu_alu_and8(*cpu_reg8_ptr(0), cpu.imm8);
+    cpu_alu_and8(*cpu_reg8_ptr(0), op.imm8);
 }
 
-void cpu_op_test_ax_imm16()
+void cpu_op_test_ax_imm16(const CpuOperands& op)
 {
-    cpu_alu_and16(cpu.regs.ax, cpu.imm16);
+    cpu_alu_and16(cpu.regs.ax, op.imm16);
 }
 
-void cpu_op_inc_r16()
+void cpu_op_inc_r16(const CpuOperands& op)
 {
-    uint16_t* reg = cpu_reg16_ptr(cpu.opcode_reg);
+    uint16_t* reg = cpu_reg16_ptr(op.reg);
     *reg = cpu_alu_inc16(*reg);
 }
 
-void cpu_op_dec_r16()
+void cpu_op_dec_r16(const CpuOperands& op)
 {
-    uint16_t* reg = cpu_reg16_ptr(cpu.opcode_reg);
+    uint16_t* reg = cpu_reg16_ptr(op.reg);
     *reg = cpu_alu_dec16(*reg);
 }
 
@@ -255,16 +259,16 @@ std::span<const CpuOpcodeRange> cpu_arith_opcodes()
 
 // Members of the F6, F7, FE and FF groups.
 
-void cpu_op_test_rm_imm8()
+void cpu_op_test_rm_imm8(const CpuOperands& op)
 {
-    cpu_alu_and8(cpu_read_rm8(), cpu.imm8);
-    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm);
+    cpu_alu_and8(cpu_read_rm8(op), op.imm8);
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm, op);
 }
 
-void cpu_op_test_rm_imm16()
+void cpu_op_test_rm_imm16(const CpuOperands& op)
 {
-    cpu_alu_and16(cpu_read_rm16(), cpu.imm16);
-    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm);
+    cpu_alu_and16(cpu_read_rm16(op), op.imm16);
+    cpu_add_memory_extra(cpu_mem_extra_test_rm_imm, op);
 }
 
 void cpu_op_not8()

@@ -12,9 +12,9 @@ namespace {
 constexpr uint8_t kBreakpointVector = 3;
 constexpr uint8_t kOverflowVector = 4;
 
-uint16_t relative_short()
+uint16_t relative_short(const CpuOperands& op)
 {
-    return static_cast<uint16_t>(cpu.regs.ip + static_cast<int8_t>(cpu.imm8));
+    return static_cast<uint16_t>(cpu.regs.ip + static_cast<int8_t>(op.imm8));
 }
 
 // Condition of 70-7F by the opcode's low four bits; odd codes negate even ones.
@@ -36,11 +36,11 @@ bool condition_holds(uint32_t code)
     return (code & 1) ? !result : result;
 }
 
-void jump_short_if(bool taken, uint32_t extra_clocks)
+void jump_short_if(bool taken, uint32_t extra_clocks, const CpuOperands& op)
 {
     if (taken) {
         cpu.clocks += extra_clocks;
-        cpu_jump(relative_short());
+        cpu_jump(relative_short(op));
     }
 }
 
@@ -54,64 +54,62 @@ void far_return(uint16_t release)
 
 // 70-7F: one instantiation per condition code (the opcode's low four bits).
 template <uint32_t Code>
-void cpu_op_jcc()
+void cpu_op_jcc(const CpuOperands& op)
 {
-    jump_short_if(condition_holds(Code), cpu_taken_jump_clocks);
+    jump_short_if(condition_holds(Code), cpu_taken_jump_clocks, op);
 }
 
-void cpu_op_jcxz()
+void cpu_op_jcxz(const CpuOperands& op)
 {
-    jump_short_if(cpu.regs.cx == 0, cpu_taken_jump_clocks);
+    jump_short_if(cpu.regs.cx == 0, cpu_taken_jump_clocks, op);
 }
 
-void cpu_op_loop()
-{
-    --cpu.regs.cx;
-    jump_short_if(cpu.regs.cx != 0, cpu_taken_jump_clocks);
-}
-
-void cpu_op_loopz()
+void cpu_op_loop(const CpuOperands& op)
 {
     --cpu.regs.cx;
-    jump_short_if(cpu.regs.cx != 0 && cpu_flag(CPU_FLAG_ZF), cpu_taken_jump_clocks);
+    jump_short_if(cpu.regs.cx != 0, cpu_taken_jump_clocks, op);
 }
 
-void cpu_op_loopnz()
+void cpu_op_loopz(const CpuOperands& op)
 {
     --cpu.regs.cx;
-    jump_short_if(cpu.regs.cx != 0 && !cpu_flag(CPU_FLAG_ZF), cpu_taken_loopnz_clocks);
+    jump_short_if(cpu.regs.cx != 0 && cpu_flag(CPU_FLAG_ZF), cpu_taken_jump_clocks, op);
 }
 
-void cpu_op_jmp_short()
+void cpu_op_loopnz(const CpuOperands& op)
 {
-    cpu_jump(relative_short());
+    --cpu.regs.cx;
+    jump_short_if(cpu.regs.cx != 0 && !cpu_flag(CPU_FLAG_ZF), cpu_taken_loopnz_clocks, op);
 }
 
-void cpu_op_jmp_near()
+void cpu_op_jmp_short(const CpuOperands& op)
 {
-    cpu_jump(static_cast<uint16_t>(cpu.regs.ip + cpu.imm16));
+    cpu_jump(relative_short(op));
 }
 
-void cpu_op_jmp_far()
+void cpu_op_jmp_near(const CpuOperands& op)
 {
-    cpu.regs.cs = cpu.far_segment;
-    cpu_jump(cpu.imm16);
+    cpu_jump(static_cast<uint16_t>(cpu.regs.ip + op.imm16));
 }
 
+void cpu_op_jmp_far(const CpuOperands& op)
+{
+    cpu.regs.cs = op.far_segment;
+    cpu_jump(op.imm16);
+}
 
-
-void cpu_op_call_near()
+void cpu_op_call_near(const CpuOperands& op)
 {
     cpu_push16(cpu.regs.ip);
-    cpu_jump(static_cast<uint16_t>(cpu.regs.ip + cpu.imm16));
+    cpu_jump(static_cast<uint16_t>(cpu.regs.ip + op.imm16));
 }
 
-void cpu_op_call_far()
+void cpu_op_call_far(const CpuOperands& op)
 {
     cpu_push16(cpu.regs.cs);
     cpu_push16(cpu.regs.ip);
-    cpu.regs.cs = cpu.far_segment;
-    cpu_jump(cpu.imm16);
+    cpu.regs.cs = op.far_segment;
+    cpu_jump(op.imm16);
 }
 
 
@@ -121,10 +119,10 @@ void cpu_op_ret()
     cpu_jump(cpu_pop16());
 }
 
-void cpu_op_ret_imm()
+void cpu_op_ret_imm(const CpuOperands& op)
 {
     const uint16_t ip = cpu_pop16();
-    cpu.regs.sp = static_cast<uint16_t>(cpu.regs.sp + cpu.imm16);
+    cpu.regs.sp = static_cast<uint16_t>(cpu.regs.sp + op.imm16);
     cpu_jump(ip);
 }
 
@@ -133,9 +131,9 @@ void cpu_op_retf()
     far_return(0);
 }
 
-void cpu_op_retf_imm()
+void cpu_op_retf_imm(const CpuOperands& op)
 {
-    far_return(cpu.imm16);
+    far_return(op.imm16);
 }
 
 void cpu_op_int3()
@@ -143,9 +141,9 @@ void cpu_op_int3()
     cpu_interrupt(kBreakpointVector);
 }
 
-void cpu_op_int()
+void cpu_op_int(const CpuOperands& op)
 {
-    cpu_interrupt(cpu.imm8);
+    cpu_interrupt(op.imm8);
 }
 
 void cpu_op_into()

@@ -80,6 +80,7 @@ void execute_prefixed(const CpuOpcode& entry)
     }
     entry.handler();
     cpu.clocks += entry.base_clocks;
+    cpu_end_segment_override();
 }
 
 // The handler of a prefix byte as an instruction's first byte: the rest of the
@@ -103,13 +104,11 @@ constexpr CpuOpcodeRange kPrefixes[] = {
     {0xF2, 0xF2, run_prefixed_instruction<0xF2>}, {0xF3, 0xF3, run_prefixed_instruction<0xF3>},
 };
 
-// A step that starts an instruction: the segment latches at DS and SS, the first byte
-// straight from memory where possible, then its handler (which decodes the rest) with
+// A step that starts an instruction (the segment latches are at DS and SS): the first
+// byte straight from memory where possible, then its handler (which decodes the rest) with
 // the step's clocks starting at the base clocks (handlers only add to them).
 inline void run_instruction()
 {
-    cpu.data_segment = CPU_SEG_DS;
-    cpu.stack_segment = CPU_SEG_SS;
     cpu_begin_direct_fetch();
     // cpu_fetch_byte, with the table index kept in 32 bits on both paths.
     const uint8_t* const code = cpu.code;
@@ -221,6 +220,7 @@ void cpu_interrupt(uint8_t vector)
     // An interrupted repeated string instruction restarts at its first prefix.
     cpu_push16(cpu.repeat ? cpu.start_ip : cpu.regs.ip);
     cpu.repeat = 0;
+    cpu_end_segment_override();
     cpu.regs.flags &= static_cast<uint16_t>(~(CPU_FLAG_IF | CPU_FLAG_TF));
     const uint32_t entry = static_cast<uint32_t>(vector) * 4;
     cpu.regs.ip = static_cast<uint16_t>(bus_mem_read(entry) | (bus_mem_read(entry + 1) << 8));
@@ -301,6 +301,7 @@ void cpu_reset()
     cpu.regs.ip = 0;
     cpu.regs.flags = CPU_FLAGS_FIXED;
     cpu.repeat = 0;
+    cpu_end_segment_override();
     cpu.negate_quotient = 0;
     cpu.flush = 0;
     cpu.next_step = CpuStep::Start;

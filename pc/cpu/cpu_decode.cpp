@@ -8,52 +8,49 @@
 
 namespace {
 
-const CpuHandler kGroupF6[8] = {cpu_op_test_rm_imm8, cpu_op_test_rm_imm8, cpu_op_not8, cpu_op_neg8,
-                                cpu_op_mul8,         cpu_op_imul8,        cpu_op_div8, cpu_op_idiv8};
-const CpuHandler kGroupF7[8] = {cpu_op_test_rm_imm16, cpu_op_test_rm_imm16, cpu_op_not16, cpu_op_neg16,
-                                cpu_op_mul16,         cpu_op_imul16,        cpu_op_div16, cpu_op_idiv16};
+// Members 2-7 of each group, which read their operands from cpu.op (members 0 and 1
+// are the group's template arguments).
+const CpuHandler kGroupF6[6] = {cpu_op_not8, cpu_op_neg8, cpu_op_mul8, cpu_op_imul8, cpu_op_div8, cpu_op_idiv8};
+const CpuHandler kGroupF7[6] = {cpu_op_not16, cpu_op_neg16, cpu_op_mul16, cpu_op_imul16, cpu_op_div16, cpu_op_idiv16};
 // FE with reg 2-7 runs the FF forms on a word operand.
-const CpuHandler kGroupFE[8] = {cpu_op_inc_rm8,      cpu_op_dec_rm8,     cpu_op_call_near_rm,
-                                cpu_op_call_far_mem, cpu_op_jmp_near_rm, cpu_op_jmp_far_mem,
-                                cpu_op_push_rm16,    cpu_op_push_rm16};
-const CpuHandler kGroupFF[8] = {cpu_op_inc_rm16,     cpu_op_dec_rm16,    cpu_op_call_near_rm,
-                                cpu_op_call_far_mem, cpu_op_jmp_near_rm, cpu_op_jmp_far_mem,
-                                cpu_op_push_rm16,    cpu_op_push_rm16};
+const CpuHandler kGroupFF[6] = {cpu_op_call_near_rm, cpu_op_call_far_mem, cpu_op_jmp_near_rm,
+                                cpu_op_jmp_far_mem,  cpu_op_push_rm16,    cpu_op_push_rm16};
 
-// A group opcode: the reg field chooses the handler and the group clock table the base
+// A group opcode: the reg field chooses the member and the group clock table the base
 // clocks (the opcode's own base clocks are 0). The negate-quotient latch, set by a REP
 // prefix before F6 or F7, lasts for this one instruction.
-template <const CpuHandler (&Handlers)[8], const uint16_t (&Clocks)[8]>
-void group_member()
+template <auto First, auto Second, const CpuHandler (&Others)[6], const uint16_t (&Clocks)[8]>
+void group_member(const CpuOperands& op)
 {
-    // Members 0 and 1 (the common INC and DEC of FE and FF) by a direct call, which the
-    // compiler can inline; the rest through the table.
-    switch (cpu.reg) {
+    // Members 0 and 1 (the common INC and DEC of FE and FF, TEST of F6 and F7) are
+    // inlined with the operands in registers; the rest read them from cpu.op.
+    switch (op.reg) {
     case 0:
-        Handlers[0]();
+        First(op);
         break;
     case 1:
-        Handlers[1]();
+        Second(op);
         break;
     default:
-        Handlers[cpu.reg]();
+        cpu.op = op;
+        Others[op.reg - 2]();
         break;
     }
-    cpu.clocks += Clocks[cpu.reg];
+    cpu.clocks += Clocks[op.reg];
     cpu.negate_quotient = 0;
 }
 
-template <CpuForm F, const CpuHandler (&Handlers)[8], const uint16_t (&Clocks)[8]>
+template <CpuForm F, auto First, auto Second, const CpuHandler (&Others)[6], const uint16_t (&Clocks)[8]>
 void group()
 {
-    cpu_decode_and_execute<F, group_member<Handlers, Clocks>>();
+    cpu_decode_and_execute<F, group_member<First, Second, Others, Clocks>>();
 }
 
 constexpr CpuOpcodeRange kGroups[] = {
-    {0xF6, 0xF6, group<CpuForm::GroupF6, kGroupF6, cpu_group_clocks_f6>},
-    {0xF7, 0xF7, group<CpuForm::GroupF7, kGroupF7, cpu_group_clocks_f7>},
-    {0xFE, 0xFE, group<CpuForm::GroupFE, kGroupFE, cpu_group_clocks_fe>},
-    {0xFF, 0xFF, group<CpuForm::GroupFF, kGroupFF, cpu_group_clocks_ff>},
+    {0xF6, 0xF6, group<CpuForm::GroupF6, cpu_op_test_rm_imm8, cpu_op_test_rm_imm8, kGroupF6, cpu_group_clocks_f6>},
+    {0xF7, 0xF7, group<CpuForm::GroupF7, cpu_op_test_rm_imm16, cpu_op_test_rm_imm16, kGroupF7, cpu_group_clocks_f7>},
+    {0xFE, 0xFE, group<CpuForm::GroupFE, cpu_op_inc_rm8, cpu_op_dec_rm8, kGroupFF, cpu_group_clocks_fe>},
+    {0xFF, 0xFF, group<CpuForm::GroupFF, cpu_op_inc_rm16, cpu_op_dec_rm16, kGroupFF, cpu_group_clocks_ff>},
 };
 
 }  // namespace

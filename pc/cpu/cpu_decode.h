@@ -3,8 +3,9 @@
 // effective address.
 //
 // Each table entry's handler is an instantiation of cpu_instruction for the opcode's
-// operand form: it decodes the operands into the latches, then runs the family's
-// execute function, which the compiler inlines into it. A step so makes one indirect
+// operand form: it decodes the operands (CpuOperands), then runs the family's execute
+// function, which the compiler inlines into it with the operands as its argument (or in
+// cpu.op, where it reads them there). A step so makes one indirect
 // call per instruction. Each instruction family lists its opcodes (CpuOpcodeRange) next
 // to its handlers; cpu_decode.cpp assembles the 256 entries from those lists.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <span>
+#include <type_traits>
 
 // What the decoder takes from the instruction stream after the opcode.
 enum class CpuForm : uint8_t {
@@ -86,11 +88,11 @@ inline uint16_t cpu_reg16_at(uint8_t offset)
 }
 
 // The ModRM fields of a register operand (mod 3).
-inline void cpu_decode_register_modrm(uint8_t modrm)
+inline void cpu_decode_register_modrm(uint8_t modrm, CpuOperands& op)
 {
-    cpu.mod = 3;
-    cpu.reg = (modrm >> 3) & 7;
-    cpu.rm = modrm & 7;
+    op.mod = 3;
+    op.reg = (modrm >> 3) & 7;
+    op.rm = modrm & 7;
 }
 
 // Where the decoder takes the bytes after the opcode from. Straight from memory through
@@ -127,49 +129,47 @@ inline void cpu_fetch_commit_direct(const uint8_t* operands, const uint8_t* end)
     cpu.code = end;
     const uint32_t count = static_cast<uint32_t>(end - operands) + 1;
     cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
-    const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
-    cpu.queue_length -= queued;
-    cpu.bus_clocks += cpu_bus_clocks_per_byte * (count - queued);
+    cpu_take_from_queue(count);
 }
 
 // The ModRM fields of a memory operand (mod 0 to 2) with its displacement: the
 // effective address and its segment; adds the EA clocks.
 template <class Bytes>
-inline void cpu_decode_memory_modrm(uint8_t modrm, Bytes& in)
+inline void cpu_decode_memory_modrm(uint8_t modrm, Bytes& in, CpuOperands& op)
 {
     const CpuModrm& info = cpu_modrm_table[modrm];
-    cpu.mod = modrm >> 6;
-    cpu.reg = (modrm >> 3) & 7;
-    cpu.rm = modrm & 7;
-    cpu.ea_segment = info.stack_based ? cpu.stack_segment : cpu.data_segment;
+    op.mod = modrm >> 6;
+    op.reg = (modrm >> 3) & 7;
+    op.rm = modrm & 7;
+    op.ea_segment = info.stack_based ? cpu.stack_segment : cpu.data_segment;
     uint16_t displacement = 0;
     if (info.displacement_bytes == 1) {
         displacement = static_cast<uint16_t>(static_cast<int8_t>(in.byte()));
     } else if (info.displacement_bytes == 2) {
         displacement = in.word();
     }
-    cpu.ea = static_cast<uint16_t>(cpu_reg16_at(info.base_offset) + cpu_reg16_at(info.index_offset) + displacement);
+    op.ea = static_cast<uint16_t>(cpu_reg16_at(info.base_offset) + cpu_reg16_at(info.index_offset) + displacement);
     cpu.clocks += info.ea_clocks;
 }
 
 // The operand of the instructions that only take a memory operand (LEA, LES, LDS, far
 // indirect CALL and JMP): a register form (mod 3) stands for offset 0 in the segment
 // that the rm field names.
-inline void cpu_memory_only_operand()
+inline void cpu_memory_only_operand(CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        cpu.ea = 0;
-        cpu.ea_segment = cpu_modrm_table[0xC0 | cpu.rm].stack_based ? cpu.stack_segment : cpu.data_segment;
+    if (op.mod == 3) {
+        op.ea = 0;
+        op.ea_segment = cpu_modrm_table[0xC0 | op.rm].stack_based ? cpu.stack_segment : cpu.data_segment;
     }
 }
 
 // The far pointer at the memory operand: offset, then segment at offset + 2 in the same
 // segment (LES, LDS, far indirect CALL and JMP).
-inline void cpu_read_far_pointer(uint16_t& offset, uint16_t& segment)
+inline void cpu_read_far_pointer(uint16_t& offset, uint16_t& segment, CpuOperands& op = cpu.op)
 {
-    cpu_memory_only_operand();
-    offset = cpu_mem_read16(cpu.ea_segment, cpu.ea);
-    segment = cpu_mem_read16(cpu.ea_segment, static_cast<uint16_t>(cpu.ea + 2));
+    cpu_memory_only_operand(op);
+    offset = cpu_mem_read16(op.ea_segment, op.ea);
+    segment = cpu_mem_read16(op.ea_segment, static_cast<uint16_t>(op.ea + 2));
 }
 
 template <CpuForm F>
@@ -179,40 +179,66 @@ inline constexpr bool cpu_form_has_modrm =
     F == CpuForm::GroupF6 || F == CpuForm::GroupF7 || F == CpuForm::GroupFE || F == CpuForm::GroupFF;
 
 // Takes what follows the opcode (and its ModRM byte, if it has one) from the
-// instruction stream into the latches (the opcode latch is already set).
+// instruction stream into op.
 template <CpuForm F, class Bytes>
-inline void cpu_decode_after_modrm(Bytes& in)
+inline void cpu_decode_after_modrm(Bytes& in, CpuOperands& op)
 {
     if constexpr (F == CpuForm::Imm8 || F == CpuForm::RegisterImm8 || F == CpuForm::ModRMImm8 ||
                   F == CpuForm::Group1Byte) {
-        cpu.imm8 = in.byte();
+        op.imm8 = in.byte();
     }
     if constexpr (F == CpuForm::Imm16 || F == CpuForm::RegisterImm16 || F == CpuForm::ModRMImm16 ||
                   F == CpuForm::Group1Word) {
-        cpu.imm16 = in.word();
+        op.imm16 = in.word();
     }
     if constexpr (F == CpuForm::Group1Signed) {
-        cpu.imm16 = static_cast<uint16_t>(static_cast<int8_t>(in.byte()));
+        op.imm16 = static_cast<uint16_t>(static_cast<int8_t>(in.byte()));
     }
     if constexpr (F == CpuForm::FarPointer) {
-        cpu.imm16 = in.word();
-        cpu.far_segment = in.word();
+        op.imm16 = in.word();
+        op.far_segment = in.word();
     }
     if constexpr (F == CpuForm::Shift1) {
-        cpu.shift_count = 1;
+        op.shift_count = 1;
     }
     if constexpr (F == CpuForm::ShiftCl) {
-        cpu.shift_count = static_cast<uint8_t>(cpu.regs.cx);
+        op.shift_count = static_cast<uint8_t>(cpu.regs.cx);
     }
     if constexpr (F == CpuForm::GroupF6) {
-        if (cpu.reg < 2) {
-            cpu.imm8 = in.byte();
+        if (op.reg < 2) {
+            op.imm8 = in.byte();
         }
     }
     if constexpr (F == CpuForm::GroupF7) {
-        if (cpu.reg < 2) {
-            cpu.imm16 = in.word();
+        if (op.reg < 2) {
+            op.imm16 = in.word();
         }
+    }
+}
+
+// Whether Execute takes the decoded operands as its argument (kept in host registers)
+// rather than reading cpu.op.
+template <auto Execute>
+inline constexpr bool cpu_takes_operands = std::is_invocable_v<decltype(Execute), const CpuOperands&>;
+
+// Where decoding puts the operands for Execute: the handler's own copy, or cpu.op.
+template <auto Execute>
+inline CpuOperands& cpu_operands_for(CpuOperands& own)
+{
+    if constexpr (cpu_takes_operands<Execute>) {
+        return own;
+    } else {
+        return cpu.op;
+    }
+}
+
+template <auto Execute>
+inline void cpu_execute(const CpuOperands& op)
+{
+    if constexpr (cpu_takes_operands<Execute>) {
+        Execute(op);
+    } else {
+        Execute();
     }
 }
 
@@ -220,30 +246,34 @@ inline void cpu_decode_after_modrm(Bytes& in)
 // register-operand copy needs no registers saved). operands: where the bytes after the
 // opcode lie in memory (the ModRM byte, already read), or null when they come one at a
 // time through the queue.
-template <CpuForm F, void (*Execute)()>
+template <CpuForm F, auto Execute>
 [[gnu::noinline, gnu::flatten]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
 {
+    CpuOperands own;
+    CpuOperands& op = cpu_operands_for<Execute>(own);
     if (operands != nullptr) {
         CpuDirectBytes in{operands + 1};
-        cpu_decode_memory_modrm(modrm, in);
-        cpu_decode_after_modrm<F>(in);
+        cpu_decode_memory_modrm(modrm, in, op);
+        cpu_decode_after_modrm<F>(in, op);
         cpu_fetch_commit_direct(operands, in.next);
     } else {
         CpuQueuedBytes in;
-        cpu_decode_memory_modrm(modrm, in);
-        cpu_decode_after_modrm<F>(in);
+        cpu_decode_memory_modrm(modrm, in, op);
+        cpu_decode_after_modrm<F>(in, op);
     }
-    if (cpu.mod == 3) {
+    if (op.mod == 3) {
         __builtin_unreachable();  // this copy has a memory operand
     }
-    Execute();
+    cpu_execute<Execute>(op);
 }
 
 // The copy of an instruction of form F whose bytes come one at a time through the
 // queue (rare: kept out of line, so that the common copy needs no registers saved).
-template <CpuForm F, void (*Execute)()>
+template <CpuForm F, auto Execute>
 [[gnu::noinline, gnu::flatten]] void cpu_decode_queued_and_execute()
 {
+    CpuOperands own;
+    CpuOperands& op = cpu_operands_for<Execute>(own);
     CpuQueuedBytes in;
     if constexpr (cpu_form_has_modrm<F>) {
         const uint8_t modrm = in.byte();
@@ -251,16 +281,16 @@ template <CpuForm F, void (*Execute)()>
             cpu_decode_memory_form_and_execute<F, Execute>(modrm, nullptr);
             return;
         }
-        cpu_decode_register_modrm(modrm);
+        cpu_decode_register_modrm(modrm, op);
     }
-    cpu_decode_after_modrm<F>(in);
-    Execute();
+    cpu_decode_after_modrm<F>(in, op);
+    cpu_execute<Execute>(op);
 }
 
 // Decodes the operands of an instruction of form F, then runs Execute. A register
 // operand and a memory operand take separate copies of Execute, so that each copy
 // knows which kind it has.
-template <CpuForm F, void (*Execute)()>
+template <CpuForm F, auto Execute>
 inline void cpu_decode_and_execute()
 {
     const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
@@ -268,6 +298,8 @@ inline void cpu_decode_and_execute()
         cpu_decode_queued_and_execute<F, Execute>();
         return;
     }
+    CpuOperands own;
+    CpuOperands& op = cpu_operands_for<Execute>(own);
     CpuDirectBytes in{operands};
     if constexpr (cpu_form_has_modrm<F>) {
         const uint8_t modrm = in.byte();
@@ -275,31 +307,33 @@ inline void cpu_decode_and_execute()
             cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
             return;
         }
-        cpu_decode_register_modrm(modrm);
+        cpu_decode_register_modrm(modrm, op);
     }
-    cpu_decode_after_modrm<F>(in);
+    cpu_decode_after_modrm<F>(in, op);
     cpu_fetch_commit_direct(operands, in.next);
-    Execute();
+    cpu_execute<Execute>(op);
 }
 
 // The handler of an opcode table entry: decode, then execute.
-template <CpuForm F, void (*Execute)()>
+template <CpuForm F, auto Execute>
 [[gnu::flatten]] void cpu_instruction()
 {
     cpu_decode_and_execute<F, Execute>();
 }
 
-// Execute with the opcode register latch fixed when compiled.
-template <uint8_t Register, void (*Execute)()>
-inline void cpu_execute_with_register()
+// Execute with the register that the opcode's low three bits name in the reg field of
+// its operands, fixed when compiled.
+template <uint8_t Register, auto Execute>
+inline void cpu_execute_with_register(const CpuOperands& decoded)
 {
-    cpu.opcode_reg = Register;
-    Execute();
+    CpuOperands op = decoded;
+    op.reg = Register;
+    Execute(op);
 }
 
 // The handlers of an instruction of form F (Register, RegisterImm8 or RegisterImm16)
 // for each register the opcode's low three bits can name.
-template <CpuForm F, void (*Execute)()>
+template <CpuForm F, auto Execute>
 inline constexpr CpuHandler cpu_register_handlers[8] = {
     cpu_instruction<F, cpu_execute_with_register<0, Execute>>,
     cpu_instruction<F, cpu_execute_with_register<1, Execute>>,

@@ -35,27 +35,35 @@ enum class CpuStep : uint8_t {
     Halted,     // HLT: waits for an interrupt
 };
 
+// What an instruction's decoding takes from the stream after the opcode: the ModRM
+// fields with the memory operand's offset and segment, and the immediates. Handlers
+// that take them as an argument get them in host registers; the others read the copy
+// in CpuState.
+struct CpuOperands {
+    uint8_t mod = 0;
+    uint8_t reg = 0;  // or the register that an opcode's low three bits name
+    uint8_t rm = 0;
+    uint8_t imm8 = 0;
+    uint16_t ea = 0;  // offset of the ModRM memory operand
+    uint16_t imm16 = 0;
+    int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
+    uint16_t far_segment = 0;
+    uint8_t shift_count = 0;
+};
+
 struct CpuState {
     CpuRegisters regs;
-    uint16_t zero_word = 0;        // reads as 0 where an address form has no index register
-    uint8_t opcode = 0;            // of the last prefixed instruction, after the alias map (REP reads it)
-    uint16_t start_ip = 0;        // first byte of the instruction (its first prefix)
-    uint8_t mod = 0;
-    uint8_t reg = 0;
-    uint8_t rm = 0;
-    uint16_t ea = 0;              // offset of the ModRM memory operand
-    uint8_t repeat = 0;           // 0, or the REP/REPNE prefix of a string instruction in progress
-    uint8_t imm8 = 0;
-    uint16_t imm16 = 0;
-    uint16_t far_segment = 0;
-    uint8_t opcode_reg = 0;        // low three bits of the opcode
+    uint16_t zero_word = 0;  // reads as 0 where an address form has no index register
+    uint8_t opcode = 0;      // of the last prefixed instruction, after the alias map (REP reads it)
+    uint16_t start_ip = 0;   // first byte of the instruction (its first prefix)
+    CpuOperands op;
+    uint8_t repeat = 0;  // 0, or the REP/REPNE prefix of a string instruction in progress
     int32_t push_pop_segment = CPU_SEG_DS;
     uint32_t clocks = 0;          // execution clocks of the step
     uint32_t bus_clocks = 0;      // bus transfer clocks of the step
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
-    uint8_t negate_quotient = 0;  // REP/REPNE before F6/F7 (cleared when that instruction ends)
-    uint8_t shift_count = 0;
+    uint8_t negate_quotient = 0;         // REP/REPNE before F6/F7 (cleared when that instruction ends)
     // The prefetch queue holds the queue_length bytes at CS:IP onwards as they were when
     // fetched. While memory under it is unchanged they are read from memory; before
     // anything can change it (see cpu_queue_materialize) they are copied into
@@ -68,7 +76,8 @@ struct CpuState {
     // straight from memory (see cpu_queue.h), else null. During decoding IP still points
     // at the instruction's first byte; between instructions it points at CS:IP, and
     // the next instruction may start there while it stays at or below code_limit (its
-    // longest form then lies in the same directly mapped page and code segment).
+    // longest form then lies in the same directly mapped page and code segment), the
+    // last byte of the code window, set only when the window opens.
     const uint8_t* code = nullptr;
     const uint8_t* code_limit = nullptr;
     // The code window: the IP offsets window_first_ip .. + window_span in code segment
@@ -83,7 +92,6 @@ struct CpuState {
     uint16_t run_end_cs = 0;  // CS:IP when the last run ended (and cpu.code pointed there)
     uint16_t run_end_ip = 0;
 
-    int32_t ea_segment = CPU_SEG_DS;  // segment of the ModRM memory operand
     uint32_t interrupt_shadow = 0;     // MOV SS, POP SS, STI: no interrupt at this step's end
     uint8_t trap_armed = 0;            // TF was set when the step began
     CpuStep next_step = CpuStep::Start;
@@ -93,6 +101,15 @@ struct CpuState {
 };
 
 extern CpuState cpu;
+
+// Ends a segment override: ordinary memory operands in DS again, BP-based ones in SS.
+// The latches hold their defaults between instructions; a prefixed instruction sets
+// them and clears them when it ends (or is interrupted, or its repetition ends).
+inline void cpu_end_segment_override()
+{
+    cpu.data_segment = CPU_SEG_DS;
+    cpu.stack_segment = CPU_SEG_SS;
+}
 
 // Copies the queued bytes out of memory, so that they keep their fetched values.
 [[gnu::cold]] void cpu_queue_materialize_slow();
@@ -326,6 +343,20 @@ inline uint8_t cpu_fetch_byte()
     return cpu_fetch_byte_queued();
 }
 
+// An instruction's count bytes read straight from memory: the queue gives up as many
+// as it holds and each other byte costs 2 bus clocks. Most often the queue holds them
+// all.
+inline void cpu_take_from_queue(uint32_t count)
+{
+    const uint32_t length = cpu.queue_length;
+    if (count <= length) [[likely]] {
+        cpu.queue_length = length - count;
+        return;
+    }
+    cpu.queue_length = 0;
+    cpu.bus_clocks += cpu_bus_clocks_per_byte * (count - length);
+}
+
 // Ends decoding from memory, given where cpu.code stood right after the instruction's
 // first byte: IP moves past the bytes read (cpu.code then points at CS:IP again), the
 // queue gives up as many of them as it held and each other byte costs 2 bus clocks,
@@ -337,9 +368,7 @@ inline void cpu_fetch_commit(const uint8_t* after_first_byte)
     }
     const uint32_t count = static_cast<uint32_t>(cpu.code - after_first_byte) + 1;
     cpu.regs.ip = static_cast<uint16_t>(cpu.regs.ip + count);
-    const uint32_t queued = count < cpu.queue_length ? count : cpu.queue_length;
-    cpu.queue_length -= queued;
-    cpu.bus_clocks += cpu_bus_clocks_per_byte * (count - queued);
+    cpu_take_from_queue(count);
 }
 
 inline uint16_t cpu_fetch_word()
@@ -365,89 +394,89 @@ inline uint16_t cpu_pop16()
 
 // ---- ModRM operands ----
 
-inline uint8_t cpu_read_rm8()
+inline uint8_t cpu_read_rm8(const CpuOperands& op = cpu.op)
 {
-    return cpu.mod == 3 ? *cpu_reg8_ptr(cpu.rm) : cpu_mem_read8(cpu.ea_segment, cpu.ea);
+    return op.mod == 3 ? *cpu_reg8_ptr(op.rm) : cpu_mem_read8(op.ea_segment, op.ea);
 }
 
-inline uint16_t cpu_read_rm16()
+inline uint16_t cpu_read_rm16(const CpuOperands& op = cpu.op)
 {
-    return cpu.mod == 3 ? *cpu_reg16_ptr(cpu.rm) : cpu_mem_read16(cpu.ea_segment, cpu.ea);
+    return op.mod == 3 ? *cpu_reg16_ptr(op.rm) : cpu_mem_read16(op.ea_segment, op.ea);
 }
 
-inline void cpu_write_rm8(uint8_t value)
+inline void cpu_write_rm8(uint8_t value, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        *cpu_reg8_ptr(cpu.rm) = value;
+    if (op.mod == 3) {
+        *cpu_reg8_ptr(op.rm) = value;
     } else {
-        cpu_mem_write8(cpu.ea_segment, cpu.ea, value);
+        cpu_mem_write8(op.ea_segment, op.ea, value);
     }
 }
 
-inline void cpu_write_rm16(uint16_t value)
+inline void cpu_write_rm16(uint16_t value, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        *cpu_reg16_ptr(cpu.rm) = value;
+    if (op.mod == 3) {
+        *cpu_reg16_ptr(op.rm) = value;
     } else {
-        cpu_mem_write16(cpu.ea_segment, cpu.ea, value);
+        cpu_mem_write16(op.ea_segment, op.ea, value);
     }
 }
 
-// Read-modify-write of the ModRM operand: op maps the old value to the new one, and a
+// Read-modify-write of the ModRM operand: change maps the old value to the new one, and a
 // memory operand adds extra_clocks. A memory operand in low memory is reached once; the
 // bus clocks, the queue's copy of bytes it overwrites and the result are those of a
 // read followed by a write.
-template <class Op>
-inline void cpu_modify_rm8(uint32_t extra_clocks, Op op)
+template <class Change>
+inline void cpu_modify_rm8(uint32_t extra_clocks, Change change, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        uint8_t* reg = cpu_reg8_ptr(cpu.rm);
-        *reg = op(*reg);
+    if (op.mod == 3) {
+        uint8_t* reg = cpu_reg8_ptr(op.rm);
+        *reg = change(*reg);
         return;
     }
     cpu.clocks += extra_clocks;
-    const int32_t segment = cpu.ea_segment;
-    const uint16_t offset = cpu.ea;
+    const int32_t segment = op.ea_segment;
+    const uint16_t offset = op.ea;
     const uint32_t linear = cpu_linear(cpu_sreg(segment), offset);
     if (linear < bus_low_memory_bytes) {
         cpu.bus_clocks += 2 * cpu_bus_clocks_per_byte;
         uint8_t* byte = bus_low_memory + linear;
-        const uint8_t value = op(*byte);
+        const uint8_t value = change(*byte);
         cpu_queue_note_write(linear);
         *byte = value;
         return;
     }
-    cpu_mem_write8(segment, offset, op(cpu_mem_read8(segment, offset)));
+    cpu_mem_write8(segment, offset, change(cpu_mem_read8(segment, offset)));
 }
 
-template <class Op>
-inline void cpu_modify_rm16(uint32_t extra_clocks, Op op)
+template <class Change>
+inline void cpu_modify_rm16(uint32_t extra_clocks, Change change, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod == 3) {
-        uint16_t* reg = cpu_reg16_ptr(cpu.rm);
-        *reg = op(*reg);
+    if (op.mod == 3) {
+        uint16_t* reg = cpu_reg16_ptr(op.rm);
+        *reg = change(*reg);
         return;
     }
     cpu.clocks += extra_clocks;
-    const int32_t segment = cpu.ea_segment;
-    const uint16_t offset = cpu.ea;
+    const int32_t segment = op.ea_segment;
+    const uint16_t offset = op.ea;
     const uint32_t low = cpu_linear(cpu_sreg(segment), offset);
     if (cpu_word_in_low_memory(offset, low)) {
         cpu.bus_clocks += 4 * cpu_bus_clocks_per_byte;
         uint8_t* bytes = bus_low_memory + low;
-        const uint16_t value = op(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
+        const uint16_t value = change(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
         cpu_queue_note_write16(low);
         bytes[0] = static_cast<uint8_t>(value);
         bytes[1] = static_cast<uint8_t>(value >> 8);
         return;
     }
-    cpu_mem_write16(segment, offset, op(cpu_mem_read16(segment, offset)));
+    cpu_mem_write16(segment, offset, change(cpu_mem_read16(segment, offset)));
 }
 
 // Adds the handler's extra clocks for a memory operand.
-inline void cpu_add_memory_extra(uint32_t clocks)
+inline void cpu_add_memory_extra(uint32_t clocks, const CpuOperands& op = cpu.op)
 {
-    if (cpu.mod != 3) {
+    if (op.mod != 3) {
         cpu.clocks += clocks;
     }
 }
@@ -482,8 +511,8 @@ uint32_t cpu_repeat_burst(uint32_t limit);
 // private to their files and reach the decoder through their opcode lists) ----
 
 // cpu_arith.cpp
-void cpu_op_test_rm_imm8();
-void cpu_op_test_rm_imm16();
+void cpu_op_test_rm_imm8(const CpuOperands& op);
+void cpu_op_test_rm_imm16(const CpuOperands& op);
 void cpu_op_not8();
 void cpu_op_not16();
 void cpu_op_neg8();

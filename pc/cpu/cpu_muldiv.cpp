@@ -289,10 +289,10 @@ void cpu_op_aas()
     cpu.regs.ax = static_cast<uint16_t>((ah << 8) | al);
 }
 
-void cpu_op_aam()
+void cpu_op_aam(const CpuOperands& op)
 {
     const uint8_t a = static_cast<uint8_t>(cpu.regs.ax);
-    const uint8_t base = cpu.imm8;
+    const uint8_t base = op.imm8;
     cpu_set_flag(CPU_FLAG_OF | CPU_FLAG_AF | CPU_FLAG_CF, false);
     if (base == 0) {
         cpu_set_flag(CPU_FLAG_SF, false);
@@ -305,11 +305,11 @@ void cpu_op_aam()
     cpu_set_szp8(al);
 }
 
-void cpu_op_aad()
+void cpu_op_aad(const CpuOperands& op)
 {
     const uint8_t a = static_cast<uint8_t>(cpu.regs.ax);
     const uint8_t ah = static_cast<uint8_t>(cpu.regs.ax >> 8);
-    const uint8_t al = static_cast<uint8_t>(ah * cpu.imm8 + a);
+    const uint8_t al = static_cast<uint8_t>(ah * op.imm8 + a);
     cpu.regs.ax = al;
     cpu_set_szp8(al);
 }

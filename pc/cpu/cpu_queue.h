@@ -34,13 +34,12 @@ inline bool cpu_code_at_next_instruction()
 }
 
 // Points cpu.code at CS:IP when it lies in the code window (cpu.code is left as it
-// was otherwise).
+// was otherwise). cpu.code_limit already marks the window's end.
 inline bool cpu_enter_code_window()
 {
     const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
     if (from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs) {
         cpu.code = cpu.window_first_code + from_first;
-        cpu.code_limit = cpu.window_first_code + cpu.window_span;
         return true;
     }
     return false;

@@ -157,20 +157,20 @@ uint32_t shift_by_reg(uint32_t reg, uint32_t value, uint8_t count)
 
 // D2/D3 (by CL) pay for each step of the count; D0/D1 shift by 1.
 template <bool ByCl>
-void add_shift_clocks()
+void add_shift_clocks(const CpuOperands& op)
 {
     if constexpr (ByCl) {
-        cpu.clocks += cpu_shift_clocks_per_bit * cpu.shift_count;
-        cpu_add_memory_extra(cpu_mem_extra_shift_by_cl);
+        cpu.clocks += cpu_shift_clocks_per_bit * op.shift_count;
+        cpu_add_memory_extra(cpu_mem_extra_shift_by_cl, op);
     } else {
-        cpu_add_memory_extra(cpu_mem_extra_shift_by_1);
+        cpu_add_memory_extra(cpu_mem_extra_shift_by_1, op);
     }
 }
 
 template <bool ByCl>
-uint8_t shift_count()
+uint8_t shift_count(const CpuOperands& op)
 {
-    return ByCl ? cpu.shift_count : 1;
+    return ByCl ? op.shift_count : 1;
 }
 
 }  // namespace
@@ -193,19 +193,22 @@ uint16_t cpu_alu_sar16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(sar
 namespace {
 
 template <bool ByCl>
-void cpu_shift_group8()
+void cpu_shift_group8(const CpuOperands& op)
 {
     cpu_modify_rm8(
-        0, [](uint8_t value) { return static_cast<uint8_t>(shift_by_reg<8>(cpu.reg, value, shift_count<ByCl>())); });
-    add_shift_clocks<ByCl>();
+        0, [&op](uint8_t value) { return static_cast<uint8_t>(shift_by_reg<8>(op.reg, value, shift_count<ByCl>(op))); },
+        op);
+    add_shift_clocks<ByCl>(op);
 }
 
 template <bool ByCl>
-void cpu_shift_group16()
+void cpu_shift_group16(const CpuOperands& op)
 {
     cpu_modify_rm16(
-        0, [](uint16_t value) { return static_cast<uint16_t>(shift_by_reg<16>(cpu.reg, value, shift_count<ByCl>())); });
-    add_shift_clocks<ByCl>();
+        0,
+        [&op](uint16_t value) { return static_cast<uint16_t>(shift_by_reg<16>(op.reg, value, shift_count<ByCl>(op))); },
+        op);
+    add_shift_clocks<ByCl>(op);
 }
 
 constexpr CpuOpcodeRange kOpcodes[] = {

@@ -92,6 +92,7 @@ constexpr bool is_compare_string(uint8_t opcode)
 void end_repeat()
 {
     cpu.repeat = 0;
+    cpu_end_segment_override();
     cpu.next_step = CpuStep::Start;
 }
 

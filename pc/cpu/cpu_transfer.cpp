@@ -15,134 +15,134 @@ void load_sreg(int32_t index, uint16_t value)
     }
 }
 
-void cpu_op_mov_rm8_r8()
+void cpu_op_mov_rm8_r8(const CpuOperands& op)
 {
-    cpu_write_rm8(*cpu_reg8_ptr(cpu.reg));
-    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg);
+    cpu_write_rm8(*cpu_reg8_ptr(op.reg), op);
+    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg, op);
 }
 
-void cpu_op_mov_rm16_r16()
+void cpu_op_mov_rm16_r16(const CpuOperands& op)
 {
-    cpu_write_rm16(*cpu_reg16_ptr(cpu.reg));
-    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg);
+    cpu_write_rm16(*cpu_reg16_ptr(op.reg), op);
+    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg, op);
 }
 
-void cpu_op_mov_r8_rm8()
+void cpu_op_mov_r8_rm8(const CpuOperands& op)
 {
-    *cpu_reg8_ptr(cpu.reg) = cpu_read_rm8();
-    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
+    *cpu_reg8_ptr(op.reg) = cpu_read_rm8(op);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm, op);
 }
 
-void cpu_op_mov_r16_rm16()
+void cpu_op_mov_r16_rm16(const CpuOperands& op)
 {
-    *cpu_reg16_ptr(cpu.reg) = cpu_read_rm16();
-    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
+    *cpu_reg16_ptr(op.reg) = cpu_read_rm16(op);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm, op);
 }
 
-void cpu_op_mov_rm16_sreg()
+void cpu_op_mov_rm16_sreg(const CpuOperands& op)
 {
-    cpu_write_rm16(cpu_sreg(cpu.reg & 3));
-    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg);
+    cpu_write_rm16(cpu_sreg(op.reg & 3), op);
+    cpu_add_memory_extra(cpu_mem_extra_mov_rm_reg, op);
 }
 
-void cpu_op_mov_sreg_rm16()
+void cpu_op_mov_sreg_rm16(const CpuOperands& op)
 {
-    load_sreg(cpu.reg & 3, cpu_read_rm16());
-    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
+    load_sreg(op.reg & 3, cpu_read_rm16(op));
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm, op);
 }
 
-void cpu_op_mov_rm8_imm8()
+void cpu_op_mov_rm8_imm8(const CpuOperands& op)
 {
-    cpu_write_rm8(cpu.imm8);
-    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
+    cpu_write_rm8(op.imm8, op);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm, op);
 }
 
-void cpu_op_mov_rm16_imm16()
+void cpu_op_mov_rm16_imm16(const CpuOperands& op)
 {
-    cpu_write_rm16(cpu.imm16);
-    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm);
+    cpu_write_rm16(op.imm16, op);
+    cpu_add_memory_extra(cpu_mem_extra_mov_reg_rm, op);
 }
 
-void cpu_op_mov_r8_imm8()
+void cpu_op_mov_r8_imm8(const CpuOperands& op)
 {
-    *cpu_reg8_ptr(cpu.opcode_reg) = cpu.imm8;
+    *cpu_reg8_ptr(op.reg) = op.imm8;
 }
 
-void cpu_op_mov_r16_imm16()
+void cpu_op_mov_r16_imm16(const CpuOperands& op)
 {
-    *cpu_reg16_ptr(cpu.opcode_reg) = cpu.imm16;
+    *cpu_reg16_ptr(op.reg) = op.imm16;
 }
 
-void cpu_op_mov_al_moffs()
+void cpu_op_mov_al_moffs(const CpuOperands& op)
 {
-    *cpu_reg8_ptr(0) = cpu_mem_read8(cpu.data_segment, cpu.imm16);
+    *cpu_reg8_ptr(0) = cpu_mem_read8(cpu.data_segment, op.imm16);
 }
 
-void cpu_op_mov_ax_moffs()
+void cpu_op_mov_ax_moffs(const CpuOperands& op)
 {
-    cpu.regs.ax = cpu_mem_read16(cpu.data_segment, cpu.imm16);
+    cpu.regs.ax = cpu_mem_read16(cpu.data_segment, op.imm16);
 }
 
-void cpu_op_mov_moffs_al()
+void cpu_op_mov_moffs_al(const CpuOperands& op)
 {
-    cpu_mem_write8(cpu.data_segment, cpu.imm16, static_cast<uint8_t>(cpu.regs.ax));
+    cpu_mem_write8(cpu.data_segment, op.imm16, static_cast<uint8_t>(cpu.regs.ax));
 }
 
-void cpu_op_mov_moffs_ax()
+void cpu_op_mov_moffs_ax(const CpuOperands& op)
 {
-    cpu_mem_write16(cpu.data_segment, cpu.imm16, cpu.regs.ax);
+    cpu_mem_write16(cpu.data_segment, op.imm16, cpu.regs.ax);
 }
 
-void cpu_op_xchg_rm8_r8()
+void cpu_op_xchg_rm8_r8(const CpuOperands& op)
 {
-    uint8_t* reg = cpu_reg8_ptr(cpu.reg);
-    const uint8_t value = cpu_read_rm8();
-    cpu_write_rm8(*reg);
+    uint8_t* reg = cpu_reg8_ptr(op.reg);
+    const uint8_t value = cpu_read_rm8(op);
+    cpu_write_rm8(*reg, op);
     *reg = value;
-    cpu_add_memory_extra(cpu_mem_extra_xchg);
+    cpu_add_memory_extra(cpu_mem_extra_xchg, op);
 }
 
-void cpu_op_xchg_rm16_r16()
+void cpu_op_xchg_rm16_r16(const CpuOperands& op)
 {
-    uint16_t* reg = cpu_reg16_ptr(cpu.reg);
-    const uint16_t value = cpu_read_rm16();
-    cpu_write_rm16(*reg);
+    uint16_t* reg = cpu_reg16_ptr(op.reg);
+    const uint16_t value = cpu_read_rm16(op);
+    cpu_write_rm16(*reg, op);
     *reg = value;
-    cpu_add_memory_extra(cpu_mem_extra_xchg);
+    cpu_add_memory_extra(cpu_mem_extra_xchg, op);
 }
 
-void cpu_op_xchg_ax_r16()
+void cpu_op_xchg_ax_r16(const CpuOperands& op)
 {
-    uint16_t* reg = cpu_reg16_ptr(cpu.opcode_reg);
+    uint16_t* reg = cpu_reg16_ptr(op.reg);
     const uint16_t value = *reg;
     *reg = cpu.regs.ax;
     cpu.regs.ax = value;
 }
 
-void cpu_op_lea()
+void cpu_op_lea(CpuOperands op)
 {
-    cpu_memory_only_operand();
-    *cpu_reg16_ptr(cpu.reg) = cpu.ea;
+    cpu_memory_only_operand(op);
+    *cpu_reg16_ptr(op.reg) = op.ea;
 }
 
 // LDS and LES: a far pointer into a segment register and the reg register.
-void load_far_pointer(int32_t segment_index)
+void load_far_pointer(int32_t segment_index, CpuOperands op)
 {
     uint16_t offset;
     uint16_t segment;
-    cpu_read_far_pointer(offset, segment);
+    cpu_read_far_pointer(offset, segment, op);
     cpu_write_sreg(segment_index, segment);
-    *cpu_reg16_ptr(cpu.reg) = offset;
+    *cpu_reg16_ptr(op.reg) = offset;
 }
 
-void cpu_op_lds()
+void cpu_op_lds(const CpuOperands& op)
 {
-    load_far_pointer(CPU_SEG_DS);
+    load_far_pointer(CPU_SEG_DS, op);
 }
 
-void cpu_op_les()
+void cpu_op_les(const CpuOperands& op)
 {
-    load_far_pointer(CPU_SEG_ES);
+    load_far_pointer(CPU_SEG_ES, op);
 }
 
 void cpu_op_xlat()
@@ -179,9 +179,9 @@ void cpu_op_cwd()
     cpu.regs.dx = (cpu.regs.ax & 0x8000) ? 0xFFFF : 0x0000;
 }
 
-void cpu_op_push_r16()
+void cpu_op_push_r16(const CpuOperands& op)
 {
-    cpu_push16(*cpu_reg16_ptr(cpu.opcode_reg));
+    cpu_push16(*cpu_reg16_ptr(op.reg));
 }
 
 // The 8088 pushes SP as it stands after the decrement.
@@ -191,9 +191,9 @@ void cpu_op_push_sp()
     cpu_mem_write16(CPU_SEG_SS, cpu.regs.sp, cpu.regs.sp);
 }
 
-void cpu_op_pop_r16()
+void cpu_op_pop_r16(const CpuOperands& op)
 {
-    *cpu_reg16_ptr(cpu.opcode_reg) = cpu_pop16();
+    *cpu_reg16_ptr(op.reg) = cpu_pop16();
 }
 
 // SP takes the popped word; the increment is lost.
@@ -225,25 +225,25 @@ void cpu_op_popf()
 }
 
 // The effective address was formed before SP moves.
-void cpu_op_pop_rm16()
+void cpu_op_pop_rm16(const CpuOperands& op)
 {
-    cpu_write_rm16(cpu_pop16());
-    cpu_add_memory_extra(cpu_mem_extra_pop_rm);
+    cpu_write_rm16(cpu_pop16(), op);
+    cpu_add_memory_extra(cpu_mem_extra_pop_rm, op);
 }
 
 
 // A device may move data into memory during a port access: the queue is copied first.
-void cpu_op_in_al_imm8()
+void cpu_op_in_al_imm8(const CpuOperands& op)
 {
     cpu_queue_materialize();
-    *cpu_reg8_ptr(0) = bus_io_read(cpu.imm8);
+    *cpu_reg8_ptr(0) = bus_io_read(op.imm8);
 }
 
-void cpu_op_in_ax_imm8()
+void cpu_op_in_ax_imm8(const CpuOperands& op)
 {
     cpu_queue_materialize();
-    *cpu_reg8_ptr(0) = bus_io_read(cpu.imm8);
-    *cpu_reg8_ptr(4) = bus_io_read(static_cast<uint16_t>(cpu.imm8 + 1));
+    *cpu_reg8_ptr(0) = bus_io_read(op.imm8);
+    *cpu_reg8_ptr(4) = bus_io_read(static_cast<uint16_t>(op.imm8 + 1));
 }
 
 void cpu_op_in_al_dx()
@@ -259,17 +259,17 @@ void cpu_op_in_ax_dx()
     *cpu_reg8_ptr(4) = bus_io_read(static_cast<uint16_t>(cpu.regs.dx + 1));
 }
 
-void cpu_op_out_imm8_al()
+void cpu_op_out_imm8_al(const CpuOperands& op)
 {
     cpu_queue_materialize();
-    bus_io_write(cpu.imm8, static_cast<uint8_t>(cpu.regs.ax));
+    bus_io_write(op.imm8, static_cast<uint8_t>(cpu.regs.ax));
 }
 
-void cpu_op_out_imm8_ax()
+void cpu_op_out_imm8_ax(const CpuOperands& op)
 {
     cpu_queue_materialize();
-    bus_io_write(cpu.imm8, static_cast<uint8_t>(cpu.regs.ax));
-    bus_io_write(static_cast<uint16_t>(cpu.imm8 + 1), static_cast<uint8_t>(cpu.regs.ax >> 8));
+    bus_io_write(op.imm8, static_cast<uint8_t>(cpu.regs.ax));
+    bus_io_write(static_cast<uint16_t>(op.imm8 + 1), static_cast<uint8_t>(cpu.regs.ax >> 8));
 }
 
 void cpu_op_out_dx_al()

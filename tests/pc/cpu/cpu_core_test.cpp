@@ -783,4 +783,64 @@ TEST_F(CpuTest, InterruptedLongPrefixRunKeepsItsSegmentAndRepeat)
     EXPECT_EQ(r.ip, kCodeOffset + program.size());
 }
 
+// A segment override lasts for its own instruction only: the next one, or the handler
+// of an interrupt entered from it, reads [BX] in DS and [BP] in SS again.
+struct OverrideCase {
+    const char* name;
+    std::vector<uint8_t> program;  // at CS:IP, the first step
+    uint16_t cx = 0;
+    bool interrupt_requested = false;  // after the first step
+    bool probe_in_handler = false;     // else the probe follows the program
+};
+
+class SegmentOverride : public CpuTest, public ::testing::WithParamInterface<OverrideCase> {};
+
+TEST_P(SegmentOverride, EndsWithItsInstruction)
+{
+    const OverrideCase& c = GetParam();
+    const std::vector<uint8_t> probe = {0x8A, 0x07,         // mov al, [bx]
+                                        0x8A, 0x66, 0x00};  // mov ah, [bp+0]
+    r.bx = 0x0010;
+    r.bp = 0x0020;
+    r.cx = c.cx;
+    set_mem8(kDataSegment, 0x0010, 0x11);
+    set_mem8(kStackSegment, 0x0020, 0x22);
+    set_mem8(kExtraSegment, 0x0010, 0xEE);
+    set_mem8(kExtraSegment, 0x0020, 0xEE);
+    install_handler(0x20, 0x0200);
+    if (c.probe_in_handler) {
+        std::vector<uint8_t> handler = probe;
+        handler.push_back(0xCF);  // iret
+        code_at(kHandlerSegment, 0x0200, handler);
+        r.flags |= CPU_FLAG_IF;
+        code(c.program);
+    } else {
+        std::vector<uint8_t> program = c.program;
+        program.insert(program.end(), probe.begin(), probe.end());
+        code(program);
+    }
+    step();
+    if (c.interrupt_requested) {
+        pic->pending = 0x20;
+    }
+    const auto program_running = [&] {
+        return r.cs != kHandlerSegment && (r.ip != kCodeOffset + c.program.size() || cpu_repeat_active());
+    };
+    for (int steps = 0; steps < 10 && program_running(); ++steps) {
+        step();
+    }
+    ASSERT_EQ(r.cs, c.probe_in_handler ? kHandlerSegment : kCodeSegment);
+    step();
+    step();
+    EXPECT_EQ(r.ax & 0xFF, 0x11);
+    EXPECT_EQ(r.ax >> 8, 0x22);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpu, SegmentOverride,
+                         ::testing::Values(OverrideCase{"Mov", {0x26, 0x8A, 0x0F}},          // es: mov cl, [bx]
+                                           OverrideCase{"RepLodsb", {0x26, 0xF3, 0xAC}, 2},  // es: rep lodsb
+                                           OverrideCase{"Int", {0x26, 0xCD, 0x20}, 0, false, true},
+                                           OverrideCase{"InterruptedRepLodsb", {0x26, 0xF3, 0xAC}, 5, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
