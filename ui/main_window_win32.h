@@ -225,6 +225,7 @@ private:
     std::wstring refusedPanelText_;  // the text of the panel that ended the self-test
     int32_t exitCode_ = 0;
     std::unique_ptr<MenuBar> menuBar_;
+    MenuBarState menuShown_;  // the state the menu bar shows
     MediaPickers mediaPickers_;
     std::unique_ptr<MediaManagerWindowsView> mediaView_;
     std::unique_ptr<MediaManager> mediaManager_;  // destroyed before the session
