@@ -9,13 +9,21 @@ std::optional<PixelSurface> dibSurface(HDC dc)
         return std::nullopt;
     // GetObject reports a top-down DIB's height as positive, so the row order is found
     // by marking the top-left pixel and looking where it lands in memory.
+    // A clip that leaves out that pixel is lifted meanwhile.
     auto* first = static_cast<uint32_t*>(dib.dsBm.bmBits);
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    const bool clipped = clip != nullptr && GetClipRgn(dc, clip) == 1;
+    SelectClipRgn(dc, nullptr);
     const COLORREF previous = GetPixel(dc, 0, 0);
     SetPixelV(dc, 0, 0, RGB(1, 2, 3));
     GdiFlush();
     const bool topDown = (*first & 0x00FFFFFFu) == 0x00010203u;
     SetPixelV(dc, 0, 0, previous);
     GdiFlush();
+    if (clipped)
+        SelectClipRgn(dc, clip);
+    if (clip != nullptr)
+        DeleteObject(clip);
 
     PixelSurface surface;
     const ptrdiff_t stride = dib.dsBm.bmWidthBytes / 4;

@@ -120,7 +120,7 @@ void KeyboardInput::discardAll()
 
 void KeyboardInput::pollCtrl(uint8_t ctrlState)
 {
-    if (ctrlState == ctrlPoll_)
+    if (!ctrlPollChanges(ctrlState))
         return;
     ctrlPoll_ = ctrlState;
     queue_.append(keyboard_.reconcileCtrl(ctrlState));

@@ -64,6 +64,8 @@ public:
     // The Ctrl keys as the keyboard reports them (bit 0 left, bit 1 right); called on a
     // tick when no key message is waiting, so that a lost Ctrl key-up is caught.
     void pollCtrl(uint8_t ctrlState);
+    // Whether pollCtrl with this state would do anything.
+    bool ctrlPollChanges(uint8_t ctrlState) const { return ctrlState != ctrlPoll_; }
     // The codes to post on this tick.
     std::vector<uint8_t> takeForTick(bool paused) { return queue_.takeForTick(paused); }
 

@@ -31,7 +31,8 @@ constexpr wchar_t kMessageBoxTitleWide[] = L"Oxbrin Free";
 
 HMENU MainWindow::buildMenuBar()
 {
-    menuBar_ = std::make_unique<MenuBar>(menuBarModel(menuState()));
+    menuShown_ = menuState();
+    menuBar_ = std::make_unique<MenuBar>(menuBarModel(menuShown_));
     return menuBar_->handle();
 }
 
@@ -51,8 +52,12 @@ MenuBarState MainWindow::menuState() const
 
 void MainWindow::updateMenu()
 {
-    if (menuBar_)
-        menuBar_->update(menuBarModel(menuState()));
+    // The menu follows its state alone, so an unchanged state needs no new model.
+    const MenuBarState state = menuState();
+    if (!menuBar_ || state == menuShown_)
+        return;
+    menuShown_ = state;
+    menuBar_->update(menuBarModel(state));
 }
 
 void MainWindow::onCommand(uint32_t command)

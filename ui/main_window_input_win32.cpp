@@ -28,21 +28,34 @@ void MainWindow::onKey(UINT message, WPARAM wParam, LPARAM lParam)
 
 void MainWindow::pollControlKey()
 {
+    // Each Windows query below can be a round trip to the window server, so each is asked
+    // only while its answer can still matter.
     ControlPollFacts facts;
     facts.inMenu = inMenu_;
     facts.panelOpen = runningPanelCount() > 0;
     facts.running = status_.running;
     facts.paused = status_.paused;
     facts.windowEnabled = IsWindowEnabled(window_) != FALSE;
-    facts.focused = GetFocus() == window_;
-    facts.foreground = GetForegroundWindow() == window_;
-    // A key message on its way says it first, so that a Ctrl key-up is not doubled.
-    MSG pending;
-    facts.keyMessageWaiting = PeekMessageW(&pending, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) != FALSE;
+    facts.focused = facts.foreground = true;  // asked next
+    if (!controlPollAllowed(facts))
+        return;
+    // The foreground thread's active window is the foreground window; when it is this
+    // window, that thread's focus is this thread's focus.
+    GUITHREADINFO input{};
+    input.cbSize = sizeof(input);
+    facts.foreground = GetGUIThreadInfo(0, &input) != FALSE && input.hwndActive == window_;
+    facts.focused = facts.foreground && input.hwndFocus == window_;
     if (!controlPollAllowed(facts))
         return;
     const auto down = [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; };
-    keyboard_.pollCtrl(controlKeyState(down(VK_LCONTROL), down(VK_RCONTROL), down(VK_CONTROL)));
+    const uint8_t ctrlState = controlKeyState(down(VK_LCONTROL), down(VK_RCONTROL), down(VK_CONTROL));
+    if (!keyboard_.ctrlPollChanges(ctrlState))
+        return;
+    // A key message on its way says it first, so that a Ctrl key-up is not doubled.
+    MSG pending;
+    facts.keyMessageWaiting = PeekMessageW(&pending, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) != FALSE;
+    if (controlPollAllowed(facts))
+        keyboard_.pollCtrl(ctrlState);
 }
 
 bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)

@@ -70,7 +70,11 @@ void MainWindow::paintWindow()
     GetClientRect(window_, &client);
     const int32_t width = std::max<int32_t>(client.right, 1);
     const int32_t height = std::max<int32_t>(client.bottom, 1);
+    // A kept bitmap needs only the area Windows asks for; a new one is drawn whole.
+    PixelRect area{std::max<int32_t>(paint.rcPaint.left, 0), std::max<int32_t>(paint.rcPaint.top, 0),
+                   std::min<int32_t>(paint.rcPaint.right, width), std::min<int32_t>(paint.rcPaint.bottom, height)};
     if (paintBitmap_ == nullptr || paintWidth_ != width || paintHeight_ != height) {
+        area = {0, 0, width, height};
         if (paintBitmap_ != nullptr)
             DeleteObject(paintBitmap_);
         void* bits = nullptr;
@@ -80,8 +84,9 @@ void MainWindow::paintWindow()
     }
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ previous = SelectObject(memory, paintBitmap_);
-    this->paint(memory, client.right, client.bottom);
-    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
+    this->paint(memory, client.right, client.bottom, area);
+    BitBlt(dc, area.left, area.top, area.width(), area.height(), memory, area.left, area.top, SRCCOPY);
     SelectObject(memory, previous);
     DeleteDC(memory);
     EndPaint(window_, &paint);
@@ -94,9 +99,15 @@ bool MainWindow::lightLit(uint64_t until) const
 
 void MainWindow::paint(HDC dc, int32_t width, int32_t height)
 {
+    paint(dc, width, height, PixelRect{0, 0, width, height});
+}
+
+void MainWindow::paint(HDC dc, int32_t width, int32_t height, const PixelRect& area)
+{
     if (width <= 0 || height <= 0)
         return;
     painted_ = paintInputs();
+    screen_.clearChanges();
     LiveArtwork live;
     live.running = status_.running;
     live.paused = status_.paused;
@@ -117,7 +128,7 @@ void MainWindow::paint(HDC dc, int32_t width, int32_t height)
 
     const PixelRect viewport = layout.viewport();
     if (!screen_.empty() && viewport.width() > 0 && viewport.height() > 0) {
-        paintScreen(dc, viewport);
+        paintScreen(dc, viewport, area);
     } else {
         drawText(dc, labelFont_, kScreenTextColour,
                  status_.fatalError.empty() ? L"Starting your PC..." : L"Machine could not start", viewport,
@@ -126,7 +137,7 @@ void MainWindow::paint(HDC dc, int32_t width, int32_t height)
     paintOverlays(dc, viewport);
 }
 
-void MainWindow::paintScreen(HDC dc, const PixelRect& viewport)
+void MainWindow::paintScreen(HDC dc, const PixelRect& viewport, const PixelRect& area)
 {
     const ScreenTone tone{contrast_, brightness_, greenPhosphor_};
     const INT frameWidth = static_cast<INT>(screen_.width());
@@ -134,7 +145,7 @@ void MainWindow::paintScreen(HDC dc, const PixelRect& viewport)
     // A 32-bit DIB (as WM_PAINT uses) takes the screen in software; GDI+ scales far more
     // slowly, so it only serves other device contexts.
     if (const std::optional<PixelSurface> surface = dibSurface(dc)) {
-        screenLayer_.draw(*surface, viewport, screen_.pixels(), frameWidth, frameHeight, tone, scanlines_);
+        screenLayer_.draw(*surface, viewport, screen_.pixels(), frameWidth, frameHeight, tone, scanlines_, area);
         return;
     }
 

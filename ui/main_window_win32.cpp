@@ -525,14 +525,18 @@ void MainWindow::startMouseTrace()
 void MainWindow::invalidateChanges()
 {
     // Repainting an unchanged picture would only cost time: the screen alone needs just
-    // its viewport, anything else the whole window.
+    // the viewport pixels its changed frame pixels reach, anything else the whole window.
     PaintInputs now = paintInputs();
     if (now == painted_)
         return;
     now.frameGeneration = painted_.frameGeneration;
     if (now == painted_) {
         const PixelRect viewport = viewportRect();
-        const RECT area{viewport.left, viewport.top, viewport.right, viewport.bottom};
+        const PixelRect changed =
+            screen_.empty() ? viewport
+                            : scaledArea(screen_.changedArea(), static_cast<int32_t>(screen_.width()),
+                                         static_cast<int32_t>(screen_.height()), viewport);
+        const RECT area{changed.left, changed.top, changed.right, changed.bottom};
         InvalidateRect(window_, &area, FALSE);
     } else {
         InvalidateRect(window_, nullptr, FALSE);

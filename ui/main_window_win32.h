@@ -86,6 +86,8 @@ public:
     void applyStatus(const MachineStatus& status);
     // One complete picture of a client area of width x height into dc.
     void paint(HDC dc, int32_t width, int32_t height);
+    // The same picture, drawn only inside area of dc (dc clips to it).
+    void paint(HDC dc, int32_t width, int32_t height, const PixelRect& area);
     void createFonts();
     PixelRect viewportRect();
     void layout();
@@ -146,7 +148,7 @@ private:
     void onWheel(WPARAM wParam, LPARAM lParam);
     void onLeftButtonDown(LPARAM lParam);
     void paintWindow();
-    void paintScreen(HDC dc, const PixelRect& viewport);
+    void paintScreen(HDC dc, const PixelRect& viewport, const PixelRect& area);
     void paintOverlays(HDC dc, const PixelRect& viewport);
     void drawText(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, PixelRect rect, UINT format);
     void deleteFonts();
@@ -196,6 +198,7 @@ private:
     ScreenLayer screenLayer_;
     std::vector<uint32_t> screenPixels_;  // the processed copy of the screen (GDI+ road)
     // The memory bitmap that WM_PAINT draws into, kept while the client size stays.
+    // Outside the area a paint clips to, it holds the picture of the paints before.
     HBITMAP paintBitmap_ = nullptr;
     int32_t paintWidth_ = 0;
     int32_t paintHeight_ = 0;
@@ -225,6 +228,7 @@ private:
     std::wstring refusedPanelText_;  // the text of the panel that ended the self-test
     int32_t exitCode_ = 0;
     std::unique_ptr<MenuBar> menuBar_;
+    MenuBarState menuShown_;  // the state the menu bar shows
     MediaPickers mediaPickers_;
     std::unique_ptr<MediaManagerWindowsView> mediaView_;
     std::unique_ptr<MediaManager> mediaManager_;  // destroyed before the session

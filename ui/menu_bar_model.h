@@ -64,6 +64,7 @@ struct MenuBarState {
     bool restoreRemovable = true;  // MachineStatus::restoreRemovable
     int32_t processor = 8088;      // MachineStatus::processor
     uint32_t volume = 70;          // MachineStatus::volume
+    bool operator==(const MenuBarState&) const = default;
 };
 
 MenuBarModel menuBarModel(const MenuBarState& state);

@@ -1,6 +1,7 @@
 #include "ui/screen_layer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -94,6 +95,23 @@ void scalePixelsBilinear(const uint32_t* source, int32_t sw, int32_t sh, uint32_
     }
 }
 
+PixelRect scaledArea(const PixelRect& frameArea, int32_t width, int32_t height, const PixelRect& viewport)
+{
+    if (frameArea.width() <= 0 || frameArea.height() <= 0 || width <= 0 || height <= 0)
+        return {};
+    // Scaled pixel i reads frame pixels floor((i + 0.5) x source / target - 0.5) and the
+    // next; one more pixel each side covers the rounding.
+    const auto span = [](int32_t first, int32_t end, int32_t source, int32_t target) {
+        const int64_t low = (static_cast<int64_t>(first) - 1) * target / source - 1;
+        const int64_t high = ((static_cast<int64_t>(end) + 1) * target + source - 1) / source + 1;
+        return std::pair<int32_t, int32_t>{static_cast<int32_t>(std::clamp<int64_t>(low, 0, target)),
+                                           static_cast<int32_t>(std::clamp<int64_t>(high, 0, target))};
+    };
+    const auto [left, right] = span(frameArea.left, frameArea.right, width, viewport.width());
+    const auto [top, bottom] = span(frameArea.top, frameArea.bottom, height, viewport.height());
+    return {viewport.left + left, viewport.top + top, viewport.left + right, viewport.top + bottom};
+}
+
 void ScreenLayer::rescale(const std::vector<uint32_t>& frame, int32_t width, int32_t height, const ScreenTone& tone,
                           int32_t scaledWidth, int32_t scaledHeight)
 {
@@ -143,7 +161,8 @@ void ScreenLayer::rescale(const std::vector<uint32_t>& frame, int32_t width, int
 }
 
 void ScreenLayer::draw(const PixelSurface& target, const PixelRect& viewport, const std::vector<uint32_t>& frame,
-                       int32_t width, int32_t height, const ScreenTone& tone, bool scanlines)
+                       int32_t width, int32_t height, const ScreenTone& tone, bool scanlines,
+                       const std::optional<PixelRect>& clip)
 {
     const int32_t scaledWidth = viewport.width();
     const int32_t scaledHeight = viewport.height();
@@ -152,10 +171,11 @@ void ScreenLayer::draw(const PixelSurface& target, const PixelRect& viewport, co
         return;
     rescale(frame, width, height, tone, scaledWidth, scaledHeight);
 
-    const int32_t left = std::max(viewport.left, 0);
-    const int32_t right = std::min(viewport.right, target.width);
-    const int32_t top = std::max(viewport.top, 0);
-    const int32_t bottom = std::min(viewport.bottom, target.height);
+    const PixelRect within = clip.value_or(PixelRect{0, 0, target.width, target.height});
+    const int32_t left = std::max({viewport.left, within.left, 0});
+    const int32_t right = std::min({viewport.right, within.right, target.width});
+    const int32_t top = std::max({viewport.top, within.top, 0});
+    const int32_t bottom = std::min({viewport.bottom, within.bottom, target.height});
     const uint32_t scanlineKeep = 256 - (kScanlineAlpha + (kScanlineAlpha >> 7));
     for (int32_t y = top; y < bottom; ++y) {
         const uint32_t* in = scaled_.data() + static_cast<size_t>(y - viewport.top) * static_cast<size_t>(scaledWidth) +

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // 32-bit pixels 0xAARRGGBB; rows top to bottom, stride in pixels (negative for a
@@ -26,11 +27,17 @@ struct PixelSurface {
 // Scales premultiplied ARGB pixels from sw x sh to dw x dh with bilinear filtering.
 void scalePixelsBilinear(const uint32_t* source, int32_t sw, int32_t sh, uint32_t* target, int32_t dw, int32_t dh);
 
+// The viewport pixels that a change of frameArea in a width x height frame can alter
+// (each scaled pixel blends its two nearest frame pixels each way); empty for no change.
+PixelRect scaledArea(const PixelRect& frameArea, int32_t width, int32_t height, const PixelRect& viewport);
+
 class ScreenLayer {
 public:
-    // frame holds width x height guest pixels 0x00RRGGBB.
+    // frame holds width x height guest pixels 0x00RRGGBB. With clip, only the target
+    // pixels inside it are written.
     void draw(const PixelSurface& target, const PixelRect& viewport, const std::vector<uint32_t>& frame,
-              int32_t width, int32_t height, const ScreenTone& tone, bool scanlines);
+              int32_t width, int32_t height, const ScreenTone& tone, bool scanlines,
+              const std::optional<PixelRect>& clip = std::nullopt);
 
 private:
     void rescale(const std::vector<uint32_t>& frame, int32_t width, int32_t height, const ScreenTone& tone,

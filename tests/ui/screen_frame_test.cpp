@@ -60,3 +60,30 @@ TEST(ScreenFrame, SharesTheStatusPixelsAndSeesEveryChangedGeneration)
     EXPECT_EQ(later.framePixels[640 * 199 + 639], 0xAAAAAAu) << "a change never reaches an earlier copy";
     EXPECT_FALSE(frame.take(status));
 }
+
+TEST(ScreenFrame, GathersTheChangedPixelsUntilAPaintClearsThem)
+{
+    MachineStatus status = frameStatus(640, 200, 640 * 200, 0xAAAAAA);
+    ScreenFrame frame;
+    ASSERT_TRUE(frame.take(status));
+    EXPECT_EQ(frame.changedArea(), (PixelRect{0, 0, 640, 200})) << "a first frame changes everywhere";
+    frame.clearChanges();
+
+    for (uint32_t y = 100; y < 102; ++y)
+        for (uint32_t x = 8; x < 16; ++x)
+            status.framePixels[y * 640 + x] = 0x555555;  // a cursor cell
+    ASSERT_TRUE(frame.take(status));
+    EXPECT_EQ(frame.changedArea(), (PixelRect{8, 100, 16, 102}));
+
+    status.framePixels[640 * 199 + 639] = 0x555555;
+    ASSERT_TRUE(frame.take(status));
+    EXPECT_EQ(frame.changedArea(), (PixelRect{8, 100, 640, 200})) << "changes before a paint add up";
+
+    frame.clearChanges();
+    status.framePixels[0] = 0xAAAAAA;  // a new generation of the same pixels
+    EXPECT_FALSE(frame.take(status));
+    EXPECT_EQ(frame.changedArea(), PixelRect{});
+
+    ASSERT_TRUE(frame.take(frameStatus(320, 200, 320 * 200, 0xAAAAAA)));
+    EXPECT_EQ(frame.changedArea(), (PixelRect{0, 0, 320, 200})) << "a new size changes everywhere";
+}

@@ -113,3 +113,52 @@ TEST(ScreenLayer, ChangedLinesGiveTheSamePictureAsAFreshScale)
     EXPECT_EQ(b.pixels, c.pixels);
     EXPECT_NE(a.pixels, b.pixels);
 }
+
+TEST(ScreenLayer, AChangedCellRedrawnInItsScaledAreaGivesTheWholeNewPicture)
+{
+    // Old picture drawn whole; then only the scaled area of the changed cell gets its
+    // background and the new frame again. Everywhere it must equal a fresh whole draw.
+    struct Case {
+        int32_t width;
+        int32_t height;
+        PixelRect viewport;
+        PixelRect cell;
+    };
+    const Case cases[] = {
+        {16, 10, {3, 2, 51, 32}, {5, 4, 7, 5}},    // scaled up three times, not at the origin
+        {16, 10, {0, 0, 40, 25}, {15, 9, 16, 10}},  // 2.5 times, the last pixel
+        {16, 10, {0, 0, 11, 7}, {0, 0, 1, 1}},      // scaled down, the first pixel
+        {16, 10, {0, 0, 16, 10}, {8, 3, 9, 6}},     // one to one
+    };
+    constexpr uint32_t kBackground = 0xFF304050u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.viewport.width() << " x " << c.viewport.height());
+        std::vector<uint32_t> first(static_cast<size_t>(c.width) * c.height);
+        for (size_t i = 0; i < first.size(); ++i)
+            first[i] = (i * 37) % 5 == 0 ? 0 : 0x20A060 + static_cast<uint32_t>(i);
+        std::vector<uint32_t> second = first;
+        for (int32_t y = c.cell.top; y < c.cell.bottom; ++y)
+            for (int32_t x = c.cell.left; x < c.cell.right; ++x)
+                second[static_cast<size_t>(y) * c.width + x] = 0xFFFFFF;
+
+        const int32_t canvasWidth = c.viewport.right + 4;
+        const int32_t canvasHeight = c.viewport.bottom + 4;
+        ScreenLayer layer;
+        Canvas updated(canvasWidth, canvasHeight, kBackground);
+        layer.draw(updated.surface(), c.viewport, first, c.width, c.height, {}, true);
+        const PixelRect area = scaledArea(c.cell, c.width, c.height, c.viewport);
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x)
+                updated.pixels[static_cast<size_t>(y) * canvasWidth + x] = kBackground;
+        layer.draw(updated.surface(), c.viewport, second, c.width, c.height, {}, true, area);
+
+        ScreenLayer fresh;
+        Canvas whole(canvasWidth, canvasHeight, kBackground);
+        fresh.draw(whole.surface(), c.viewport, second, c.width, c.height, {}, true);
+        EXPECT_EQ(updated.pixels, whole.pixels);
+        if (c.viewport.width() > c.width)
+            EXPECT_LT(area.width() * area.height(), c.viewport.width() * c.viewport.height() / 4)
+                << "a cell repaints far less than the screen";
+    }
+    EXPECT_EQ(scaledArea({}, 16, 10, {0, 0, 48, 30}), PixelRect{});
+}
