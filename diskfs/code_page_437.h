@@ -1,8 +1,8 @@
 // The PC's code page 437 and Unicode (the upper half; no best-fit substitutes).
 #pragma once
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 std::optional<uint8_t> unicodeToCp437(char16_t ch);
 

@@ -278,7 +278,8 @@ void Fat16Volume::importFile(uint32_t folder, const fs::path& windowsPath)
     uint64_t remaining = size;
     for (uint32_t cluster : clusterChain(first)) {
         int32_t part = static_cast<int32_t>(std::min(clusterBytes_, remaining));
-        if (util_file_read(file.get(), mutableBytesAt(clusterOffset(cluster), static_cast<uint64_t>(part)), part) != part)
+        if (util_file_read(file.get(), mutableBytesAt(clusterOffset(cluster), static_cast<uint64_t>(part)), part) !=
+            part)
             fail("A selected file changed or could not be fully read.");
         remaining -= static_cast<uint64_t>(part);
     }

@@ -13,10 +13,9 @@ bool listingOrder(const DosDirEntry& a, const DosDirEntry& b)
 {
     if (a.isFolder != b.isFolder)
         return a.isFolder;
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                        [](char x, char y) {
-                                            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-                                        });
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
 }
 
 std::vector<DosDirEntry> Fat16Volume::listFolder(std::string_view dosPath) const
@@ -101,8 +100,7 @@ std::vector<uint8_t> readDosFile(DiskImageView image, std::string_view dosFilePa
     return Fat16Volume(image).readFile(dosFilePath);
 }
 
-DiskImage modifyDosItem(DiskImage image, DosItemOperation operation, std::string_view dosPath,
-                        std::string_view newName)
+DiskImage modifyDosItem(DiskImage image, DosItemOperation operation, std::string_view dosPath, std::string_view newName)
 {
     Fat16Volume volume(std::move(image));
     volume.modifyItem(operation, dosPath, newName);

@@ -11,7 +11,7 @@
 
 // One row of a folder listing.
 struct DosDirEntry {
-    std::string name;   // display form NAME.EXT
+    std::string name;  // display form NAME.EXT
     bool isFolder = false;
     uint32_t size = 0;  // 0 for folders
     uint16_t date = 0;  // FAT date as stored

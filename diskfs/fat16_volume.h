@@ -174,9 +174,9 @@ private:
     // fails when DOS could not reach it.
     void noteImportFolder(uint32_t cluster, std::string dosPath);
 
-    DiskImage image_;                  // owned bytes; empty for a read-only view
-    const uint8_t* bytes_ = nullptr;   // the image, owned or viewed
-    uint8_t* writable_ = nullptr;      // null for a read-only view
+    DiskImage image_;                 // owned bytes; empty for a read-only view
+    const uint8_t* bytes_ = nullptr;  // the image, owned or viewed
+    uint8_t* writable_ = nullptr;     // null for a read-only view
     uint64_t size_ = 0;
 
     // What keepFolderStructureOnly kept: the bytes before the data area, and the

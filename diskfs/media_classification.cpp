@@ -69,7 +69,8 @@ MediaClassification classifyMediaFile(const std::filesystem::path& path, ImageAc
     constexpr const wchar_t* kProgram = L"Program file - copy into C:";
     if (isOneOf(extension, {L".exe", L".com", L".bat"}) || (head[0] == 'M' && head[1] == 'Z'))
         return classified(MediaKind::DosFile, size, kProgram);
-    if (head[0] == 'P' && head[1] == 'K' && ((head[2] == 0x03 && head[3] == 0x04) || (head[2] == 0x05 && head[3] == 0x06)))
+    if (head[0] == 'P' && head[1] == 'K' &&
+        ((head[2] == 0x03 && head[3] == 0x04) || (head[2] == 0x05 && head[3] == 0x06)))
         return classified(MediaKind::ZipArchive, size, L"ZIP archive - import its contents into C:");
     if (size >= kIsoMinimumBytes && hasIsoMagic(file.get()))
         return classified(MediaKind::OpticalImage, size,
@@ -90,10 +91,11 @@ MediaClassification classifyMediaFile(const std::filesystem::path& path, ImageAc
     if (isOneOf(extension, {L".iso", L".cue", L".ccd", L".mdf", L".mds", L".nrg"}))
         return classified(MediaKind::OpticalImage, size,
                           L"Optical images are unavailable: this PC/XT backend has no CD-ROM device or guest driver");
-    if (isOneOf(extension, {L".7z", L".rar", L".vhd", L".vhdx", L".qcow", L".qcow2", L".zip", L".img", L".ima",
-                            L".dsk", L".hdd", L".raw", L".vfd", L".flp"}))
-        return classified(MediaKind::Unsupported, size,
-                          L"Unsupported or malformed image/archive. Use a raw floppy, partitioned FAT16 disk, or ZIP archive");
+    if (isOneOf(extension, {L".7z", L".rar", L".vhd", L".vhdx", L".qcow", L".qcow2", L".zip", L".img", L".ima", L".dsk",
+                            L".hdd", L".raw", L".vfd", L".flp"}))
+        return classified(
+            MediaKind::Unsupported, size,
+            L"Unsupported or malformed image/archive. Use a raw floppy, partitioned FAT16 disk, or ZIP archive");
     return classified(MediaKind::DosFile, size, L"Ordinary file - copy into C:");
 }
 
@@ -116,7 +118,8 @@ DiskImage readImageFile(const std::filesystem::path& path)
         throw std::runtime_error("Images larger than 512 MB are not supported by this PC/XT configuration.");
     HostReadFile file = openHostFileForReading(path);
     if (!file)
-        throw std::runtime_error("The image cannot be read. Check permissions and whether another application is using it.");
+        throw std::runtime_error(
+            "The image cannot be read. Check permissions and whether another application is using it.");
     DiskImage image(static_cast<size_t>(size));
     if (util_file_read(file.get(), image.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
         throw std::runtime_error("The image changed or could not be fully read.");

@@ -28,10 +28,10 @@ public:
 
 private:
     std::filesystem::path target_;
-    intptr_t lock_ = -1;       // POSIX: the locked descriptor; Windows: the mutex handle
-    uint32_t permissions_ = 0; // POSIX mode bits or Windows attributes of the file
-    uint32_t owner_ = 0;       // POSIX only
-    uint32_t group_ = 0;       // POSIX only
+    intptr_t lock_ = -1;        // POSIX: the locked descriptor; Windows: the mutex handle
+    uint32_t permissions_ = 0;  // POSIX mode bits or Windows attributes of the file
+    uint32_t owner_ = 0;        // POSIX only
+    uint32_t group_ = 0;        // POSIX only
 };
 
 namespace hostreplace {

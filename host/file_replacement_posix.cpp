@@ -3,14 +3,15 @@
 #include "host/posix_write.h"
 #include "host/process_id.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <random>
-#include <stdexcept>
-#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace fs = std::filesystem;
 using namespace hostreplace;
@@ -27,8 +28,10 @@ std::string temporaryName(const fs::path& target)
 {
     static uint64_t sequence = 0;
     static std::mt19937_64 random{std::random_device{}()};
-    return "." + target.filename().string() + "." + std::to_string(hostProcessId()) + "-" + std::to_string(++sequence) +
-           "-" + std::to_string(random() % 1'000'000'000) + ".tmp";
+    std::ostringstream name;
+    name << '.' << target.filename().string() << '.' << hostProcessId() << '-' << ++sequence << '-'
+         << random() % 1'000'000'000 << ".tmp";
+    return name.str();
 }
 
 }  // namespace
@@ -45,7 +48,7 @@ HostFileReplacement::HostFileReplacement(const fs::path& path)
         int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             fail(kCannotRead);
-        struct stat held{};
+        struct stat held {};
         if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
             fail(kNotAFile);
@@ -53,7 +56,7 @@ HostFileReplacement::HostFileReplacement(const fs::path& path)
         int locked = 0;
         while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
-        struct stat now{};
+        struct stat now {};
         if (locked != 0) {
             ::close(fd);
             fail(kCannotLock);

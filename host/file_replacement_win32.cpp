@@ -131,8 +131,8 @@ HostFileReplacement::~HostFileReplacement()
 
 void HostFileReplacement::commit(const std::vector<uint8_t>& bytes)
 {
-    constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    constexpr DWORD kKeptAttributes =
+        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     DWORD attributes = permissions_ & kKeptAttributes;
     fs::path temporary;
     HANDLE file = INVALID_HANDLE_VALUE;

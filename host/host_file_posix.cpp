@@ -3,10 +3,10 @@
 #include "host/host_file_stream.h"
 #include "host/utf8.h"
 
-#include <new>
-#include <string>
 #include <sys/types.h>
 #include <unistd.h>
+#include <new>
+#include <string>
 
 int host_file_reposition(HostFile* file)
 {
@@ -31,7 +31,8 @@ int util_file_seek(HostFile* file, int64_t offset, int origin)
     if (!file || (origin != UTIL_SEEK_SET && origin != UTIL_SEEK_END))
         return -1;
     file->last_op = HostFile::LastOp::None;
-    return fseeko(file->stream, static_cast<off_t>(offset), origin == UTIL_SEEK_END ? SEEK_END : SEEK_SET) == 0 ? 0 : -1;
+    return fseeko(file->stream, static_cast<off_t>(offset), origin == UTIL_SEEK_END ? SEEK_END : SEEK_SET) == 0 ? 0
+                                                                                                                : -1;
 }
 
 int64_t util_file_tell(HostFile* file)

@@ -5,12 +5,12 @@
 #include "host/host_file_stream.h"
 #include "host/utf8.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <new>
 
 std::wstring hostWideText(const std::filesystem::path& path)
 {
@@ -29,7 +29,7 @@ std::filesystem::path hostPathFromUtf8(const std::string& text)
 
 HostAttributes hostAttributes(const std::filesystem::path& path)
 {
-    struct stat info{};
+    struct stat info {};
     HostAttributes attributes;
     if (lstat(path.c_str(), &info) != 0)
         return attributes;
@@ -80,7 +80,7 @@ bool HostNewFile::close()
 
 std::optional<HostFileIdentity> hostFileIdentity(const std::filesystem::path& path)
 {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     return HostFileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};

@@ -21,6 +21,12 @@ std::wstring wideFromCodePage(UINT codePage, std::string_view bytes)
 
 }  // namespace
 
-std::wstring wideFromAnsiText(std::string_view ansi) { return wideFromCodePage(CP_ACP, ansi); }
+std::wstring wideFromAnsiText(std::string_view ansi)
+{
+    return wideFromCodePage(CP_ACP, ansi);
+}
 
-std::wstring wideFromUtf8Text(std::string_view utf8) { return wideFromCodePage(CP_UTF8, utf8); }
+std::wstring wideFromUtf8Text(std::string_view utf8)
+{
+    return wideFromCodePage(CP_UTF8, utf8);
+}

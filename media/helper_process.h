@@ -9,8 +9,8 @@
 
 struct HelperProcessRun {
     std::filesystem::path program;
-    std::wstring commandLine;       // the whole command line, program first
-    std::filesystem::path folder;   // the program's current folder
+    std::wstring commandLine;      // the whole command line, program first
+    std::filesystem::path folder;  // the program's current folder
     uint32_t timeoutMs = 60000;
 };
 

@@ -46,8 +46,8 @@ std::wstring readUtf8TextFile(const fs::path& path)
     return wideFromUtf8Text(bytes);
 }
 
-std::wstring runZipImportHelper(const fs::path& program, const fs::path& archive, const fs::path& output,
-                                bool extract, const ZipHelperOptions& options)
+std::wstring runZipImportHelper(const fs::path& program, const fs::path& archive, const fs::path& output, bool extract,
+                                const ZipHelperOptions& options)
 {
     std::error_code error;
     fs::create_directories(output.parent_path(), error);

@@ -9,9 +9,9 @@
 namespace {
 
 struct DeviceTimer {
-    double period_s = 0.0;       // from bus_add_timer
+    double period_s = 0.0;          // from bus_add_timer
     uint32_t threshold_clocks = 0;  // period x clock, truncated; 0 fires every step
-    bool fixed_clocks = false;   // threshold set in clocks, independent of the clock rate
+    bool fixed_clocks = false;      // threshold set in clocks, independent of the clock rate
     uint32_t accumulated = 0;
     int32_t device_index = -1;
 };
@@ -269,8 +269,7 @@ void bus_map_io(Device* device, uint16_t first, uint16_t last)
     std::memset(bus.io_map + first, index, static_cast<size_t>(last - first) + 1);
 }
 
-void bus_map_mem_direct(Device* device, uint32_t first, uint32_t last, const uint8_t* read_base,
-                        uint8_t* write_base)
+void bus_map_mem_direct(Device* device, uint32_t first, uint32_t last, const uint8_t* read_base, uint8_t* write_base)
 {
     const int32_t index = bus_device_index(device);
     const uint32_t first_paragraph = first >> 4;
@@ -433,9 +432,8 @@ uint64_t bus_clocks_to_next_timer()
     if (bus_timer_deadline_clocks == kNoDeadline) {
         return kNoDeadline;
     }
-    return bus_timer_pending_clocks >= bus_timer_deadline_clocks
-               ? 0
-               : bus_timer_deadline_clocks - bus_timer_pending_clocks;
+    return bus_timer_pending_clocks >= bus_timer_deadline_clocks ? 0
+                                                                 : bus_timer_deadline_clocks - bus_timer_pending_clocks;
 }
 
 uint64_t bus_clock_count()
@@ -484,8 +482,7 @@ void* bus_alloc(uint64_t size)
 {
     const uint64_t start = (bus.arena_offset + 15) & ~uint64_t{15};
     if (start > BUS_ARENA_BYTES || size > BUS_ARENA_BYTES - start) {
-        bus_log(BUS_LOG_FATAL, "peripheral arena exhausted (%lu bytes requested)\n",
-                static_cast<unsigned long>(size));
+        bus_log(BUS_LOG_FATAL, "peripheral arena exhausted (%lu bytes requested)\n", static_cast<unsigned long>(size));
     }
     bus.arena_offset = start + size;
     uint8_t* block = arena + start;

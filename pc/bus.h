@@ -92,8 +92,8 @@ bool bus_reset_all();
 void bus_destroy_all();
 
 int32_t bus_device_count();
-Device* bus_device_at(int32_t index);        // null outside 0..count-1
-Device* bus_find_class(uint32_t mask);       // first device sharing a bit with mask
+Device* bus_device_at(int32_t index);            // null outside 0..count-1
+Device* bus_find_class(uint32_t mask);           // first device sharing a bit with mask
 int32_t bus_device_index(const Device* device);  // -1 when not registered
 
 // ---- Maps (from device init operations) ----
@@ -106,8 +106,7 @@ void bus_map_mem(Device* device, uint32_t first, uint32_t last);
 // in host memory without calling the device: read_base and write_base point at the
 // host byte of guest address first & ~0xF (either may be null: that direction then
 // goes through the device's operation). A mirror is mapped by calling this per copy.
-void bus_map_mem_direct(Device* device, uint32_t first, uint32_t last, const uint8_t* read_base,
-                        uint8_t* write_base);
+void bus_map_mem_direct(Device* device, uint32_t first, uint32_t last, const uint8_t* read_base, uint8_t* write_base);
 
 // ---- Access ----
 
@@ -150,7 +149,7 @@ inline void bus_mem_write(uint32_t address, uint8_t value)
     bus_mem_write_slow(address, value);
 }
 
-uint8_t bus_io_read(uint16_t port);  // 0xFF for an unclaimed port
+uint8_t bus_io_read(uint16_t port);               // 0xFF for an unclaimed port
 void bus_io_write(uint16_t port, uint8_t value);  // dropped for an unclaimed port
 
 // Forwards to the interrupt controller; ignored without one.

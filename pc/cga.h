@@ -54,7 +54,7 @@ constexpr uint8_t CGA_CRTC_START_LOW = 13;
 constexpr uint8_t CGA_CRTC_CURSOR_HIGH = 14;
 constexpr uint8_t CGA_CRTC_CURSOR_LOW = 15;
 constexpr uint8_t CGA_CURSOR_ROW_MASK = 0x1F;
-constexpr uint8_t CGA_CURSOR_HIDDEN_BITS = 0x38;  // any set: no cursor
+constexpr uint8_t CGA_CURSOR_HIDDEN_BITS = 0x38;    // any set: no cursor
 constexpr uint16_t CGA_CRTC_ADDRESS_MASK = 0x3FFF;  // the 6845 counts 14-bit cell addresses
 
 // Raster: 256 lines of four ticks, lines 0-199 visible, vertical retrace on 224-255.
@@ -106,9 +106,9 @@ struct CgaDevice : Device {
     // The raster is not stepped every tick: its position follows from the clocks the
     // scan timer has accumulated, and the timer only fires when something must be drawn
     // (the end of a changed graphics line, the end of the frame).
-    uint32_t tick_clocks = 0;     // processor clocks per raster tick
-    uint32_t ticks_done = 0;      // ticks run since the scan timer last fired
-    uint32_t ticks_to_event = 0;  // ticks from its last firing to its next
+    uint32_t tick_clocks = 0;                   // processor clocks per raster tick
+    uint32_t ticks_done = 0;                    // ticks run since the scan timer last fired
+    uint32_t ticks_to_event = 0;                // ticks from its last firing to its next
     bool line_changed[CGA_VISIBLE_LINES] = {};  // graphics lines to convert on the next pass
 
     // Text cells as last drawn (glyph | foreground << 8 | background << 12), so that a

@@ -370,4 +370,4 @@ static_assert(kFont.ok, "glyph art must hold 32 bands of eight 8 x 8 glyphs in o
 
 }  // namespace
 
-const std::array<uint8_t, CGA_FONT_GLYPHS * CGA_GLYPH_ROWS> cga_font = kFont.bytes;
+const std::array<uint8_t, CGA_FONT_GLYPHS* CGA_GLYPH_ROWS> cga_font = kFont.bytes;

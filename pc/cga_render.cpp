@@ -77,10 +77,9 @@ void draw_cell(uint32_t* pixels, uint32_t stride, uint32_t x, uint32_t y, uint8_
 }  // namespace
 
 const uint32_t cga_palette[CGA_PALETTE_ENTRIES] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-    0x000000, 0x000000, 0x00AAAA, 0x000000, 0xAA0000, 0x000000, 0xAAAAAA, 0x000000,
-    0x000000, 0x000000, 0x55FFFF, 0x000000, 0xFF5555, 0x000000, 0xFFFFFF, 0x000000,
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55,
+    0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF, 0x000000, 0x000000, 0x00AAAA, 0x000000, 0xAA0000, 0x000000,
+    0xAAAAAA, 0x000000, 0x000000, 0x000000, 0x55FFFF, 0x000000, 0xFF5555, 0x000000, 0xFFFFFF, 0x000000,
 };
 
 void cga_draw_graphics_line(CgaDevice* cga, uint32_t line)
@@ -124,8 +123,8 @@ void cga_draw_text(CgaDevice* cga)
     const uint32_t stride = wide ? CGA_WIDE_PIXELS : CGA_NARROW_PIXELS;
     const uint32_t cells = columns * CGA_TEXT_ROWS;
     // The start address counts cells; each cell is a character byte and an attribute byte.
-    const uint32_t start = ((cga->crtc[CGA_CRTC_START_HIGH] << 8) | cga->crtc[CGA_CRTC_START_LOW]) &
-                           CGA_CRTC_ADDRESS_MASK;
+    const uint32_t start =
+        ((cga->crtc[CGA_CRTC_START_HIGH] << 8) | cga->crtc[CGA_CRTC_START_LOW]) & CGA_CRTC_ADDRESS_MASK;
 
     if (!cga->text_cache_valid) {
         for (uint32_t& look : cga->text_cache) {
@@ -159,8 +158,8 @@ void cga_draw_text(CgaDevice* cga)
             continue;
         }
         cga->text_cache[i] = look;
-        draw_cell(cga->pixels, stride, (i % columns) * CGA_CELL_PIXELS, (i / columns) * CGA_CELL_PIXELS, glyph,
-                  colors, 0xFF);
+        draw_cell(cga->pixels, stride, (i % columns) * CGA_CELL_PIXELS, (i / columns) * CGA_CELL_PIXELS, glyph, colors,
+                  0xFF);
     }
 
     if (cursor_cell >= 0) {

@@ -167,9 +167,8 @@ uint8_t drive_type_for_size(int64_t size_bytes)
 
 bool read_sector(DiskDevice* disk, void* image, uint32_t address)
 {
-    const int32_t got = disk->file_ops.read
-                            ? disk->file_ops.read(image, disk->sector, static_cast<int32_t>(DISK_SECTOR_BYTES))
-                            : -1;
+    const int32_t got =
+        disk->file_ops.read ? disk->file_ops.read(image, disk->sector, static_cast<int32_t>(DISK_SECTOR_BYTES)) : -1;
     if (got != static_cast<int32_t>(DISK_SECTOR_BYTES)) {
         return false;
     }
@@ -185,14 +184,13 @@ bool write_sector(DiskDevice* disk, void* image, uint32_t address)
     for (uint32_t i = 0; i < DISK_SECTOR_BYTES; ++i) {
         disk->sector[i] = bus_mem_read(address + i);
     }
-    const int32_t put = disk->file_ops.write
-                            ? disk->file_ops.write(image, disk->sector, static_cast<int32_t>(DISK_SECTOR_BYTES))
-                            : -1;
+    const int32_t put =
+        disk->file_ops.write ? disk->file_ops.write(image, disk->sector, static_cast<int32_t>(DISK_SECTOR_BYTES)) : -1;
     return put == static_cast<int32_t>(DISK_SECTOR_BYTES);
 }
 
-TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool write, uint32_t address,
-                        uint16_t cylinder, uint8_t sector, uint8_t head, uint8_t count)
+TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool write, uint32_t address, uint16_t cylinder,
+                        uint8_t sector, uint8_t head, uint8_t count)
 {
     if (sector == 0 || sector > drive.sectors_per_track || head >= drive.heads) {
         return {0, DISK_STATUS_SECTOR_NOT_FOUND};
@@ -227,8 +225,8 @@ TransferResult transfer(DiskDevice* disk, const DiskDriveEntry& drive, bool writ
             break;
         }
         const uint32_t sector_address = address + i * DISK_SECTOR_BYTES;
-        const bool moved = write ? write_sector(disk, drive.image, sector_address)
-                                 : read_sector(disk, drive.image, sector_address);
+        const bool moved =
+            write ? write_sector(disk, drive.image, sector_address) : read_sector(disk, drive.image, sector_address);
         if (!moved) {
             result.status = DISK_STATUS_CONTROLLER_FAILURE;
             break;
@@ -327,8 +325,8 @@ void drive_parameters(const DiskDevice* disk, CpuRegisters& registers)
 // Build with -DOXB_DISK_TRACE to log every disk service call and its result.
 void trace_service(const char* when, const CpuRegisters& registers)
 {
-    std::fprintf(stderr, "int13 %s AX=%04X BX=%04X CX=%04X DX=%04X ES=%04X CF=%d\n", when, registers.ax,
-                 registers.bx, registers.cx, registers.dx, registers.es, carry_of(registers) ? 1 : 0);
+    std::fprintf(stderr, "int13 %s AX=%04X BX=%04X CX=%04X DX=%04X ES=%04X CF=%d\n", when, registers.ax, registers.bx,
+                 registers.cx, registers.dx, registers.es, carry_of(registers) ? 1 : 0);
 }
 #endif
 

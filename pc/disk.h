@@ -50,8 +50,7 @@ constexpr uint8_t DISK_FIRST_HARD_DISK = 0x80;
 // Hard disks: any image size that is not a floppy's.
 constexpr uint16_t DISK_HARD_DISK_HEADS = 16;
 constexpr uint16_t DISK_HARD_DISK_SECTORS = 63;
-constexpr uint32_t DISK_HARD_DISK_CYLINDER_BYTES =
-    DISK_HARD_DISK_HEADS * DISK_HARD_DISK_SECTORS * DISK_SECTOR_BYTES;
+constexpr uint32_t DISK_HARD_DISK_CYLINDER_BYTES = DISK_HARD_DISK_HEADS * DISK_HARD_DISK_SECTORS * DISK_SECTOR_BYTES;
 constexpr uint16_t DISK_MAX_CYLINDERS = 1024;  // what CH and CL bits 6-7 can address
 
 // Emulated time per sector moved, charged to the OUT instruction that started it.

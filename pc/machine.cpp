@@ -3,11 +3,11 @@
 // their counters, and the frame buffer.
 #include "pc/machine.h"
 
-#include "pc/bus.h"
-#include "pc/chipset.h"
-#include "pc/cga.h"
-#include "pc/disk.h"
 #include "host/host_file.h"
+#include "pc/bus.h"
+#include "pc/cga.h"
+#include "pc/chipset.h"
+#include "pc/disk.h"
 #include "pc/memory.h"
 #include "pc/mouse.h"
 #include "pc/pc.h"
@@ -16,8 +16,8 @@
 #include "pc/uart.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -136,7 +136,8 @@ bool image_writable(void* handle)
     return static_cast<ImageHandle*>(handle)->writable;
 }
 
-const HostFileOps kImageOps = {image_read, image_write, image_seek, image_tell, image_close, image_flush, image_writable};
+const HostFileOps kImageOps = {image_read,  image_write, image_seek,    image_tell,
+                               image_close, image_flush, image_writable};
 
 // ---- Callbacks given to the machine ----
 
@@ -305,9 +306,18 @@ bool machine_mouse_driver_present()
     return bus_mem_read((segment * 16 + offset) & 0xFFFFF) != kIretOpcode;
 }
 
-uint64_t machine_disk_reads() { return machine.image_reads; }
-uint64_t machine_disk_writes() { return machine.image_writes; }
-uint64_t machine_hard_disk_operations() { return machine.hard_disk_operations; }
+uint64_t machine_disk_reads()
+{
+    return machine.image_reads;
+}
+uint64_t machine_disk_writes()
+{
+    return machine.image_writes;
+}
+uint64_t machine_hard_disk_operations()
+{
+    return machine.hard_disk_operations;
+}
 
 uint64_t machine_drive_operations(int drive)
 {

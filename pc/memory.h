@@ -14,7 +14,7 @@ struct RamDevice : Device {
 };
 
 struct RomDevice : Device {
-    uint32_t base = 0;             // physical address of the first byte
+    uint32_t base = 0;              // physical address of the first byte
     const uint8_t* data = nullptr;  // the caller's image, not a copy
     uint32_t size = 0;
 };

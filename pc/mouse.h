@@ -20,7 +20,7 @@ constexpr uint8_t MOUSE_IDENTIFY_BYTE = 'M';
 
 // Host events: motion is merged into the newest event while the buttons stay the same.
 constexpr uint32_t MOUSE_EVENT_QUEUE = 1024;
-constexpr int32_t MOUSE_STEP_LIMIT = 63;          // counts per axis in one report
+constexpr int32_t MOUSE_STEP_LIMIT = 63;         // counts per axis in one report
 constexpr int64_t MOUSE_MOTION_LIMIT = 1000000;  // counts one event holds per axis
 constexpr uint32_t MOUSE_HOST_LEFT = 0x01;       // buttons as the host gives them
 constexpr uint32_t MOUSE_HOST_RIGHT = 0x02;

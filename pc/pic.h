@@ -20,11 +20,11 @@ constexpr int32_t PIC_LINES = 8;
 enum class PicInitStep : uint8_t { Word0 = 0, Icw1 = 1, Icw2 = 2, Icw3 = 3, Icw4 = 4, Done = 5 };
 
 struct PicDevice : Device {
-    uint8_t imr = 0;   // bit n set: line n masked
-    uint8_t irr = 0;   // bit n set: line n requested, not yet acknowledged
-    uint8_t isr = 0;   // bit n set: line n acknowledged, not yet ended
+    uint8_t imr = 0;  // bit n set: line n masked
+    uint8_t irr = 0;  // bit n set: line n requested, not yet acknowledged
+    uint8_t isr = 0;  // bit n set: line n acknowledged, not yet ended
     PicInitStep init_step = PicInitStep::Word0;
-    bool read_isr = false;  // port 0x20 reads ISR instead of IRR
+    bool read_isr = false;       // port 0x20 reads ISR instead of IRR
     uint8_t init_words[5] = {};  // indexed by PicInitStep: [1] ICW1 ... [4] ICW4
 };
 

@@ -20,7 +20,7 @@ constexpr int PIT_CONTROL_ACCESS_SHIFT = 4;
 constexpr uint8_t PIT_CONTROL_ACCESS_BITS = 0x03;
 constexpr int PIT_CONTROL_MODE_SHIFT = 1;
 constexpr uint8_t PIT_CONTROL_MODE_BITS = 0x07;
-constexpr uint8_t PIT_MODE_ALIASES = 6;  // modes 6 and 7 are 2 and 3
+constexpr uint8_t PIT_MODE_ALIASES = 6;     // modes 6 and 7 are 2 and 3
 constexpr uint32_t PIT_FULL_COUNT = 65536;  // a reload of 0 counts 65,536 ticks
 // Longest wait between two bus timer calls when no terminal count is coming: keeps
 // the clock counts far from 32-bit overflow.
@@ -71,8 +71,7 @@ void follow_clock_rate(PitDevice* pit, uint32_t clock_hz)
 {
     if (pit->tick_clock_hz != clock_hz) {
         // fraction < old rate and both rates < 2^32: the product fits in 64 bits.
-        pit->tick_fraction =
-            pit->tick_clock_hz == 0 ? 0 : pit->tick_fraction * clock_hz / pit->tick_clock_hz;
+        pit->tick_fraction = pit->tick_clock_hz == 0 ? 0 : pit->tick_fraction * clock_hz / pit->tick_clock_hz;
         pit->tick_clock_hz = clock_hz;
     }
 }

@@ -38,15 +38,15 @@ enum class PitAccess : uint8_t { Unprogrammed = 0, LowByte = 1, HighByte = 2, Lo
 
 struct PitChannel {
     bool running = false;
-    bool write_high = false;  // the next byte of a low-then-high load is the high byte
-    bool read_high = false;   // the next byte of a low-then-high read is the high byte
+    bool write_high = false;    // the next byte of a low-then-high load is the high byte
+    bool read_high = false;     // the next byte of a low-then-high read is the high byte
     uint8_t latch_pending = 0;  // latched bytes still to be read
     bool latch_high = false;    // the next latched byte is the high byte
     uint16_t count = 0;         // live counter
     uint16_t latched_count = 0;
     uint16_t reload = 0;  // programmed count (0 only before programming)
     PitAccess access = PitAccess::Unprogrammed;
-    uint8_t mode = 0;  // 0-5
+    uint8_t mode = 0;       // 0-5
     bool gate_low = false;  // the gate input (high unless set low)
 };
 
@@ -60,10 +60,10 @@ struct PitDevice : Device {
     // exact form of a microsecond accumulator (a processor clock is PIT_INPUT_HZ such
     // units), so that counting in bulk and clock by clock agree to the unit.
     uint64_t tick_fraction = 0;
-    uint32_t tick_clock_hz = 0;  // processor clock the fraction is kept in
-    int32_t timer_index = -1;    // the bus timer that brings the counters up to date
-    uint32_t counted_clocks = 0;  // part of that timer's accumulated clocks already counted
-    uint32_t armed_clocks = 0;    // the timer's threshold as last set
+    uint32_t tick_clock_hz = 0;            // processor clock the fraction is kept in
+    int32_t timer_index = -1;              // the bus timer that brings the counters up to date
+    uint32_t counted_clocks = 0;           // part of that timer's accumulated clocks already counted
+    uint32_t armed_clocks = 0;             // the timer's threshold as last set
     PitChangeListener listener = nullptr;  // kept across resets
     void* listener_user = nullptr;
 };

@@ -24,8 +24,8 @@ constexpr uint16_t PPI_PORT_CONTROL = 0x63;
 // Port B bits.
 constexpr uint8_t PPI_B_TIMER2_GATE = 0x01;
 constexpr uint8_t PPI_B_SPEAKER_DATA = 0x02;
-constexpr uint8_t PPI_B_HIGH_SWITCHES = 0x08;  // port C shows switches 5-8 instead of 1-4
-constexpr uint8_t PPI_B_REFRESH = 0x10;        // toggles on every read
+constexpr uint8_t PPI_B_HIGH_SWITCHES = 0x08;   // port C shows switches 5-8 instead of 1-4
+constexpr uint8_t PPI_B_REFRESH = 0x10;         // toggles on every read
 constexpr uint8_t PPI_B_KEYBOARD_CLOCK = 0x40;  // low holds the keyboard in reset
 constexpr uint8_t PPI_B_KEYBOARD_ACK = 0x80;    // rising edge: the code was taken
 

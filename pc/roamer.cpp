@@ -30,8 +30,7 @@ void submit()
 
 void append_request_char(uint8_t value)
 {
-    if (bridge.request_length >= ROAMER_REQUEST_CHARS - 1 || value < kFirstRequestChar ||
-        value > kLastRequestChar) {
+    if (bridge.request_length >= ROAMER_REQUEST_CHARS - 1 || value < kFirstRequestChar || value > kLastRequestChar) {
         bridge.state = RoamerState::Error;
         return;
     }

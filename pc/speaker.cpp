@@ -141,9 +141,8 @@ void follow_input(Speaker* speaker, const PitDevice* timer)
         return;
     }
     speaker->ticks_per_clock = static_cast<double>(PIT_INPUT_HZ) / speaker->clock_hz;
-    const double tick_done = timer->tick_clock_hz == 0
-                                 ? 0.0
-                                 : static_cast<double>(timer->tick_fraction) / timer->tick_clock_hz;
+    const double tick_done =
+        timer->tick_clock_hz == 0 ? 0.0 : static_cast<double>(timer->tick_fraction) / timer->tick_clock_hz;
     if (one_edge_mode) {
         // Low until the terminal tick, the (count + 1)th from the count now.
         speaker->wave = SpeakerWave::OneEdge;

@@ -29,19 +29,19 @@ struct Speaker {
     bool data = false;      // port B bit 1
     // The input since anchor_clocks.
     SpeakerWave wave = SpeakerWave::Constant;
-    double level = 0.0;          // Constant; OneEdge before the edge
-    double level_after = 0.0;    // OneEdge after the edge
-    double edge_ticks = 0.0;     // OneEdge: timer ticks from the anchor to the edge
-    double period_ticks = 0.0;   // Periodic: ticks per period, high for the first high_ticks
+    double level = 0.0;         // Constant; OneEdge before the edge
+    double level_after = 0.0;   // OneEdge after the edge
+    double edge_ticks = 0.0;    // OneEdge: timer ticks from the anchor to the edge
+    double period_ticks = 0.0;  // Periodic: ticks per period, high for the first high_ticks
     double high_ticks = 0.0;
-    double phase_ticks = 0.0;    // Periodic: position in the period at the anchor
+    double phase_ticks = 0.0;  // Periodic: position in the period at the anchor
     double ticks_per_clock = 0.0;
     double anchor_clocks = 0.0;  // clocks since origin_clock
     // Samples: sample n covers clocks [n, n + 1) x clock_hz / rate_hz after origin_clock.
-    uint64_t origin_clock = 0;     // bus clock at which sample 0 begins
-    uint64_t samples_built = 0;    // samples finished (in the ring or taken)
-    double built_start = 0.0;      // clocks from the origin to the sample being built
-    double built_clocks = 0.0;     // the sample being built is summed up to here
+    uint64_t origin_clock = 0;   // bus clock at which sample 0 begins
+    uint64_t samples_built = 0;  // samples finished (in the ring or taken)
+    double built_start = 0.0;    // clocks from the origin to the sample being built
+    double built_clocks = 0.0;   // the sample being built is summed up to here
     double built_high_clocks = 0.0;
     uint64_t built_end_whole = 0;  // its end: whole clocks from the origin,
     uint32_t built_end_part = 0;   // and the part of one in units of 1 / rate_hz

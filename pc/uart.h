@@ -73,8 +73,7 @@ constexpr uint8_t UART_CAUSE_LINE_STATUS = 0x08;
 // Lets the device on the host side follow the guest. Every hook is optional.
 struct UartHooks {
     // After a guest write to the divisor (offset 0), IER (1), LCR (3) or MCR (4).
-    void (*on_register_write)(UartDevice* uart, const UartRegisters* registers, uint16_t offset,
-                              void* user) = nullptr;
+    void (*on_register_write)(UartDevice* uart, const UartRegisters* registers, uint16_t offset, void* user) = nullptr;
     void (*on_transmit)(UartDevice* uart, uint8_t value, void* user) = nullptr;
     // After the guest read the receive buffer: the next byte may be delivered.
     void (*on_rx_drained)(UartDevice* uart, void* user) = nullptr;

@@ -9,9 +9,14 @@ constexpr float kMaxGainStep = 0.004f;
 
 }  // namespace
 
-AudioOutput::AudioOutput(std::unique_ptr<WaveOutDevice> device) : device_(std::move(device)) {}
+AudioOutput::AudioOutput(std::unique_ptr<WaveOutDevice> device) : device_(std::move(device))
+{
+}
 
-AudioOutput::~AudioOutput() { close(); }
+AudioOutput::~AudioOutput()
+{
+    close();
+}
 
 uint32_t AudioOutput::open()
 {

@@ -111,69 +111,69 @@ void FrameLoop::startUp()
 void FrameLoop::runCommand(SessionCommand& command)
 {
     switch (command.type) {
-        case SessionCommandType::Key:
-            waitingKeys_.push_back(static_cast<uint8_t>(command.value));
-            deliverKeys();
-            break;
-        case SessionCommandType::Mouse:
-            if (!status_.paused)
-                backend_.sendMouseMotion(command.mouseDx, command.mouseDy, static_cast<uint32_t>(command.value));
-            break;
-        case SessionCommandType::ReleaseMouseButtons:
-            backend_.releaseMouseButtons();
-            break;
-        case SessionCommandType::Pause:
-            silenceAudio();
-            status_.paused = command.value != 0;
+    case SessionCommandType::Key:
+        waitingKeys_.push_back(static_cast<uint8_t>(command.value));
+        deliverKeys();
+        break;
+    case SessionCommandType::Mouse:
+        if (!status_.paused)
+            backend_.sendMouseMotion(command.mouseDx, command.mouseDy, static_cast<uint32_t>(command.value));
+        break;
+    case SessionCommandType::ReleaseMouseButtons:
+        backend_.releaseMouseButtons();
+        break;
+    case SessionCommandType::Pause:
+        silenceAudio();
+        status_.paused = command.value != 0;
+        nextFrame_ = clock_.nowNs();
+        log_.writeLine(sessionPauseLine(status_.paused));
+        break;
+    case SessionCommandType::Reset:
+        silenceAudio();
+        waitingKeys_.clear();
+        if (!backend_.reset())
+            throw std::runtime_error(kResetFailed);
+        status_.paused = false;
+        nextFrame_ = clock_.nowNs();
+        log_.writeLine(sessionResetLine());
+        break;
+    case SessionCommandType::SetProcessor: {
+        silenceAudio();
+        waitingKeys_.clear();
+        const bool changed = backend_.changeProcessor(command.value);
+        noteDiskSaveFailure();
+        if (!changed)
+            failWithBackendError("The processor could not be changed.");
+        status_.processor = backend_.processorModel();
+        if (!writeProcessorPreference(dataPath_, status_.processor))
+            status_.notice = kPreferenceNotSaved;
+        status_.paused = false;
+        nextFrame_ = clock_.nowNs();
+        log_.writeLine(sessionCpuLine(status_.processor));
+        break;
+    }
+    case SessionCommandType::Mute:
+        status_.muted = command.value != 0;
+        silenceAudio();
+        break;
+    case SessionCommandType::SetVolume:
+        status_.volume = static_cast<uint32_t>(command.value);
+        break;
+    case SessionCommandType::ReopenAudio:
+        audio_.open();
+        audioRetryAt_ = clock_.nowNs() + kAudioRetryNs;
+        log_.writeLine(sessionAudioReopenLine());
+        break;
+    case SessionCommandType::Media: {
+        silenceAudio();
+        MediaResult result = mediaStore_->handleRequest(command.media);
+        noteDiskSaveFailure();
+        if (result.restarted == 1)
             nextFrame_ = clock_.nowNs();
-            log_.writeLine(sessionPauseLine(status_.paused));
-            break;
-        case SessionCommandType::Reset:
-            silenceAudio();
-            waitingKeys_.clear();
-            if (!backend_.reset())
-                throw std::runtime_error(kResetFailed);
-            status_.paused = false;
-            nextFrame_ = clock_.nowNs();
-            log_.writeLine(sessionResetLine());
-            break;
-        case SessionCommandType::SetProcessor: {
-            silenceAudio();
-            waitingKeys_.clear();
-            const bool changed = backend_.changeProcessor(command.value);
-            noteDiskSaveFailure();
-            if (!changed)
-                failWithBackendError("The processor could not be changed.");
-            status_.processor = backend_.processorModel();
-            if (!writeProcessorPreference(dataPath_, status_.processor))
-                status_.notice = kPreferenceNotSaved;
-            status_.paused = false;
-            nextFrame_ = clock_.nowNs();
-            log_.writeLine(sessionCpuLine(status_.processor));
-            break;
-        }
-        case SessionCommandType::Mute:
-            status_.muted = command.value != 0;
-            silenceAudio();
-            break;
-        case SessionCommandType::SetVolume:
-            status_.volume = static_cast<uint32_t>(command.value);
-            break;
-        case SessionCommandType::ReopenAudio:
-            audio_.open();
-            audioRetryAt_ = clock_.nowNs() + kAudioRetryNs;
-            log_.writeLine(sessionAudioReopenLine());
-            break;
-        case SessionCommandType::Media: {
-            silenceAudio();
-            MediaResult result = mediaStore_->handleRequest(command.media);
-            noteDiskSaveFailure();
-            if (result.restarted == 1)
-                nextFrame_ = clock_.nowNs();
-            if (command.result)
-                command.result->set_value(std::move(result));
-            break;
-        }
+        if (command.result)
+            command.result->set_value(std::move(result));
+        break;
+    }
     }
 }
 

@@ -21,7 +21,10 @@ MachineSession::MachineSession(std::wstring assetsDir, std::wstring dataDir, boo
 {
 }
 
-MachineSession::~MachineSession() { stop(); }
+MachineSession::~MachineSession()
+{
+    stop();
+}
 
 void MachineSession::post(SessionCommand command)
 {
@@ -43,7 +46,10 @@ void MachineSession::post(SessionCommandType type, int32_t value)
     post(std::move(command));
 }
 
-void MachineSession::postKey(uint8_t scanCode) { post(SessionCommandType::Key, scanCode & 0xFF); }
+void MachineSession::postKey(uint8_t scanCode)
+{
+    post(SessionCommandType::Key, scanCode & 0xFF);
+}
 
 void MachineSession::postMouse(int32_t dx, int32_t dy, uint32_t buttons)
 {
@@ -55,18 +61,36 @@ void MachineSession::postMouse(int32_t dx, int32_t dy, uint32_t buttons)
     post(std::move(command));
 }
 
-void MachineSession::releaseMouseButtons() { post(SessionCommandType::ReleaseMouseButtons, 0); }
-void MachineSession::setPaused(bool paused) { post(SessionCommandType::Pause, paused ? 1 : 0); }
-void MachineSession::reset() { post(SessionCommandType::Reset, 0); }
-void MachineSession::setProcessor(int32_t model) { post(SessionCommandType::SetProcessor, model); }
-void MachineSession::setMuted(bool muted) { post(SessionCommandType::Mute, muted ? 1 : 0); }
+void MachineSession::releaseMouseButtons()
+{
+    post(SessionCommandType::ReleaseMouseButtons, 0);
+}
+void MachineSession::setPaused(bool paused)
+{
+    post(SessionCommandType::Pause, paused ? 1 : 0);
+}
+void MachineSession::reset()
+{
+    post(SessionCommandType::Reset, 0);
+}
+void MachineSession::setProcessor(int32_t model)
+{
+    post(SessionCommandType::SetProcessor, model);
+}
+void MachineSession::setMuted(bool muted)
+{
+    post(SessionCommandType::Mute, muted ? 1 : 0);
+}
 
 void MachineSession::setVolume(uint32_t percent)
 {
     post(SessionCommandType::SetVolume, static_cast<int32_t>(percent > 100 ? 100 : percent));
 }
 
-void MachineSession::reopenAudio() { post(SessionCommandType::ReopenAudio, 0); }
+void MachineSession::reopenAudio()
+{
+    post(SessionCommandType::ReopenAudio, 0);
+}
 
 std::future<MediaResult> MachineSession::submitMediaRequest(MediaRequest request)
 {

@@ -163,17 +163,25 @@ std::string sessionPauseLine(bool paused)
     return std::string("{\"event\":\"pause\",\"value\":") + (paused ? "1" : "0") + "}";
 }
 
-std::string sessionResetLine() { return "{\"event\":\"reset\"}"; }
+std::string sessionResetLine()
+{
+    return "{\"event\":\"reset\"}";
+}
 
-std::string sessionCpuLine(int32_t model) { return "{\"event\":\"cpu\",\"model\":" + std::to_string(model) + "}"; }
+std::string sessionCpuLine(int32_t model)
+{
+    return "{\"event\":\"cpu\",\"model\":" + std::to_string(model) + "}";
+}
 
-std::string sessionAudioReopenLine() { return "{\"event\":\"audio-reopen\"}"; }
+std::string sessionAudioReopenLine()
+{
+    return "{\"event\":\"audio-reopen\"}";
+}
 
 std::string sessionStopLine(uint64_t frames, uint64_t audioBuffers, uint64_t audioDrops)
 {
     return "{\"event\":\"stop\",\"frames\":" + std::to_string(frames) +
-           ",\"audioBuffers\":" + std::to_string(audioBuffers) + ",\"audioDrops\":" + std::to_string(audioDrops) +
-           "}";
+           ",\"audioBuffers\":" + std::to_string(audioBuffers) + ",\"audioDrops\":" + std::to_string(audioDrops) + "}";
 }
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include "host/utf8.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -70,5 +70,10 @@ void setProcessEnvironment(const std::wstring& name, const std::wstring& value)
     ::setenv(util_utf8_from_wide(name).c_str(), util_utf8_from_wide(value).c_str(), 1);
 }
 
-bool beginFineTimerResolution() { return false; }
-void endFineTimerResolution() {}
+bool beginFineTimerResolution()
+{
+    return false;
+}
+void endFineTimerResolution()
+{
+}

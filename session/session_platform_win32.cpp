@@ -8,7 +8,10 @@
 
 namespace {
 
-HANDLE asHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+HANDLE asHandle(intptr_t value)
+{
+    return reinterpret_cast<HANDLE>(value);
+}
 
 }  // namespace
 
@@ -33,8 +36,8 @@ void ExclusiveFile::close()
 bool AppendTextFile::open(const std::filesystem::path& path)
 {
     close();
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     handle_ = reinterpret_cast<intptr_t>(file);
@@ -58,12 +61,21 @@ void AppendTextFile::close()
     handle_ = kClosed;
 }
 
-void removeFileQuietly(const std::filesystem::path& path) { DeleteFileW(path.c_str()); }
+void removeFileQuietly(const std::filesystem::path& path)
+{
+    DeleteFileW(path.c_str());
+}
 
 void setProcessEnvironment(const std::wstring& name, const std::wstring& value)
 {
     SetEnvironmentVariableW(name.c_str(), value.c_str());
 }
 
-bool beginFineTimerResolution() { return timeBeginPeriod(1) == TIMERR_NOERROR; }
-void endFineTimerResolution() { timeEndPeriod(1); }
+bool beginFineTimerResolution()
+{
+    return timeBeginPeriod(1) == TIMERR_NOERROR;
+}
+void endFineTimerResolution()
+{
+    timeEndPeriod(1);
+}

@@ -16,4 +16,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<WaveOutDevice> makePlatformWaveOutDevice() { return std::make_unique<NoWaveOutDevice>(); }
+std::unique_ptr<WaveOutDevice> makePlatformWaveOutDevice()
+{
+    return std::make_unique<NoWaveOutDevice>();
+}

@@ -62,4 +62,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WaveOutDevice> makePlatformWaveOutDevice() { return std::make_unique<WinWaveOutDevice>(); }
+std::unique_ptr<WaveOutDevice> makePlatformWaveOutDevice()
+{
+    return std::make_unique<WinWaveOutDevice>();
+}

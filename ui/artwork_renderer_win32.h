@@ -14,7 +14,7 @@
 namespace Gdiplus {
 class Bitmap;
 class Graphics;
-}
+}  // namespace Gdiplus
 
 inline constexpr char kArtworkMissing[] =
     "The workstation artwork is missing or unreadable. Keep the assets folder next to Oxbrin5150.exe.";

@@ -20,8 +20,7 @@ DisplaySettings readDisplaySettings(const ProfileIntReader& readInt)
 {
     DisplaySettings settings;
     settings.dosMouse = readInt(L"Input", L"Mouse", 1) != 0;
-    settings.brightness =
-        clampProfilePercent(readInt(L"Display", L"Brightness", 100), kBrightnessMin, kBrightnessMax);
+    settings.brightness = clampProfilePercent(readInt(L"Display", L"Brightness", 100), kBrightnessMin, kBrightnessMax);
     settings.contrast = clampProfilePercent(readInt(L"Display", L"Contrast", 100), kContrastMin, kContrastMax);
     settings.greenPhosphor = readInt(L"Display", L"Green", 1) != 0;
     settings.scanlines = readInt(L"Display", L"Effects", 1) != 0;

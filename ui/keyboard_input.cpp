@@ -14,20 +14,27 @@ bool isMenuMnemonic(uint32_t virtualKey)
     case 'I':
     case 'M':
     case 'S':
-    case 'V': return true;
-    default: return false;
+    case 'V':
+        return true;
+    default:
+        return false;
     }
 }
 
 int32_t shortcutDrive(uint32_t virtualKey)
 {
     switch (virtualKey) {
-    case 'A': return 0;
-    case 'B': return 1;
+    case 'A':
+        return 0;
+    case 'B':
+        return 1;
     case 'C':
-    case 'M': return 2;
-    case 'D': return 3;
-    default: return -1;
+    case 'M':
+        return 2;
+    case 'D':
+        return 3;
+    default:
+        return -1;
     }
 }
 

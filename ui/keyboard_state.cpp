@@ -4,7 +4,10 @@
 
 namespace {
 
-constexpr uint8_t breakOf(uint8_t code) { return static_cast<uint8_t>(code | scancode::Break); }
+constexpr uint8_t breakOf(uint8_t code)
+{
+    return static_cast<uint8_t>(code | scancode::Break);
+}
 
 // Keys whose auto-repeat the XT keyboard would send but that only confuse a guest
 // (modifiers and locks toggling on every repeat).
@@ -17,8 +20,10 @@ bool repeatsSilently(uint8_t code)
     case scancode::Alt:
     case scancode::CapsLock:
     case scancode::NumLock:
-    case scancode::ScrollLock: return true;
-    default: return false;
+    case scancode::ScrollLock:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -94,8 +99,8 @@ std::vector<uint8_t> KeyboardState::filterTypedCodes(const std::vector<uint8_t>&
     std::vector<uint8_t> out;
     for (uint8_t b : codes) {
         const uint8_t key = b & 0x7F;
-        const bool modifierMake = b == scancode::Ctrl || b == scancode::LeftShift || b == scancode::RightShift ||
-                                  b == scancode::Alt;
+        const bool modifierMake =
+            b == scancode::Ctrl || b == scancode::LeftShift || b == scancode::RightShift || b == scancode::Alt;
         if (pressCount[key] != 0 && (b >= scancode::Break || modifierMake))
             continue;
         out.push_back(b);

@@ -183,8 +183,8 @@ bool MainWindow::confirm(const wchar_t* title, const wchar_t* text, const wchar_
 
 void MainWindow::openLocation(const std::wstring& path)
 {
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(window_, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(window_, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
         showMessagePanel(window_, kMessageBoxTitleWide, kLocationNotOpened);
 }

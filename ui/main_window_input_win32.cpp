@@ -66,19 +66,28 @@ bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)
     }
     MouseMessage kind = MouseMessage::Move;
     switch (message) {
-    case WM_LBUTTONDOWN: kind = MouseMessage::LeftDown; break;
-    case WM_LBUTTONUP: kind = MouseMessage::LeftUp; break;
-    case WM_RBUTTONDOWN: kind = MouseMessage::RightDown; break;
-    case WM_RBUTTONUP: kind = MouseMessage::RightUp; break;
-    default: break;
+    case WM_LBUTTONDOWN:
+        kind = MouseMessage::LeftDown;
+        break;
+    case WM_LBUTTONUP:
+        kind = MouseMessage::LeftUp;
+        break;
+    case WM_RBUTTONDOWN:
+        kind = MouseMessage::RightDown;
+        break;
+    case WM_RBUTTONUP:
+        kind = MouseMessage::RightUp;
+        break;
+    default:
+        break;
     }
     MouseContext context;
     context.usable = dosMouse_ && status_.mouseDriverPresent && !status_.paused && machineSession_ != nullptr;
     context.hasCapture = GetCapture() == window_;
     context.hasFocus = GetFocus() == window_;
     context.viewport = viewportRect();
-    const MouseDecision decision = mouse_.onMessage(kind, static_cast<uint32_t>(wParam), GET_X_LPARAM(lParam),
-                                                    GET_Y_LPARAM(lParam), context);
+    const MouseDecision decision =
+        mouse_.onMessage(kind, static_cast<uint32_t>(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), context);
     if (decision.releaseMouse)
         releaseMouse();
     if (decision.focusAndCapture) {

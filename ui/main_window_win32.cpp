@@ -71,10 +71,10 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     windowClass.lpfnWndProc = &MainWindow::windowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hIcon = static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 48, 48, LR_SHARED));
-    windowClass.hIconSm = static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 16, 16, LR_SHARED));
+    windowClass.hIcon =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 48, 48, LR_SHARED));
+    windowClass.hIconSm =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, 16, 16, LR_SHARED));
     windowClass.lpszClassName = kMainWindowClass;
     RegisterClassExW(&windowClass);
 
@@ -354,8 +354,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: {
         // Alt chords reach the guest, except the menu mnemonics and Alt+Space.
-        const SystemKeyRoute route =
-            routeSystemKey(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+        const SystemKeyRoute route = routeSystemKey(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
         if (route.toMachine && machineSession_)
             onKey(message, wParam, lParam);
         return route.toWindows ? DefWindowProcW(window_, message, wParam, lParam) : 0;
@@ -532,10 +531,10 @@ void MainWindow::invalidateChanges()
     now.frameGeneration = painted_.frameGeneration;
     if (now == painted_) {
         const PixelRect viewport = viewportRect();
-        const PixelRect changed =
-            screen_.empty() ? viewport
-                            : scaledArea(screen_.changedArea(), static_cast<int32_t>(screen_.width()),
-                                         static_cast<int32_t>(screen_.height()), viewport);
+        const PixelRect changed = screen_.empty()
+                                      ? viewport
+                                      : scaledArea(screen_.changedArea(), static_cast<int32_t>(screen_.width()),
+                                                   static_cast<int32_t>(screen_.height()), viewport);
         const RECT area{changed.left, changed.top, changed.right, changed.bottom};
         InvalidateRect(window_, &area, FALSE);
     } else {

@@ -115,8 +115,8 @@ void MediaManagerWindowsView::runCommand(int32_t id)
     }
     case 2010: {
         static constexpr wchar_t kZipFilter[] = L"ZIP archives (*.zip)\0*.zip\0";
-        std::vector<std::wstring> zip = hooks_.pickers.openFiles(dialogOwner(), L"Install from ZIP",
-                                                                 std::wstring(kZipFilter, std::size(kZipFilter)), false);
+        std::vector<std::wstring> zip = hooks_.pickers.openFiles(
+            dialogOwner(), L"Install from ZIP", std::wstring(kZipFilter, std::size(kZipFilter)), false);
         if (!zip.empty())
             acceptPaths(std::move(zip), kTargetHardDisk);
         return;
@@ -172,7 +172,8 @@ void MediaManagerWindowsView::runCommand(int32_t id)
             openRecentItem();
             return;
         }
-        if (const DosDirEntry* entry = window_ ? window_->selectedEntry() : nullptr; entry != nullptr && entry->isFolder)
+        if (const DosDirEntry* entry = window_ ? window_->selectedEntry() : nullptr;
+            entry != nullptr && entry->isFolder)
             manager_->openFolder(entry->name);
         return;
     case 2030:
@@ -191,13 +192,12 @@ void MediaManagerWindowsView::runCommand(int32_t id)
 
 void MediaManagerWindowsView::addOrMount()
 {
-    const int32_t choice = showChoicePanel(
-        dialogOwner(), L"Add software or mount a disk",
-        L"Copy EXE files and complete program folders into your existing C: drive.",
-        {{101, L"Copy files to C: (EXE, COM, BAT, or any files)..."},
-         {102, L"Copy an entire folder to C:..."},
-         {103, L"Mount a floppy or hard-disk image..."},
-         {104, L"Extract a ZIP into C:..."}});
+    const int32_t choice = showChoicePanel(dialogOwner(), L"Add software or mount a disk",
+                                           L"Copy EXE files and complete program folders into your existing C: drive.",
+                                           {{101, L"Copy files to C: (EXE, COM, BAT, or any files)..."},
+                                            {102, L"Copy an entire folder to C:..."},
+                                            {103, L"Mount a floppy or hard-disk image..."},
+                                            {104, L"Extract a ZIP into C:..."}});
     switch (choice) {
     case 101:
         runCommand(2009);

@@ -4,7 +4,6 @@
 
 #include "host/utf8.h"
 
-
 namespace {
 
 constexpr size_t kLaunchListLimit = 200;

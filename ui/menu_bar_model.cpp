@@ -11,10 +11,22 @@ MenuItem entry(int32_t id, const wchar_t* text, MenuItemKind kind, bool checked 
     item.checked = checked;
     return item;
 }
-MenuItem command(int32_t id, const wchar_t* text) { return entry(id, text, MenuItemKind::Command); }
-MenuItem check(int32_t id, const wchar_t* text, bool on) { return entry(id, text, MenuItemKind::Check, on); }
-MenuItem radio(int32_t id, const wchar_t* text, bool on) { return entry(id, text, MenuItemKind::Radio, on); }
-MenuItem separator() { return entry(0, L"", MenuItemKind::Separator); }
+MenuItem command(int32_t id, const wchar_t* text)
+{
+    return entry(id, text, MenuItemKind::Command);
+}
+MenuItem check(int32_t id, const wchar_t* text, bool on)
+{
+    return entry(id, text, MenuItemKind::Check, on);
+}
+MenuItem radio(int32_t id, const wchar_t* text, bool on)
+{
+    return entry(id, text, MenuItemKind::Radio, on);
+}
+MenuItem separator()
+{
+    return entry(0, L"", MenuItemKind::Separator);
+}
 MenuItem popup(const wchar_t* text, std::vector<MenuItem> children)
 {
     MenuItem item = entry(0, text, MenuItemKind::Popup);
@@ -104,21 +116,30 @@ MenuBarModel menuBarModel(const MenuBarState& s)
 int32_t processorForCommand(int32_t id)
 {
     switch (id) {
-    case menu_id::Cpu8088: return 8088;
-    case menu_id::Cpu286: return 80286;
-    case menu_id::Cpu386: return 80386;
-    case menu_id::Cpu486: return 80486;
-    default: return 0;
+    case menu_id::Cpu8088:
+        return 8088;
+    case menu_id::Cpu286:
+        return 80286;
+    case menu_id::Cpu386:
+        return 80386;
+    case menu_id::Cpu486:
+        return 80486;
+    default:
+        return 0;
     }
 }
 
 int32_t volumeForCommand(int32_t id)
 {
     switch (id) {
-    case menu_id::Volume25: return 25;
-    case menu_id::Volume70: return 70;
-    case menu_id::Volume100: return 100;
-    default: return 0;
+    case menu_id::Volume25:
+        return 25;
+    case menu_id::Volume70:
+        return 70;
+    case menu_id::Volume100:
+        return 100;
+    default:
+        return 0;
     }
 }
 

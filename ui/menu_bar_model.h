@@ -56,7 +56,7 @@ using MenuBarModel = std::vector<MenuItem>;
 // What the menu's texts and marks follow: the window's own settings and the machine
 // status of the last tick.
 struct MenuBarState {
-    bool pauseRequest = false;     // the user asked for pause: "&Resume"
+    bool pauseRequest = false;  // the user asked for pause: "&Resume"
     bool dosMouse = true;
     bool muted = false;
     bool scanlines = true;

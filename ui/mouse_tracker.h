@@ -35,8 +35,8 @@ struct MouseDecision {
     bool focusAndCapture = false;  // SetFocus, then SetCapture
     bool post = false;             // MachineSession::postMouse(motion.dx, motion.dy, motion.buttons)
     MouseMotion motion;
-    bool trackLeave = false;       // TrackMouseEvent(TME_LEAVE)
-    bool releaseCapture = false;   // ReleaseCapture with releasingCapture set around it
+    bool trackLeave = false;      // TrackMouseEvent(TME_LEAVE)
+    bool releaseCapture = false;  // ReleaseCapture with releasingCapture set around it
     bool operator==(const MouseDecision&) const = default;
 };
 

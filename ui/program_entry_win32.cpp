@@ -12,9 +12,9 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include "ui/gdiplus_win32.h"
 #include <ole2.h>
 #include <shellapi.h>
+#include "ui/gdiplus_win32.h"
 
 #include <exception>
 #include <optional>

@@ -10,7 +10,8 @@ inline uint32_t lerpPixel(uint32_t a, uint32_t b, uint32_t weight)
 {
     const uint32_t keep = 256 - weight;
     const uint32_t redBlue = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
-    const uint32_t alphaGreen = ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const uint32_t alphaGreen =
+        ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
     return redBlue | (alphaGreen << 8);
 }
 

@@ -35,8 +35,8 @@ class ScreenLayer {
 public:
     // frame holds width x height guest pixels 0x00RRGGBB. With clip, only the target
     // pixels inside it are written.
-    void draw(const PixelSurface& target, const PixelRect& viewport, const std::vector<uint32_t>& frame,
-              int32_t width, int32_t height, const ScreenTone& tone, bool scanlines,
+    void draw(const PixelSurface& target, const PixelRect& viewport, const std::vector<uint32_t>& frame, int32_t width,
+              int32_t height, const ScreenTone& tone, bool scanlines,
               const std::optional<PixelRect>& clip = std::nullopt);
 
 private:

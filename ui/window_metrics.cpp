@@ -21,8 +21,7 @@ int32_t dpiScaled(int32_t value, uint32_t dpi)
 
 PixelRect bayLabelRect(const PixelRect& bay, uint32_t dpi)
 {
-    return {bay.left + dpiScaled(7, dpi), bay.bottom - dpiScaled(15, dpi), bay.right - dpiScaled(7, dpi),
-            bay.bottom};
+    return {bay.left + dpiScaled(7, dpi), bay.bottom - dpiScaled(15, dpi), bay.right - dpiScaled(7, dpi), bay.bottom};
 }
 
 PausedBanner pausedBannerRects(const PixelRect& viewport, uint32_t dpi)

@@ -7,13 +7,20 @@
 int32_t hotspotCommand(Hotspot hotspot)
 {
     switch (hotspot) {
-    case Hotspot::PowerSwitch: return 101;
-    case Hotspot::HardDisk: return 112;
-    case Hotspot::BrightnessKnob: return 114;
-    case Hotspot::ContrastKnob: return 115;
-    case Hotspot::DriveABay: return 119;
-    case Hotspot::DriveBBay: return 120;
-    case Hotspot::None: break;
+    case Hotspot::PowerSwitch:
+        return 101;
+    case Hotspot::HardDisk:
+        return 112;
+    case Hotspot::BrightnessKnob:
+        return 114;
+    case Hotspot::ContrastKnob:
+        return 115;
+    case Hotspot::DriveABay:
+        return 119;
+    case Hotspot::DriveBBay:
+        return 120;
+    case Hotspot::None:
+        break;
     }
     return 0;
 }
@@ -28,9 +35,12 @@ int32_t clickCommand(const ArtworkLayout& layout, int32_t x, int32_t y)
 Knob knobAt(const ArtworkLayout& layout, int32_t x, int32_t y)
 {
     switch (layout.hitTest(x, y)) {
-    case Hotspot::BrightnessKnob: return Knob::Brightness;
-    case Hotspot::ContrastKnob: return Knob::Contrast;
-    default: return Knob::None;
+    case Hotspot::BrightnessKnob:
+        return Knob::Brightness;
+    case Hotspot::ContrastKnob:
+        return Knob::Contrast;
+    default:
+        return Knob::None;
     }
 }
 
@@ -59,9 +69,13 @@ int32_t nextKnobLevel(int32_t value, int32_t maximum)
 DropZone dropZoneAt(const ArtworkLayout& layout, int32_t x, int32_t y)
 {
     switch (layout.hitTest(x, y)) {
-    case Hotspot::DriveABay: return DropZone::DriveA;
-    case Hotspot::DriveBBay: return DropZone::DriveB;
-    case Hotspot::HardDisk: return DropZone::DriveC;
-    default: return DropZone::Screen;
+    case Hotspot::DriveABay:
+        return DropZone::DriveA;
+    case Hotspot::DriveBBay:
+        return DropZone::DriveB;
+    case Hotspot::HardDisk:
+        return DropZone::DriveC;
+    default:
+        return DropZone::Screen;
     }
 }

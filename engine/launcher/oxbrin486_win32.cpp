@@ -39,8 +39,8 @@ int wmain(int argc, wchar_t** argv)
     }
     const std::wstring folder = ownFolder();
     const std::wstring node = folder + L"\\node.exe";
-    std::wstring commandLine = L"\"" + node + L"\" --no-warnings \"" + folder + L"\\engine.mjs\" 80486 \"" +
-                               argv[1] + L"\"";
+    std::wstring commandLine =
+        L"\"" + node + L"\" --no-warnings \"" + folder + L"\\engine.mjs\" 80486 \"" + argv[1] + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

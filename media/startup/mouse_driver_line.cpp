@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kDriverNames = {"MOUSE", "MOUSE.COM", "MOUSE.EXE", "CTMOUSE",
-                                                          "CTMOUSE.EXE"};
+constexpr std::array<std::string_view, 5> kDriverNames = {"MOUSE", "MOUSE.COM", "MOUSE.EXE", "CTMOUSE", "CTMOUSE.EXE"};
 
 }  // namespace
 

@@ -10,8 +10,7 @@ namespace {
 constexpr size_t kDigestTextLength = 64;
 
 constexpr std::array<std::string_view, 4> kCategories = {"GAMES", "DEV", "NET", "UTILS"};
-constexpr std::array<std::string_view, 4> kRetirablePrefixes = {"C:\\UTILS\\", "C:\\DEV\\", "C:\\NET\\",
-                                                                "C:\\GAMES\\"};
+constexpr std::array<std::string_view, 4> kRetirablePrefixes = {"C:\\UTILS\\", "C:\\DEV\\", "C:\\NET\\", "C:\\GAMES\\"};
 
 bool isPlainNamePart(std::string_view part, size_t longest)
 {

@@ -120,8 +120,7 @@ private:
         const std::string gameFolder = "C:\\GAMES\\" + package.name;
         bool supplied = emptied_.count(gameFolder) > 0;
         if (!supplied) {
-            std::optional<std::vector<uint8_t>> hostProgram =
-                readHostFileIfReadable(source / (package.name + ".EXE"));
+            std::optional<std::vector<uint8_t>> hostProgram = readHostFileIfReadable(source / (package.name + ".EXE"));
             std::optional<std::vector<uint8_t>> guestProgram =
                 readGuestFileBytes(disk_, gameFolder + "\\" + package.name + ".EXE");
             supplied = hostProgram && guestProgram && *hostProgram == *guestProgram;

@@ -181,14 +181,12 @@ inline uint16_t cpu_alu_sbb16(uint16_t a, uint16_t b)
 // AND, OR, XOR: CF = OF = 0, AF unchanged, SZP from the result.
 inline void cpu_alu_logic_flags8(uint8_t r)
 {
-    cpu.regs.flags = static_cast<uint16_t>(
-        (cpu.regs.flags & ~(CPU_FLAGS_ARITH & ~CPU_FLAG_AF)) | cpu_szp8_bits(r));
+    cpu.regs.flags = static_cast<uint16_t>((cpu.regs.flags & ~(CPU_FLAGS_ARITH & ~CPU_FLAG_AF)) | cpu_szp8_bits(r));
 }
 
 inline void cpu_alu_logic_flags16(uint16_t r)
 {
-    cpu.regs.flags = static_cast<uint16_t>(
-        (cpu.regs.flags & ~(CPU_FLAGS_ARITH & ~CPU_FLAG_AF)) | cpu_szp16_bits(r));
+    cpu.regs.flags = static_cast<uint16_t>((cpu.regs.flags & ~(CPU_FLAGS_ARITH & ~CPU_FLAG_AF)) | cpu_szp16_bits(r));
 }
 
 inline uint8_t cpu_alu_and8(uint8_t a, uint8_t b)
@@ -280,26 +278,40 @@ inline void cpu_op_dec_rm16(const CpuOperands& op)
 inline uint8_t cpu_alu_op8(uint32_t op, uint8_t a, uint8_t b)
 {
     switch (op & 7) {
-    case 0: return cpu_alu_add8(a, b);
-    case 1: return cpu_alu_or8(a, b);
-    case 2: return cpu_alu_adc8(a, b);
-    case 3: return cpu_alu_sbb8(a, b);
-    case 4: return cpu_alu_and8(a, b);
-    case 6: return cpu_alu_xor8(a, b);
-    default: return cpu_alu_sub8(a, b);
+    case 0:
+        return cpu_alu_add8(a, b);
+    case 1:
+        return cpu_alu_or8(a, b);
+    case 2:
+        return cpu_alu_adc8(a, b);
+    case 3:
+        return cpu_alu_sbb8(a, b);
+    case 4:
+        return cpu_alu_and8(a, b);
+    case 6:
+        return cpu_alu_xor8(a, b);
+    default:
+        return cpu_alu_sub8(a, b);
     }
 }
 
 inline uint16_t cpu_alu_op16(uint32_t op, uint16_t a, uint16_t b)
 {
     switch (op & 7) {
-    case 0: return cpu_alu_add16(a, b);
-    case 1: return cpu_alu_or16(a, b);
-    case 2: return cpu_alu_adc16(a, b);
-    case 3: return cpu_alu_sbb16(a, b);
-    case 4: return cpu_alu_and16(a, b);
-    case 6: return cpu_alu_xor16(a, b);
-    default: return cpu_alu_sub16(a, b);
+    case 0:
+        return cpu_alu_add16(a, b);
+    case 1:
+        return cpu_alu_or16(a, b);
+    case 2:
+        return cpu_alu_adc16(a, b);
+    case 3:
+        return cpu_alu_sbb16(a, b);
+    case 4:
+        return cpu_alu_and16(a, b);
+    case 6:
+        return cpu_alu_xor16(a, b);
+    default:
+        return cpu_alu_sub16(a, b);
     }
 }
 

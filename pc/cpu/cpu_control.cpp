@@ -24,14 +24,30 @@ bool condition_holds(uint32_t code)
     const bool sf_ne_of = ((f & CPU_FLAG_SF) != 0) != ((f & CPU_FLAG_OF) != 0);
     bool result;
     switch ((code >> 1) & 7) {
-    case 0: result = f & CPU_FLAG_OF; break;
-    case 1: result = f & CPU_FLAG_CF; break;
-    case 2: result = f & CPU_FLAG_ZF; break;
-    case 3: result = f & (CPU_FLAG_CF | CPU_FLAG_ZF); break;
-    case 4: result = f & CPU_FLAG_SF; break;
-    case 5: result = f & CPU_FLAG_PF; break;
-    case 6: result = sf_ne_of; break;
-    default: result = (f & CPU_FLAG_ZF) || sf_ne_of; break;
+    case 0:
+        result = f & CPU_FLAG_OF;
+        break;
+    case 1:
+        result = f & CPU_FLAG_CF;
+        break;
+    case 2:
+        result = f & CPU_FLAG_ZF;
+        break;
+    case 3:
+        result = f & (CPU_FLAG_CF | CPU_FLAG_ZF);
+        break;
+    case 4:
+        result = f & CPU_FLAG_SF;
+        break;
+    case 5:
+        result = f & CPU_FLAG_PF;
+        break;
+    case 6:
+        result = sf_ne_of;
+        break;
+    default:
+        result = (f & CPU_FLAG_ZF) || sf_ne_of;
+        break;
     }
     return (code & 1) ? !result : result;
 }
@@ -111,8 +127,6 @@ void cpu_op_call_far(const CpuOperands& op)
     cpu.regs.cs = op.far_segment;
     cpu_jump(op.imm16);
 }
-
-
 
 void cpu_op_ret()
 {
@@ -205,7 +219,9 @@ void cpu_op_hlt()
 }
 
 // NOP, WAIT and ESC (whose operand the decoder has already consumed).
-void cpu_op_nop() {}
+void cpu_op_nop()
+{
+}
 
 // 60-6F, C0, C1, C8 and C9 are aliases of 70-7F, C2, C3, CA and CB (cpu_decode.cpp).
 // ESC (D8-DF) decodes its ModRM operand and does nothing else.

@@ -64,9 +64,8 @@ std::span<const CpuOpcodeRange> cpu_group_opcodes()
 // undocumented aliases run as the opcode they stand for, with its clocks.
 const std::array<CpuOpcode, 256> cpu_opcode_table = [] {
     std::array<CpuOpcode, 256> table{};
-    for (const auto& family : {cpu_arith_opcodes(), cpu_shift_opcodes(), cpu_muldiv_opcodes(),
-                               cpu_transfer_opcodes(), cpu_string_opcodes(), cpu_control_opcodes(),
-                               cpu_group_opcodes()}) {
+    for (const auto& family : {cpu_arith_opcodes(), cpu_shift_opcodes(), cpu_muldiv_opcodes(), cpu_transfer_opcodes(),
+                               cpu_string_opcodes(), cpu_control_opcodes(), cpu_group_opcodes()}) {
         for (const CpuOpcodeRange& range : family) {
             for (int op = range.first; op <= range.last; ++op) {
                 const CpuHandler handler = range.per_register ? range.per_register[op & 7] : range.handler;
@@ -92,13 +91,17 @@ namespace {
 constexpr uint8_t kZeroOffset = offsetof(CpuState, zero_word) - offsetof(CpuState, regs);
 
 // Base and index register of each rm (the zero word where there is none).
-constexpr uint8_t kBaseOffsets[8] = {offsetof(CpuRegisters, bx), offsetof(CpuRegisters, bx),
-                                     offsetof(CpuRegisters, bp), offsetof(CpuRegisters, bp),
-                                     offsetof(CpuRegisters, si), offsetof(CpuRegisters, di),
+constexpr uint8_t kBaseOffsets[8] = {offsetof(CpuRegisters, bx), offsetof(CpuRegisters, bx), offsetof(CpuRegisters, bp),
+                                     offsetof(CpuRegisters, bp), offsetof(CpuRegisters, si), offsetof(CpuRegisters, di),
                                      offsetof(CpuRegisters, bp), offsetof(CpuRegisters, bx)};
-constexpr uint8_t kIndexOffsets[8] = {offsetof(CpuRegisters, si), offsetof(CpuRegisters, di),
-                                      offsetof(CpuRegisters, si), offsetof(CpuRegisters, di),
-                                      kZeroOffset, kZeroOffset, kZeroOffset, kZeroOffset};
+constexpr uint8_t kIndexOffsets[8] = {offsetof(CpuRegisters, si),
+                                      offsetof(CpuRegisters, di),
+                                      offsetof(CpuRegisters, si),
+                                      offsetof(CpuRegisters, di),
+                                      kZeroOffset,
+                                      kZeroOffset,
+                                      kZeroOffset,
+                                      kZeroOffset};
 
 }  // namespace
 

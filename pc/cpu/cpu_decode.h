@@ -72,10 +72,10 @@ std::span<const CpuOpcodeRange> cpu_prefix_opcodes();
 
 // What a ModRM byte implies for the effective address.
 struct alignas(8) CpuModrm {
-    uint8_t stack_based = 0;      // BP-based: the stack segment latch
+    uint8_t stack_based = 0;  // BP-based: the stack segment latch
     uint8_t displacement_bytes = 0;
     uint8_t ea_clocks = 0;
-    uint8_t base_offset = 0;      // register byte offsets of the base and index (or the zero word)
+    uint8_t base_offset = 0;  // register byte offsets of the base and index (or the zero word)
     uint8_t index_offset = 0;
 };
 

@@ -21,8 +21,7 @@ constexpr int32_t CPU_SEG_DS = 3;
 constexpr uint8_t CPU_PREFIX_REPNE = 0xF2;
 constexpr uint8_t CPU_PREFIX_REP = 0xF3;
 
-constexpr uint16_t CPU_FLAGS_ARITH =
-    CPU_FLAG_CF | CPU_FLAG_PF | CPU_FLAG_AF | CPU_FLAG_ZF | CPU_FLAG_SF | CPU_FLAG_OF;
+constexpr uint16_t CPU_FLAGS_ARITH = CPU_FLAG_CF | CPU_FLAG_PF | CPU_FLAG_AF | CPU_FLAG_ZF | CPU_FLAG_SF | CPU_FLAG_OF;
 
 // The first IP of an empty code window (see CpuState).
 constexpr uint32_t CPU_NO_WINDOW = 0x10000;
@@ -59,8 +58,8 @@ struct CpuState {
     CpuOperands op;
     uint8_t repeat = 0;  // 0, or the REP/REPNE prefix of a string instruction in progress
     int32_t push_pop_segment = CPU_SEG_DS;
-    uint32_t clocks = 0;          // execution clocks of the step
-    uint32_t bus_clocks = 0;      // bus transfer clocks of the step
+    uint32_t clocks = 0;                 // execution clocks of the step
+    uint32_t bus_clocks = 0;             // bus transfer clocks of the step
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
     uint8_t negate_quotient = 0;         // REP/REPNE before F6/F7 (cleared when that instruction ends)
@@ -68,7 +67,7 @@ struct CpuState {
     // fetched. While memory under it is unchanged they are read from memory; before
     // anything can change it (see cpu_queue_materialize) they are copied into
     // queue_bytes, oldest byte in the low 8 bits, queue_copied is set and code cleared.
-    uint32_t queue_length = 0;     // 0 to 4
+    uint32_t queue_length = 0;  // 0 to 4
     uint32_t queue_bytes = 0;
     uint8_t queue_copied = 0;
     uint8_t flush = 0;  // control moved: the queue empties at the end of the step
@@ -92,12 +91,12 @@ struct CpuState {
     uint16_t run_end_cs = 0;  // CS:IP when the last run ended (and cpu.code pointed there)
     uint16_t run_end_ip = 0;
 
-    uint32_t interrupt_shadow = 0;     // MOV SS, POP SS, STI: no interrupt at this step's end
-    uint8_t trap_armed = 0;            // TF was set when the step began
+    uint32_t interrupt_shadow = 0;  // MOV SS, POP SS, STI: no interrupt at this step's end
+    uint8_t trap_armed = 0;         // TF was set when the step began
     CpuStep next_step = CpuStep::Start;
-    uint32_t idle_limit = 1;           // longest halted step
-    uint64_t instructions = 0;         // instructions begun (cpu_instruction_count)
-    uint8_t fast_paths = 1;            // cpu_set_fast_paths
+    uint32_t idle_limit = 1;    // longest halted step
+    uint64_t instructions = 0;  // instructions begun (cpu_instruction_count)
+    uint8_t fast_paths = 1;     // cpu_set_fast_paths
 };
 
 extern CpuState cpu;
@@ -119,9 +118,8 @@ inline void cpu_end_segment_override()
 // Byte offsets inside CpuRegisters, by register number.
 inline constexpr uint8_t cpu_reg8_offsets[8] = {0, 4, 6, 2, 1, 5, 7, 3};  // AL CL DL BL AH CH DH BH
 inline constexpr uint8_t cpu_reg16_offsets[8] = {
-    offsetof(CpuRegisters, ax), offsetof(CpuRegisters, cx), offsetof(CpuRegisters, dx),
-    offsetof(CpuRegisters, bx), offsetof(CpuRegisters, sp), offsetof(CpuRegisters, bp),
-    offsetof(CpuRegisters, si), offsetof(CpuRegisters, di)};
+    offsetof(CpuRegisters, ax), offsetof(CpuRegisters, cx), offsetof(CpuRegisters, dx), offsetof(CpuRegisters, bx),
+    offsetof(CpuRegisters, sp), offsetof(CpuRegisters, bp), offsetof(CpuRegisters, si), offsetof(CpuRegisters, di)};
 inline constexpr uint8_t cpu_sreg_offsets[4] = {offsetof(CpuRegisters, es), offsetof(CpuRegisters, cs),
                                                 offsetof(CpuRegisters, ss), offsetof(CpuRegisters, ds)};
 
@@ -162,8 +160,7 @@ inline bool cpu_flag(uint16_t mask)
 
 inline void cpu_set_flag(uint16_t mask, bool on)
 {
-    cpu.regs.flags = on ? static_cast<uint16_t>(cpu.regs.flags | mask)
-                        : static_cast<uint16_t>(cpu.regs.flags & ~mask);
+    cpu.regs.flags = on ? static_cast<uint16_t>(cpu.regs.flags | mask) : static_cast<uint16_t>(cpu.regs.flags & ~mask);
 }
 
 // SF, ZF and PF of a byte result.
@@ -189,14 +186,14 @@ inline uint16_t cpu_szp16_bits(uint32_t value)
 
 inline void cpu_set_szp8(uint32_t value)
 {
-    cpu.regs.flags = static_cast<uint16_t>((cpu.regs.flags & ~(CPU_FLAG_SF | CPU_FLAG_ZF | CPU_FLAG_PF)) |
-                                           cpu_szp8_bits(value));
+    cpu.regs.flags =
+        static_cast<uint16_t>((cpu.regs.flags & ~(CPU_FLAG_SF | CPU_FLAG_ZF | CPU_FLAG_PF)) | cpu_szp8_bits(value));
 }
 
 inline void cpu_set_szp16(uint32_t value)
 {
-    cpu.regs.flags = static_cast<uint16_t>((cpu.regs.flags & ~(CPU_FLAG_SF | CPU_FLAG_ZF | CPU_FLAG_PF)) |
-                                           cpu_szp16_bits(value));
+    cpu.regs.flags =
+        static_cast<uint16_t>((cpu.regs.flags & ~(CPU_FLAG_SF | CPU_FLAG_ZF | CPU_FLAG_PF)) | cpu_szp16_bits(value));
 }
 
 // FLAGS as stored or loaded whole: bits 3 and 5 clear, bit 1 and 12-15 set.

@@ -67,8 +67,7 @@ void divide_error(uint32_t clocks)
 
 // Unsigned division of high:low by v; false on a divide error (already entered).
 template <int Bits>
-bool unsigned_divide(uint32_t high, uint32_t low, uint32_t v, uint32_t clocks, uint32_t& quotient,
-                     uint32_t& remainder)
+bool unsigned_divide(uint32_t high, uint32_t low, uint32_t v, uint32_t clocks, uint32_t& quotient, uint32_t& remainder)
 {
     constexpr uint32_t mask = (1u << Bits) - 1;
     constexpr uint32_t top = 1u << (Bits - 1);
@@ -88,8 +87,7 @@ bool unsigned_divide(uint32_t high, uint32_t low, uint32_t v, uint32_t clocks, u
 
 // Signed division of high:low by v; false on a divide error (already entered).
 template <int Bits>
-bool signed_divide(uint32_t high, uint32_t low, uint32_t v, uint32_t clocks, uint32_t& quotient,
-                   uint32_t& remainder)
+bool signed_divide(uint32_t high, uint32_t low, uint32_t v, uint32_t clocks, uint32_t& quotient, uint32_t& remainder)
 {
     constexpr uint32_t mask = (1u << Bits) - 1;
     constexpr uint32_t top = 1u << (Bits - 1);
@@ -315,12 +313,9 @@ void cpu_op_aad(const CpuOperands& op)
 }
 
 constexpr CpuOpcodeRange kOpcodes[] = {
-    {0x27, 0x27, cpu_instruction<CpuForm::None, cpu_op_daa>},
-    {0x2F, 0x2F, cpu_instruction<CpuForm::None, cpu_op_das>},
-    {0x37, 0x37, cpu_instruction<CpuForm::None, cpu_op_aaa>},
-    {0x3F, 0x3F, cpu_instruction<CpuForm::None, cpu_op_aas>},
-    {0xD4, 0xD4, cpu_instruction<CpuForm::Imm8, cpu_op_aam>},
-    {0xD5, 0xD5, cpu_instruction<CpuForm::Imm8, cpu_op_aad>},
+    {0x27, 0x27, cpu_instruction<CpuForm::None, cpu_op_daa>}, {0x2F, 0x2F, cpu_instruction<CpuForm::None, cpu_op_das>},
+    {0x37, 0x37, cpu_instruction<CpuForm::None, cpu_op_aaa>}, {0x3F, 0x3F, cpu_instruction<CpuForm::None, cpu_op_aas>},
+    {0xD4, 0xD4, cpu_instruction<CpuForm::Imm8, cpu_op_aam>}, {0xD5, 0xD5, cpu_instruction<CpuForm::Imm8, cpu_op_aad>},
 };
 
 }  // namespace

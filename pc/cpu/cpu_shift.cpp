@@ -15,8 +15,10 @@ struct Width {
 void set_cf_of(bool cf, bool of)
 {
     uint16_t f = static_cast<uint16_t>(cpu.regs.flags & ~(CPU_FLAG_CF | CPU_FLAG_OF));
-    if (cf) f |= CPU_FLAG_CF;
-    if (of) f |= CPU_FLAG_OF;
+    if (cf)
+        f |= CPU_FLAG_CF;
+    if (of)
+        f |= CPU_FLAG_OF;
     cpu.regs.flags = f;
 }
 
@@ -36,7 +38,8 @@ template <int Bits>
 uint32_t rol(uint32_t value, uint8_t count)
 {
     using W = Width<Bits>;
-    if (count == 0) return value;
+    if (count == 0)
+        return value;
     bool cf = false;
     for (uint32_t i = 0; i < count; ++i) {
         cf = (value & W::msb) != 0;
@@ -50,7 +53,8 @@ template <int Bits>
 uint32_t ror(uint32_t value, uint8_t count)
 {
     using W = Width<Bits>;
-    if (count == 0) return value;
+    if (count == 0)
+        return value;
     bool cf = false;
     for (uint32_t i = 0; i < count; ++i) {
         cf = (value & 1) != 0;
@@ -64,7 +68,8 @@ template <int Bits>
 uint32_t rcl(uint32_t value, uint8_t count)
 {
     using W = Width<Bits>;
-    if (count == 0) return value;
+    if (count == 0)
+        return value;
     bool cf = cpu_flag(CPU_FLAG_CF);
     for (uint32_t i = 0; i < count; ++i) {
         const bool out = (value & W::msb) != 0;
@@ -79,7 +84,8 @@ template <int Bits>
 uint32_t rcr(uint32_t value, uint8_t count)
 {
     using W = Width<Bits>;
-    if (count == 0) return value;
+    if (count == 0)
+        return value;
     bool cf = cpu_flag(CPU_FLAG_CF);
     for (uint32_t i = 0; i < count; ++i) {
         const bool out = (value & 1) != 0;
@@ -94,7 +100,8 @@ template <int Bits>
 uint32_t shl(uint32_t value, uint8_t count)
 {
     using W = Width<Bits>;
-    if (count == 0) return value;
+    if (count == 0)
+        return value;
     bool cf = false;
     for (uint32_t i = 0; i < count; ++i) {
         cf = (value & W::msb) != 0;
@@ -108,7 +115,8 @@ template <int Bits>
 uint32_t shr(uint32_t value, uint8_t count)
 {
     using W = Width<Bits>;
-    if (count == 0) return value;
+    if (count == 0)
+        return value;
     const bool of = count == 1 && (value & W::msb) != 0;
     bool cf = false;
     for (uint32_t i = 0; i < count; ++i) {
@@ -123,7 +131,8 @@ template <int Bits>
 uint32_t sar(uint32_t value, uint8_t count)
 {
     using W = Width<Bits>;
-    if (count == 0) return value;
+    if (count == 0)
+        return value;
     bool cf = false;
     for (uint32_t i = 0; i < count; ++i) {
         cf = (value & 1) != 0;
@@ -144,14 +153,22 @@ template <int Bits>
 uint32_t shift_by_reg(uint32_t reg, uint32_t value, uint8_t count)
 {
     switch (reg & 7) {
-    case 0: return rol<Bits>(value, count);
-    case 1: return ror<Bits>(value, count);
-    case 2: return rcl<Bits>(value, count);
-    case 3: return rcr<Bits>(value, count);
-    case 4: return shl<Bits>(value, count);
-    case 5: return shr<Bits>(value, count);
-    case 6: return set_all_ones<Bits>(value, count);
-    default: return sar<Bits>(value, count);
+    case 0:
+        return rol<Bits>(value, count);
+    case 1:
+        return ror<Bits>(value, count);
+    case 2:
+        return rcl<Bits>(value, count);
+    case 3:
+        return rcr<Bits>(value, count);
+    case 4:
+        return shl<Bits>(value, count);
+    case 5:
+        return shr<Bits>(value, count);
+    case 6:
+        return set_all_ones<Bits>(value, count);
+    default:
+        return sar<Bits>(value, count);
     }
 }
 
@@ -175,20 +192,62 @@ uint8_t shift_count(const CpuOperands& op)
 
 }  // namespace
 
-uint8_t cpu_alu_rol8(uint8_t v, uint8_t n) { return static_cast<uint8_t>(rol<8>(v, n)); }
-uint8_t cpu_alu_ror8(uint8_t v, uint8_t n) { return static_cast<uint8_t>(ror<8>(v, n)); }
-uint8_t cpu_alu_rcl8(uint8_t v, uint8_t n) { return static_cast<uint8_t>(rcl<8>(v, n)); }
-uint8_t cpu_alu_rcr8(uint8_t v, uint8_t n) { return static_cast<uint8_t>(rcr<8>(v, n)); }
-uint8_t cpu_alu_shl8(uint8_t v, uint8_t n) { return static_cast<uint8_t>(shl<8>(v, n)); }
-uint8_t cpu_alu_shr8(uint8_t v, uint8_t n) { return static_cast<uint8_t>(shr<8>(v, n)); }
-uint8_t cpu_alu_sar8(uint8_t v, uint8_t n) { return static_cast<uint8_t>(sar<8>(v, n)); }
-uint16_t cpu_alu_rol16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(rol<16>(v, n)); }
-uint16_t cpu_alu_ror16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(ror<16>(v, n)); }
-uint16_t cpu_alu_rcl16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(rcl<16>(v, n)); }
-uint16_t cpu_alu_rcr16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(rcr<16>(v, n)); }
-uint16_t cpu_alu_shl16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(shl<16>(v, n)); }
-uint16_t cpu_alu_shr16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(shr<16>(v, n)); }
-uint16_t cpu_alu_sar16(uint16_t v, uint8_t n) { return static_cast<uint16_t>(sar<16>(v, n)); }
+uint8_t cpu_alu_rol8(uint8_t v, uint8_t n)
+{
+    return static_cast<uint8_t>(rol<8>(v, n));
+}
+uint8_t cpu_alu_ror8(uint8_t v, uint8_t n)
+{
+    return static_cast<uint8_t>(ror<8>(v, n));
+}
+uint8_t cpu_alu_rcl8(uint8_t v, uint8_t n)
+{
+    return static_cast<uint8_t>(rcl<8>(v, n));
+}
+uint8_t cpu_alu_rcr8(uint8_t v, uint8_t n)
+{
+    return static_cast<uint8_t>(rcr<8>(v, n));
+}
+uint8_t cpu_alu_shl8(uint8_t v, uint8_t n)
+{
+    return static_cast<uint8_t>(shl<8>(v, n));
+}
+uint8_t cpu_alu_shr8(uint8_t v, uint8_t n)
+{
+    return static_cast<uint8_t>(shr<8>(v, n));
+}
+uint8_t cpu_alu_sar8(uint8_t v, uint8_t n)
+{
+    return static_cast<uint8_t>(sar<8>(v, n));
+}
+uint16_t cpu_alu_rol16(uint16_t v, uint8_t n)
+{
+    return static_cast<uint16_t>(rol<16>(v, n));
+}
+uint16_t cpu_alu_ror16(uint16_t v, uint8_t n)
+{
+    return static_cast<uint16_t>(ror<16>(v, n));
+}
+uint16_t cpu_alu_rcl16(uint16_t v, uint8_t n)
+{
+    return static_cast<uint16_t>(rcl<16>(v, n));
+}
+uint16_t cpu_alu_rcr16(uint16_t v, uint8_t n)
+{
+    return static_cast<uint16_t>(rcr<16>(v, n));
+}
+uint16_t cpu_alu_shl16(uint16_t v, uint8_t n)
+{
+    return static_cast<uint16_t>(shl<16>(v, n));
+}
+uint16_t cpu_alu_shr16(uint16_t v, uint8_t n)
+{
+    return static_cast<uint16_t>(shr<16>(v, n));
+}
+uint16_t cpu_alu_sar16(uint16_t v, uint8_t n)
+{
+    return static_cast<uint16_t>(sar<16>(v, n));
+}
 
 namespace {
 

@@ -125,11 +125,16 @@ enum class StringKind { Move, Compare, Store, Load, Scan };
 constexpr StringKind kind_of(uint8_t opcode)
 {
     switch (opcode & 0xFE) {
-    case 0xA4: return StringKind::Move;
-    case 0xA6: return StringKind::Compare;
-    case 0xAA: return StringKind::Store;
-    case 0xAC: return StringKind::Load;
-    default: return StringKind::Scan;
+    case 0xA4:
+        return StringKind::Move;
+    case 0xA6:
+        return StringKind::Compare;
+    case 0xAA:
+        return StringKind::Store;
+    case 0xAC:
+        return StringKind::Load;
+    default:
+        return StringKind::Scan;
     }
 }
 
@@ -183,7 +188,8 @@ uint32_t batch(uint32_t limit)
     constexpr StringKind kind = kind_of(Opcode);
     constexpr uint32_t bytes = (Opcode & 1) ? 2 : 1;
     constexpr uint32_t step_clocks = cpu_base_clocks[Opcode];
-    constexpr uint32_t bus_clocks = cpu_bus_clocks_per_byte * bytes * (kind == StringKind::Move || kind == StringKind::Compare ? 2 : 1);
+    constexpr uint32_t bus_clocks =
+        cpu_bus_clocks_per_byte * bytes * (kind == StringKind::Move || kind == StringKind::Compare ? 2 : 1);
     static_assert(step_clocks > bus_clocks);
     if constexpr (kind == StringKind::Move || kind == StringKind::Store) {
         cpu_queue_materialize();
@@ -317,10 +323,18 @@ constexpr Repetition kRepetition = {iteration<Opcode, Element>, burst<Opcode, El
 // By opcode from A4 to AF (A8 and A9 are TEST, not string instructions).
 constexpr uint8_t kFirstStringOpcode = 0xA4;
 constexpr Repetition kRepetitions[] = {
-    kRepetition<0xA4, cpu_op_movsb>, kRepetition<0xA5, cpu_op_movsw>, kRepetition<0xA6, cpu_op_cmpsb>,
-    kRepetition<0xA7, cpu_op_cmpsw>, Repetition{},                    Repetition{},
-    kRepetition<0xAA, cpu_op_stosb>, kRepetition<0xAB, cpu_op_stosw>, kRepetition<0xAC, cpu_op_lodsb>,
-    kRepetition<0xAD, cpu_op_lodsw>, kRepetition<0xAE, cpu_op_scasb>, kRepetition<0xAF, cpu_op_scasw>,
+    kRepetition<0xA4, cpu_op_movsb>,
+    kRepetition<0xA5, cpu_op_movsw>,
+    kRepetition<0xA6, cpu_op_cmpsb>,
+    kRepetition<0xA7, cpu_op_cmpsw>,
+    Repetition{},
+    Repetition{},
+    kRepetition<0xAA, cpu_op_stosb>,
+    kRepetition<0xAB, cpu_op_stosw>,
+    kRepetition<0xAC, cpu_op_lodsb>,
+    kRepetition<0xAD, cpu_op_lodsw>,
+    kRepetition<0xAE, cpu_op_scasb>,
+    kRepetition<0xAF, cpu_op_scasw>,
 };
 
 const Repetition& current_repetition()

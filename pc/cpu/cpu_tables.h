@@ -45,31 +45,31 @@ inline constexpr uint8_t cpu_ea_displacement_clocks = 4;
 // Memory extras: execution clocks a handler adds when its ModRM operand is in memory,
 // the 8088's documented clocks for the memory form less the register form's base clocks
 // above (the EA clocks and the bus clocks come on top).
-inline constexpr uint32_t cpu_mem_extra_alu_rm_reg = 21;     // 00-39 ALU r/m, reg (not CMP): read, write back
-inline constexpr uint32_t cpu_mem_extra_alu_reg_rm = 10;     // 00-3B ALU reg, r/m; CMP either way
-inline constexpr uint32_t cpu_mem_extra_alu_rm_imm = 19;     // 80-83 ALU r/m, imm (not CMP)
-inline constexpr uint32_t cpu_mem_extra_cmp_rm_imm = 10;     // 80-83 CMP r/m, imm
-inline constexpr uint32_t cpu_mem_extra_test_rm_reg = 10;    // 84, 85
-inline constexpr uint32_t cpu_mem_extra_test_rm_imm = 6;     // F6/F7 reg 0, 1
-inline constexpr uint32_t cpu_mem_extra_not_neg = 21;        // F6/F7 reg 2, 3
-inline constexpr uint32_t cpu_mem_extra_inc_dec = 20;        // FE/FF reg 0, 1
-inline constexpr uint32_t cpu_mem_extra_mov_rm_reg = 11;     // 88, 89, 8C
-inline constexpr uint32_t cpu_mem_extra_mov_reg_rm = 10;     // 8A, 8B, 8E, C6, C7
-inline constexpr uint32_t cpu_mem_extra_xchg = 21;           // 86, 87
-inline constexpr uint32_t cpu_mem_extra_pop_rm = 13;         // 8F
-inline constexpr uint32_t cpu_mem_extra_push_rm = 9;         // FF reg 6, 7
-inline constexpr uint32_t cpu_mem_extra_jmp_near_rm = 7;     // FF reg 4
-inline constexpr uint32_t cpu_mem_extra_call_near_rm = 13;   // FF reg 2
-inline constexpr uint32_t cpu_mem_extra_shift_by_1 = 21;     // D0, D1
-inline constexpr uint32_t cpu_mem_extra_shift_by_cl = 20;    // D2, D3
+inline constexpr uint32_t cpu_mem_extra_alu_rm_reg = 21;    // 00-39 ALU r/m, reg (not CMP): read, write back
+inline constexpr uint32_t cpu_mem_extra_alu_reg_rm = 10;    // 00-3B ALU reg, r/m; CMP either way
+inline constexpr uint32_t cpu_mem_extra_alu_rm_imm = 19;    // 80-83 ALU r/m, imm (not CMP)
+inline constexpr uint32_t cpu_mem_extra_cmp_rm_imm = 10;    // 80-83 CMP r/m, imm
+inline constexpr uint32_t cpu_mem_extra_test_rm_reg = 10;   // 84, 85
+inline constexpr uint32_t cpu_mem_extra_test_rm_imm = 6;    // F6/F7 reg 0, 1
+inline constexpr uint32_t cpu_mem_extra_not_neg = 21;       // F6/F7 reg 2, 3
+inline constexpr uint32_t cpu_mem_extra_inc_dec = 20;       // FE/FF reg 0, 1
+inline constexpr uint32_t cpu_mem_extra_mov_rm_reg = 11;    // 88, 89, 8C
+inline constexpr uint32_t cpu_mem_extra_mov_reg_rm = 10;    // 8A, 8B, 8E, C6, C7
+inline constexpr uint32_t cpu_mem_extra_xchg = 21;          // 86, 87
+inline constexpr uint32_t cpu_mem_extra_pop_rm = 13;        // 8F
+inline constexpr uint32_t cpu_mem_extra_push_rm = 9;        // FF reg 6, 7
+inline constexpr uint32_t cpu_mem_extra_jmp_near_rm = 7;    // FF reg 4
+inline constexpr uint32_t cpu_mem_extra_call_near_rm = 13;  // FF reg 2
+inline constexpr uint32_t cpu_mem_extra_shift_by_1 = 21;    // D0, D1
+inline constexpr uint32_t cpu_mem_extra_shift_by_cl = 20;   // D2, D3
 
 // Clocks that depend on what an instruction does, from the same timing table.
-inline constexpr uint32_t cpu_shift_clocks_per_bit = 4;      // D2, D3: each step of the count
-inline constexpr uint32_t cpu_taken_jump_clocks = 12;        // 70-7F, E1-E3 when they jump
-inline constexpr uint32_t cpu_taken_loopnz_clocks = 14;      // E0 when it jumps
-inline constexpr uint32_t cpu_into_taken_clocks = 69;        // CE when OF is set
-inline constexpr uint32_t cpu_repeat_end_clocks = 1;         // a repetition that finds CX = 0
-inline constexpr uint32_t cpu_halt_wake_clocks = 1;          // a halted processor takes an interrupt
+inline constexpr uint32_t cpu_shift_clocks_per_bit = 4;  // D2, D3: each step of the count
+inline constexpr uint32_t cpu_taken_jump_clocks = 12;    // 70-7F, E1-E3 when they jump
+inline constexpr uint32_t cpu_taken_loopnz_clocks = 14;  // E0 when it jumps
+inline constexpr uint32_t cpu_into_taken_clocks = 69;    // CE when OF is set
+inline constexpr uint32_t cpu_repeat_end_clocks = 1;     // a repetition that finds CX = 0
+inline constexpr uint32_t cpu_halt_wake_clocks = 1;      // a halted processor takes an interrupt
 // DIV and IDIV: their whole cost, charged also when they raise the divide error.
 inline constexpr uint32_t cpu_div8_clocks = 80;
 inline constexpr uint32_t cpu_idiv8_clocks = 101;

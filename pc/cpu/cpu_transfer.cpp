@@ -231,7 +231,6 @@ void cpu_op_pop_rm16(const CpuOperands& op)
     cpu_add_memory_extra(cpu_mem_extra_pop_rm, op);
 }
 
-
 // A device may move data into memory during a port access: the queue is copied first.
 void cpu_op_in_al_imm8(const CpuOperands& op)
 {

@@ -38,7 +38,10 @@ void AtEngineClient::keepResponse(const AtEngineResponseHeader& header, std::vec
     response_.webRequest = std::move(webRequest);
 }
 
-void AtEngineClient::forgetResponse() { response_ = AtEngineResponse{}; }
+void AtEngineClient::forgetResponse()
+{
+    response_ = AtEngineResponse{};
+}
 
 PipedAtEngineClient::PipedAtEngineClient(EngineStarter& starter, uint64_t readTimeoutMs)
     : starter_(starter), readTimeoutMs_(readTimeoutMs)

@@ -41,8 +41,8 @@ public:
 protected:
     // Keeps a response as the protocol says: a pixel or text block of length 0 keeps
     // the previous one; audio and the web request are always replaced.
-    void keepResponse(const AtEngineResponseHeader& header, std::vector<uint32_t> pixels,
-                      std::vector<int16_t> audio, std::string text, std::string webRequest);
+    void keepResponse(const AtEngineResponseHeader& header, std::vector<uint32_t> pixels, std::vector<int16_t> audio,
+                      std::string text, std::string webRequest);
     void forgetResponse();
     AtEngineResponse& lastResponse() { return response_; }
     void noteDiskSaveFailure() { diskSaveFailed_ = true; }

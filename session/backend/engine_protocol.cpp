@@ -205,8 +205,8 @@ bool waitForEngineEnd(EngineStream& stream, uint64_t timeoutMs)
     }
 }
 
-EngineReply request(EngineStream& stream, AtEngineResponse& response, AtEngineOp op, const void* payload,
-                    size_t length, std::string& error, uint64_t timeoutMs)
+EngineReply request(EngineStream& stream, AtEngineResponse& response, AtEngineOp op, const void* payload, size_t length,
+                    std::string& error, uint64_t timeoutMs)
 {
     const std::vector<uint8_t> header = encodeRequestHeader(op, static_cast<uint32_t>(length));
     if (stream.write(header.data(), header.size()) != static_cast<long long>(header.size())) {

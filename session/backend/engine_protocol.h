@@ -125,5 +125,5 @@ EngineReply readResponse(EngineStream& stream, AtEngineResponse& response, std::
 bool waitForEngineEnd(EngineStream& stream, uint64_t timeoutMs);
 
 // Sends one request (header, then the payload, one write each) and reads its response.
-EngineReply request(EngineStream& stream, AtEngineResponse& response, AtEngineOp op, const void* payload,
-                    size_t length, std::string& error, uint64_t timeoutMs = kAtEngineReadTimeoutMs);
+EngineReply request(EngineStream& stream, AtEngineResponse& response, AtEngineOp op, const void* payload, size_t length,
+                    std::string& error, uint64_t timeoutMs = kAtEngineReadTimeoutMs);

@@ -15,7 +15,9 @@ constexpr uint32_t kStepClocks = 12;
 
 uint32_t frame[640 * 700];
 
-void ignore_size(uint32_t, uint32_t) {}
+void ignore_size(uint32_t, uint32_t)
+{
+}
 
 enum class Load { TextAtRest, TextOutput, GraphicsAtRest, GraphicsDrawing };
 
@@ -44,7 +46,8 @@ void run_one_second(Load load)
         if (write_every != 0 && (since_write += kStepClocks) >= write_every) {
             since_write = 0;
             offset = (offset + 2) % 4000;
-            bus_mem_write(CGA_MEM_FIRST + offset * (load == Load::GraphicsDrawing ? 4 : 1), static_cast<uint8_t>(offset));
+            bus_mem_write(CGA_MEM_FIRST + offset * (load == Load::GraphicsDrawing ? 4 : 1),
+                          static_cast<uint8_t>(offset));
         }
     }
 }
@@ -56,10 +59,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"no adapter", false, Load::TextAtRest},
-    {"text at rest", true, Load::TextAtRest},
-    {"text output", true, Load::TextOutput},
-    {"graphics at rest", true, Load::GraphicsAtRest},
+    {"no adapter", false, Load::TextAtRest},           {"text at rest", true, Load::TextAtRest},
+    {"text output", true, Load::TextOutput},           {"graphics at rest", true, Load::GraphicsAtRest},
     {"graphics drawing", true, Load::GraphicsDrawing},
 };
 

@@ -197,8 +197,8 @@ int main(int argc, char** argv)
 {
     const std::filesystem::path workload =
         std::filesystem::absolute(argv[0]).parent_path() / ".." / ".." / "testasm" / "cpu_workload.bin";
-    const std::vector<std::pair<std::string, std::vector<uint8_t>>> programs = {
-        {"tick-loop", tick_loop_rom()}, {"cpu-workload", read_rom(workload)}};
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> programs = {{"tick-loop", tick_loop_rom()},
+                                                                                {"cpu-workload", read_rom(workload)}};
     for (const auto& [program, rom] : programs) {
         for (Machine machine : {Machine::Bare, Machine::Chipset, Machine::Whole}) {
             const std::string name = "BM_Frames/" + program + "/" + machine_name(machine);

@@ -45,8 +45,8 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& path)
 
 void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::wstring wide(const std::filesystem::path& path)
@@ -103,7 +103,7 @@ bool screenHas(const char* text)
 }
 
 struct Rate {
-    double realTime = 0;              // emulated seconds per host second
+    double realTime = 0;               // emulated seconds per host second
     double instructionsPerSecond = 0;  // guest instructions per host second
 };
 
@@ -182,8 +182,7 @@ bool boot(const Setup& setup, const std::string& name, const std::vector<uint8_t
 void report(const char* what, const Rate& rate, bool endedEarly)
 {
     std::printf("%s: %.1f million guest instructions per host second, %.1f x real time (medians of %d)%s\n", what,
-                rate.instructionsPerSecond / 1e6, rate.realTime, kRuns,
-                endedEarly ? " (the program ended early)" : "");
+                rate.instructionsPerSecond / 1e6, rate.realTime, kRuns, endedEarly ? " (the program ended early)" : "");
 }
 
 }  // namespace

@@ -70,16 +70,18 @@ void buildImage(const fs::path& dir)
     fs::path host = dir / "host";
     std::printf("building %s (500 MB, 10,000 files)...\n", image.c_str());
     makeHostTree(host);
-    { std::ofstream(image, std::ios::binary); }
+    {
+        std::ofstream(image, std::ios::binary);
+    }
     fs::resize_file(image, kImageBytes);
     mustRun("printf 'label: dos\\nstart=2048, type=6\\n' | sfdisk -q '" + image.string() + "'");
     mustRun("mkfs.fat -F 16 --offset=2048 -n BENCH '" + image.string() + "' " +
             std::to_string((kImageBytes - kPartitionStart * 512) / 1024) + " >/dev/null");
-    mustRun("cd '" + host.string() + "' && MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 mcopy -s -i '" + image.string() +
-            "@@" + std::to_string(kPartitionStart * 512) + "' * ::/");
+    mustRun("cd '" + host.string() + "' && MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1 mcopy -s -i '" + image.string() + "@@" +
+            std::to_string(kPartitionStart * 512) + "' * ::/");
     // fsck.fat reads a partition on its own: give it the partition's bytes.
-    mustRun("dd if='" + image.string() + "' of='" + (dir / "partition.img").string() + "' bs=1M skip=" +
-            std::to_string(kPartitionStart * 512 / (1024 * 1024)) + " status=none");
+    mustRun("dd if='" + image.string() + "' of='" + (dir / "partition.img").string() +
+            "' bs=1M skip=" + std::to_string(kPartitionStart * 512 / (1024 * 1024)) + " status=none");
     fs::remove_all(host);
 }
 
@@ -124,7 +126,8 @@ size_t listTreeByCalls(const DiskImage& image, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("oxb-fat16-bench-" + std::to_string(getpid()));
+    fs::path dir =
+        argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("oxb-fat16-bench-" + std::to_string(getpid()));
     bool keep = argc > 1;
     fs::create_directories(dir);
     if (!fs::exists(dir / "partition.img"))

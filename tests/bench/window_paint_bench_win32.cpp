@@ -76,9 +76,8 @@ int wmain(int argc, wchar_t** argv)
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             }
             std::sort(ms.begin(), ms.end());
-            std::printf("paint 1440x1080, %s: median %.2f ms, p10 %.2f ms, p90 %.2f ms over %d paints\n",
-                        names[mode], ms[ms.size() / 2],
-                        ms[ms.size() / 10], ms[ms.size() * 9 / 10], paints);
+            std::printf("paint 1440x1080, %s: median %.2f ms, p10 %.2f ms, p90 %.2f ms over %d paints\n", names[mode],
+                        ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10], paints);
         }
         SelectObject(memory, previous);
         DeleteObject(bitmap);

@@ -22,8 +22,8 @@
 namespace testdisk {
 
 namespace fs = std::filesystem;
-using testsupport::TempDir;
 using testsupport::readFile;
+using testsupport::TempDir;
 using testsupport::writeFile;
 
 inline constexpr uint64_t kPartitionStartSector = 2048;
@@ -116,7 +116,10 @@ public:
         return sh(env + command);
     }
 
-    void mmd(const std::string& dosPath) const { expectOk(mtools("mmd -i " + drive() + " " + quote("::" + dosPath)), "mmd"); }
+    void mmd(const std::string& dosPath) const
+    {
+        expectOk(mtools("mmd -i " + drive() + " " + quote("::" + dosPath)), "mmd");
+    }
 
     void mcopy(const fs::path& host, const std::string& dosPath, bool longNames = false) const
     {
@@ -149,7 +152,8 @@ public:
             std::string size;
             std::string date;
             fields >> size >> date;
-            bool sizeOk = size == "<DIR>" || (!size.empty() && size.find_first_not_of("0123456789") == std::string::npos);
+            bool sizeOk =
+                size == "<DIR>" || (!size.empty() && size.find_first_not_of("0123456789") == std::string::npos);
             if (!sizeOk || date.size() != 10 || date[4] != '-')
                 continue;
             std::string base = line.substr(0, 8);

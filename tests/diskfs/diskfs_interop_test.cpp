@@ -17,8 +17,8 @@ TEST(DiskfsInterop, RunsOnLinuxOnly)
 #include "diskfs/dos_items.h"
 #include "diskfs/media_classification.h"
 #include "tests/diskfs/debian_disk.h"
-#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disk.h"
 #include "tests/support/test_paths.h"
 
 #include <sys/wait.h>
@@ -31,8 +31,8 @@ TEST(DiskfsInterop, RunsOnLinuxOnly)
 #include <sstream>
 
 namespace fs = std::filesystem;
-using testsupport::TempDir;
 using testsupport::readFile;
+using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {
@@ -180,8 +180,8 @@ TEST(DiskfsInterop, DebianMadeImagesAreListedAndReadLikeMtools)
         expectSameContents(disk, tree, true);
 
         Outcome classify = tool(disk, {"classify", disk.image.string()});
-        EXPECT_EQ(classify.out, "HardDiskImage\t" + std::to_string(megabytes * 1024 * 1024) +
-                                    "\tRaw partitioned FAT16 hard disk\n");
+        EXPECT_EQ(classify.out,
+                  "HardDiskImage\t" + std::to_string(megabytes * 1024 * 1024) + "\tRaw partitioned FAT16 hard disk\n");
     }
 }
 
@@ -214,11 +214,12 @@ TEST(DiskfsInterop, EveryChangeLeavesAPartitionFsckAccepts)
     writeFile(drop / "a.b.c", testdisk::pattern(2049, 2));
     writeFile(drop / "Level one" / "Level two" / "Level three" / "deep.bin", testdisk::pattern(12'345, 3));
     for (int i = 0; i < 40; ++i)
-        writeFile(drop / "Level one" / testdisk::numbered("file", i), testdisk::pattern(static_cast<size_t>(i * 100), 4));
+        writeFile(drop / "Level one" / testdisk::numbered("file", i),
+                  testdisk::pattern(static_cast<size_t>(i * 100), 4));
     expectCleanChange(disk, {"import", img, "C:\\GAMES", drop.string()});
     Tree tree = disk.mtoolsTree();
-    EXPECT_EQ(tree["C:\\GAMES\\DROPFOLD"], (std::set<std::string>{"LEVELONE\t<DIR>", "MYLETTER.TXT\t777", "NA_VE.TXT\t1",
-                                                                   "AB.C\t2049"}));
+    EXPECT_EQ(tree["C:\\GAMES\\DROPFOLD"],
+              (std::set<std::string>{"LEVELONE\t<DIR>", "MYLETTER.TXT\t777", "NA_VE.TXT\t1", "AB.C\t2049"}));
     EXPECT_EQ(tree["C:\\GAMES\\DROPFOLD\\LEVELONE"].size(), 41u);
     EXPECT_EQ(disk.mtype("/GAMES/DROPFOLD/LEVELONE/LEVELTWO/LEVELTHR/DEEP.BIN"), testdisk::pattern(12'345, 3));
 
@@ -232,8 +233,8 @@ TEST(DiskfsInterop, EveryChangeLeavesAPartitionFsckAccepts)
                              (dir / "README.TXT").string()});
     EXPECT_EQ(disk.mtoolsTree()["C:\\UTILS"], (std::set<std::string>{"NEW.COM\t1"}));
     expectCleanChange(disk, {"import", img, "C:\\", (dir / "README.TXT").string()});
-    expectCleanChange(disk, {"import", img, "C:\\NET", "--make-folder", (dir / "README.TXT").string(),
-                             (dir / "long.txt").string()});
+    expectCleanChange(
+        disk, {"import", img, "C:\\NET", "--make-folder", (dir / "README.TXT").string(), (dir / "long.txt").string()});
     EXPECT_EQ(disk.mtoolsTree()["C:\\NET\\IMPORT"], (std::set<std::string>{"README.TXT\t2", "LONG.TXT\t3"}));
     expectCleanChange(disk, {"import", img, "C:\\", "--folder", "NET", "--policy", "merge", (dir / "rep").string()});
     EXPECT_EQ(disk.mtoolsTree()["C:\\NET"], (std::set<std::string>{"IMPORT\t<DIR>", "UTILS\t<DIR>"}));
@@ -257,7 +258,8 @@ TEST(DiskfsInterop, FailedChangesReportTheSentenceAndLeaveTheFile)
         {{"del", img, "C:\\"}, "Select a file or folder, not the C: root.\n"},
         {{"import", img, "C:\\", "--policy", "cancel", (dir / "host" / "README.TXT").string()},
          "Import cancelled. C: is unchanged.\n"},
-        {{"import", img, "C:\\Net", (dir / "host" / "README.TXT").string()}, "The selected DOS folder does not exist.\n"},
+        {{"import", img, "C:\\Net", (dir / "host" / "README.TXT").string()},
+         "The selected DOS folder does not exist.\n"},
         {{"export", img, "C:\\README.TXT", dir.path().string()}, "Export must use a new destination folder.\n"},
         {{"cat", img, "C:\\GAMES"}, "Select a DOS file.\n"},
     };
@@ -278,8 +280,8 @@ TEST(DiskfsInterop, ExportEqualsMcopy)
     populate(disk, dir / "host");
 
     fs::create_directory(dir / "theirs");
-    DebianDisk::expectOk(disk.mtools("mcopy -s -n -i " + disk.drive() + " ::/GAMES " + quote((dir / "theirs").string())),
-                         "mcopy -s");
+    DebianDisk::expectOk(
+        disk.mtools("mcopy -s -n -i " + disk.drive() + " ::/GAMES " + quote((dir / "theirs").string())), "mcopy -s");
     Outcome run = tool(disk, {"export", disk.image.string(), "C:\\GAMES", (dir / "ours" / "GAMES").string()});
     ASSERT_NE(run.status, 0);  // the parent folder must exist
     fs::create_directory(dir / "ours");
@@ -288,8 +290,9 @@ TEST(DiskfsInterop, ExportEqualsMcopy)
     EXPECT_EQ(hostTree(dir / "ours"), hostTree(dir / "theirs"));
 
     fs::create_directory(dir / "theirs-root");
-    DebianDisk::expectOk(disk.mtools("mcopy -s -n -i " + disk.drive() + " ::/ " + quote((dir / "theirs-root").string())),
-                         "mcopy -s root");
+    DebianDisk::expectOk(
+        disk.mtools("mcopy -s -n -i " + disk.drive() + " ::/ " + quote((dir / "theirs-root").string())),
+        "mcopy -s root");
     run = tool(disk, {"export", disk.image.string(), "C:\\", (dir / "ours-root").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(hostTree(dir / "ours-root"), hostTree(dir / "theirs-root"));
@@ -301,8 +304,8 @@ TEST(DiskfsInterop, ClusterCountBoundariesMatchFsck)
     // mkfs.fat with one sector per track makes exact volumes; it will not go below 4,087
     // clusters, so the total-sector field is trimmed for 4,085 and 4,084.
     struct Case {
-        uint32_t formatSectors;   // given to mkfs.fat
-        uint32_t volumeSectors;   // written into the boot sector
+        uint32_t formatSectors;  // given to mkfs.fat
+        uint32_t volumeSectors;  // written into the boot sector
         uint64_t clusters;
         bool accepted;
     } cases[] = {
@@ -338,8 +341,8 @@ TEST(DiskfsInterop, ClusterCountBoundariesMatchFsck)
         std::copy(bpb.image.begin(), bpb.image.end(), whole.begin() + kPartitionStartSector * 512);
         writeFile(image, whole);
         Outcome sfdisk = shell("printf 'label: dos\\nstart=2048, size=" + std::to_string(c.volumeSectors) +
-                               ", type=6\\n' | sfdisk -q " + quote(image.string()),
-                           dir.path());
+                                   ", type=6\\n' | sfdisk -q " + quote(image.string()),
+                               dir.path());
         ASSERT_EQ(sfdisk.status, 0) << sfdisk.err;
 
         Outcome ours = shell(quote(toolPath().string()) + " validate " + quote(image.string()), dir.path());

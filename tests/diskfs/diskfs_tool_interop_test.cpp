@@ -41,7 +41,7 @@ std::set<std::string> rootNames(const DebianDisk& disk)
 
 uint32_t permissions(const fs::path& path)
 {
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }
@@ -88,9 +88,9 @@ TEST(DiskfsTool, ReadOnlyImageIsRefusedAndLinkedImageChangesItsTarget)
     const std::vector<unsigned char> before = readFile(disk.image);
 
     ::chmod(img.c_str(), 0444);
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"mkdir", img, "C:\\", "NEW"}, {"del", img, "C:\\NOPE"},
-          {"import", img, "C:\\", (dir / "stderr.txt").string()}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"mkdir", img, "C:\\", "NEW"},
+                                                      {"del", img, "C:\\NOPE"},
+                                                      {"import", img, "C:\\", (dir / "stderr.txt").string()}}) {
         Outcome run = tool(disk, arguments);
         EXPECT_EQ(run.status, 1) << arguments[0];
         EXPECT_EQ(run.err, kReadOnly) << arguments[0];
@@ -167,8 +167,8 @@ TEST(DiskfsTool, OutputThatCannotBeWrittenFails)
     disk.mcopy(dir / "HELLO.TXT", "/HELLO.TXT");
     const std::string img = quote(disk.image.string());
     const std::string program = quote(toolPath().string());
-    for (const std::string& arguments : {"ls " + img + " 'C:\\'", "cat " + img + " 'C:\\HELLO.TXT'",
-                                         "validate " + img, "classify " + img}) {
+    for (const std::string& arguments :
+         {"ls " + img + " 'C:\\'", "cat " + img + " 'C:\\HELLO.TXT'", "validate " + img, "classify " + img}) {
         EXPECT_EQ(disk.sh(program + " " + arguments + " >/dev/null").status, 0) << arguments;
         Outcome full = disk.sh(program + " " + arguments + " >/dev/full");
         EXPECT_EQ(full.status, 1) << arguments;
@@ -210,7 +210,8 @@ TEST(DiskfsTool, ImportRefusesALinkNamedThroughDotOrDotDot)
         EXPECT_EQ(run.err, "Select a local folder, not a link or cloud placeholder.\n") << path;
         run = tool(disk, {"import", img, "C:\\", path, (dir / "real" / "FILE.TXT").string()});
         EXPECT_EQ(run.status, 1) << path;
-        EXPECT_EQ(run.err, "A selected item is unavailable or is a link/cloud placeholder. Use a local copy.\n") << path;
+        EXPECT_EQ(run.err, "A selected item is unavailable or is a link/cloud placeholder. Use a local copy.\n")
+            << path;
     }
     EXPECT_EQ(readFile(disk.image), before);
 
@@ -237,8 +238,9 @@ TEST(DiskfsTool, StaleEntriesAfterTheEndNeverDuplicateANewName)
     const uint64_t boot = kPartitionStartSector * 512;
     auto word = [&](uint64_t at) { return static_cast<uint64_t>(bytes[boot + at] | bytes[boot + at + 1] << 8); };
     const uint64_t root = boot + word(11) * (word(14) + bytes[boot + 16] * word(22));
-    ASSERT_EQ(text({bytes.begin() + static_cast<long>(root + 2 * 32), bytes.begin() + static_cast<long>(root + 2 * 32 + 11)}),
-              "B       TXT");
+    ASSERT_EQ(
+        text({bytes.begin() + static_cast<long>(root + 2 * 32), bytes.begin() + static_cast<long>(root + 2 * 32 + 11)}),
+        "B       TXT");
     bytes[root + 2 * 32] = 0;
     writeFile(disk.image, bytes);
     const std::string img = disk.image.string();

@@ -1,8 +1,8 @@
 // Export of DOS files and folders to new Windows paths.
 #include "diskfs/dos_export.h"
 #include "host/host_fs.h"
-#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace fs = std::filesystem;
 using testdisk::TestDisk;
 using testdisk::thrown;
-using testsupport::TempDir;
 using testsupport::readFile;
+using testsupport::TempDir;
 
 namespace {
 
@@ -24,7 +24,8 @@ std::set<std::string> tree(const fs::path& root)
     std::set<std::string> items;
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         std::string name = fs::relative(item.path(), root).generic_string();
-        items.insert(item.is_directory() ? name + "/" : name + " " + std::to_string(static_cast<uint64_t>(item.file_size())));
+        items.insert(item.is_directory() ? name + "/"
+                                         : name + " " + std::to_string(static_cast<uint64_t>(item.file_size())));
     }
     return items;
 }
@@ -52,8 +53,9 @@ protected:
 TEST_F(DosExport, RootExportCopiesEveryListedItem)
 {
     exportDosItem(disk.image, "C:\\", dir / "OUT");
-    EXPECT_EQ(tree(dir / "OUT"), (std::set<std::string>{"README.TXT 1300", "GAMES/", "GAMES/DOOM/", "GAMES/DOOM/DOOM.EXE 5000",
-                                                         "GAMES/DOOM/SAVES/", "GAMES/EMPTY.TXT 0"}));
+    EXPECT_EQ(tree(dir / "OUT"),
+              (std::set<std::string>{"README.TXT 1300", "GAMES/", "GAMES/DOOM/", "GAMES/DOOM/DOOM.EXE 5000",
+                                     "GAMES/DOOM/SAVES/", "GAMES/EMPTY.TXT 0"}));
     EXPECT_EQ(readFile(dir / "OUT" / "GAMES" / "DOOM" / "DOOM.EXE"), testdisk::pattern(5000, 2));
     exportDosItem(disk.image, "C:", dir / "OUT2");
     EXPECT_EQ(tree(dir / "OUT2"), tree(dir / "OUT"));
@@ -75,7 +77,8 @@ TEST_F(DosExport, AnExistingDestinationIsNeverWritten)
 {
     fs::create_directory(dir / "OUT");
     testsupport::writeFile(dir / "FILE", {7, 7});
-    EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "C:\\", dir / "OUT"); }), "Export must use a new destination folder.");
+    EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "C:\\", dir / "OUT"); }),
+              "Export must use a new destination folder.");
     EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "C:\\README.TXT", dir / "FILE"); }),
               "Export must use a new destination folder.");
     EXPECT_TRUE(fs::is_empty(dir / "OUT"));
@@ -89,9 +92,12 @@ TEST_F(DosExport, AnExistingDestinationIsNeverWritten)
 
 TEST_F(DosExport, PathFailures)
 {
-    EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "c:\\", dir / "A"); }), "Select a file or folder, not the C: root.");
-    EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "C:\\NOPE.TXT", dir / "B"); }), "The selected DOS item no longer exists.");
-    EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "C:\\NOPE\\X", dir / "C"); }), "The selected DOS folder does not exist.");
+    EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "c:\\", dir / "A"); }),
+              "Select a file or folder, not the C: root.");
+    EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "C:\\NOPE.TXT", dir / "B"); }),
+              "The selected DOS item no longer exists.");
+    EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "C:\\NOPE\\X", dir / "C"); }),
+              "The selected DOS folder does not exist.");
     EXPECT_EQ(thrown([&] { exportDosItem(disk.image, "C:\\README.TXT", dir / "missing" / "D"); }),
               "Could not create an exported file.");
     try {

@@ -2,8 +2,8 @@
 // limits and the refusal of links.
 #include "diskfs/dos_import.h"
 #include "diskfs/dos_items.h"
-#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,8 @@ TEST_F(DosImport, NamedContainerUnderEachPolicy)
 
     EXPECT_EQ(import({a}, named("GAMES2", ConflictPolicy::Cancel)), "Import cancelled. C: is unchanged.");
     EXPECT_EQ(import({a}, named("GAMES2", ConflictPolicy::Ask)), "Import cancelled. C: is unchanged.");
-    EXPECT_EQ(import({a}, named("BAD NAME", ConflictPolicy::KeepBoth)), "Use a DOS 8.3 name without slashes or spaces.");
+    EXPECT_EQ(import({a}, named("BAD NAME", ConflictPolicy::KeepBoth)),
+              "Use a DOS 8.3 name without slashes or spaces.");
 
     std::vector<std::string> asked;
     ImportRequest ask = named("GAMES2", ConflictPolicy::Ask);
@@ -268,12 +269,14 @@ TEST_F(DosImport, AskGetsTheWindowsNameOncePerConflict)
     EXPECT_EQ(import(items, request), "");
     // The second GAME.EXE meets the entry this import just wrote: no question, an alias.
     EXPECT_EQ(asked, (std::vector<std::string>{"Game.exe", "readme.txt"}));
-    EXPECT_EQ(names(disk.image, "C:\\GAMES"), (std::vector<std::string>{"GAME.EXE", "GAME~1.EXE", "MYLETTER.TXT", "README.TXT"}));
+    EXPECT_EQ(names(disk.image, "C:\\GAMES"),
+              (std::vector<std::string>{"GAME.EXE", "GAME~1.EXE", "MYLETTER.TXT", "README.TXT"}));
     EXPECT_EQ(last.filesImported, 3u);
 
     // Ask without a callback only fails once a conflict arises.
     EXPECT_EQ(import({file("fresh.txt")}, into("C:\\GAMES", ConflictPolicy::Ask)), "");
-    EXPECT_EQ(import({file("fresh.txt")}, into("C:\\GAMES", ConflictPolicy::Ask)), "Import cancelled. C: is unchanged.");
+    EXPECT_EQ(import({file("fresh.txt")}, into("C:\\GAMES", ConflictPolicy::Ask)),
+              "Import cancelled. C: is unchanged.");
     request.askConflict = [](const std::string&) { return ConflictPolicy::Cancel; };
     EXPECT_EQ(import({file("fresh.txt")}, request), "Import cancelled. C: is unchanged.");
 }
@@ -306,7 +309,8 @@ TEST_F(DosImport, DepthLimitSitsOneLevelDeeperForASingleFolder)
     folder("other");
     EXPECT_EQ(import({dir / "top", dir / "other"}, into("C:\\")), "");
     file(sixteen + "/d16/deep.txt");
-    EXPECT_EQ(import({dir / "top", dir / "other"}, into("C:\\")), "Import is limited to 4,096 entries and 16 folder levels.");
+    EXPECT_EQ(import({dir / "top", dir / "other"}, into("C:\\")),
+              "Import is limited to 4,096 entries and 16 folder levels.");
     // As the single dropped folder, top is the container and its children start at depth 0.
     EXPECT_EQ(import({dir / "top"}, into("C:\\")), "");
     EXPECT_EQ(last.filesImported, 2u);
@@ -408,7 +412,8 @@ TEST_F(DosImport, RequestsThatCannotStart)
     EXPECT_EQ(import({dir / "missing.txt"}, into("C:\\")),
               "A selected item is unavailable or is a link/cloud placeholder. Use a local copy.");
     disk.image[disk.fatOffset + 10] ^= 1;
-    EXPECT_EQ(import({file("a.txt")}, into("C:\\")), "The two C: allocation tables disagree. Restore a valid backup first.");
+    EXPECT_EQ(import({file("a.txt")}, into("C:\\")),
+              "The two C: allocation tables disagree. Restore a valid backup first.");
 }
 
 #ifndef _WIN32

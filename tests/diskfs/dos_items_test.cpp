@@ -91,7 +91,8 @@ TEST_F(DosItems, ReadingReturnsExactlyTheSizeInBytes)
     EXPECT_EQ(readDosFile(disk.image, "c:/games/utils/spread.bin"), data);
     // Clusters beyond the size contribute nothing.
     disk.put32(disk.entryOffset(utils, "SPREAD.BIN") + 28, 700);
-    EXPECT_EQ(readDosFile(disk.image, "C:\\GAMES\\UTILS\\SPREAD.BIN"), std::vector<uint8_t>(data.begin(), data.begin() + 700));
+    EXPECT_EQ(readDosFile(disk.image, "C:\\GAMES\\UTILS\\SPREAD.BIN"),
+              std::vector<uint8_t>(data.begin(), data.begin() + 700));
 }
 
 TEST_F(DosItems, ReadingFailures)
@@ -109,7 +110,8 @@ TEST_F(DosItems, NewFolderRenameAndDelete)
 {
     ASSERT_EQ(change(DosItemOperation::NewFolder, "C:\\GAMES", "doom"), "");
     ASSERT_EQ(change(DosItemOperation::NewFolder, "C:\\GAMES\\DOOM", "SAVES"), "");
-    EXPECT_EQ(names(listDosFolder(disk.image, "C:\\GAMES")), (std::vector<std::string>{"DOOM", "UTILS", "ALPHA", "ZETA.TXT"}));
+    EXPECT_EQ(names(listDosFolder(disk.image, "C:\\GAMES")),
+              (std::vector<std::string>{"DOOM", "UTILS", "ALPHA", "ZETA.TXT"}));
     EXPECT_TRUE(listDosFolder(disk.image, "C:\\GAMES\\DOOM\\SAVES").empty());
 
     // Renaming keeps everything but the name, and a folder's contents stay reachable.
@@ -215,7 +217,8 @@ TEST_F(DosItems, AChangeThatWouldNotValidateIsRefused)
         path += testdisk::numbered("\\D", depth);
     }
     DiskImage before = disk.image;
-    EXPECT_EQ(change(DosItemOperation::NewFolder, path.c_str(), "D64"), "The C: directory tree is too deep or damaged.");
+    EXPECT_EQ(change(DosItemOperation::NewFolder, path.c_str(), "D64"),
+              "The C: directory tree is too deep or damaged.");
     EXPECT_EQ(disk.image, before);
 }
 

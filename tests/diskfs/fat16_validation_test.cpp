@@ -155,12 +155,14 @@ TEST(Fat16Validation, BootSectorAndGeometry)
              d.put16(boot + 19, 0);
          },
          ""},
-        {"volume longer than the partition", [&](TestDisk& d) { d.put16(boot + 19, d.get16(boot + 19) + 1); }, kVolumeBounds},
+        {"volume longer than the partition", [&](TestDisk& d) { d.put16(boot + 19, d.get16(boot + 19) + 1); },
+         kVolumeBounds},
         {"no reserved sectors", [&](TestDisk& d) { d.put16(boot + 14, 0); }, kTables},
         {"no table sectors", [&](TestDisk& d) { d.put16(boot + 22, 0); }, kTables},
         {"no root entries", [&](TestDisk& d) { d.put16(boot + 17, 0); }, kDirectoryBounds},
         {"data beyond the volume", [&](TestDisk& d) { d.put16(boot + 22, 5000); }, kDirectoryBounds},
-        {"tables too small for the clusters", [&](TestDisk& d) { d.put16(boot + 22, d.get16(boot + 22) - 1); }, kNotFat16},
+        {"tables too small for the clusters", [&](TestDisk& d) { d.put16(boot + 22, d.get16(boot + 22) - 1); },
+         kNotFat16},
         // The first failing check wins.
         {"bad cluster size and bad bounds",
          [&](TestDisk& d) {
@@ -248,11 +250,9 @@ TEST(Fat16Validation, TreeAndChainFaults)
          kCrossLinked},
         {"folder without a cluster", [](TestDisk& d) { d.addEntry(0, "EMPTY", 0x10, 0, 0); }, kInvalidFolder},
         {"chain shorter than the size",
-         [](TestDisk& d) { d.put32(d.addFile(0, "A.TXT", testdisk::pattern(512, 1)) + 28, 513); },
-         kTruncated},
+         [](TestDisk& d) { d.put32(d.addFile(0, "A.TXT", testdisk::pattern(512, 1)) + 28, 513); }, kTruncated},
         {"chain longer than the size",
-         [](TestDisk& d) { d.put32(d.addFile(0, "A.TXT", testdisk::pattern(2000, 1)) + 28, 10); },
-         ""},
+         [](TestDisk& d) { d.put32(d.addFile(0, "A.TXT", testdisk::pattern(2000, 1)) + 28, 10); }, ""},
         {"empty file without a cluster", [](TestDisk& d) { d.addEntry(0, "E.TXT", 0x20, 0, 0); }, ""},
         {"first cluster 1", [](TestDisk& d) { d.addEntry(0, "A.TXT", 0x20, 1, 1); }, kInvalidCluster},
         {"first cluster past the last",
@@ -265,18 +265,20 @@ TEST(Fat16Validation, TreeAndChainFaults)
              d.setFat(first + 2, first);
          },
          kCyclic},
-        {"link 0xFFF7 (bad cluster)",
-         [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0xFFF7); }, kInvalidChain},
-        {"link to a free cluster",
-         [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0x0000); }, kInvalidChain},
+        {"link 0xFFF7 (bad cluster)", [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0xFFF7); },
+         kInvalidChain},
+        {"link to a free cluster", [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0x0000); },
+         kInvalidChain},
         {"link 1", [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0x0001); }, kInvalidChain},
         {"link past the last cluster",
          [](TestDisk& d) {
              d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), static_cast<uint16_t>(d.clusterCount + 2));
          },
          kInvalidChain},
-        {"link 0xFFF8 ends a chain", [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0xFFF8); }, ""},
-        {"link 0xFFFC ends a chain", [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0xFFFC); }, ""},
+        {"link 0xFFF8 ends a chain", [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0xFFF8); },
+         ""},
+        {"link 0xFFFC ends a chain", [](TestDisk& d) { d.setFat(d.get16(d.addFile(0, "A.TXT", {1}) + 26), 0xFFFC); },
+         ""},
         {"deleted, dot and label entries are not followed",
          [](TestDisk& d) {
              d.image[d.addEntry(0, "GONE.TXT", 0x20, 7777, 99)] = 0xE5;

@@ -1,7 +1,7 @@
 // Classification of Windows paths offered as media, dialog filters, image loading.
 #include "diskfs/media_classification.h"
-#include "tests/support/test_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ const std::wstring kZip = L"ZIP archive - import its contents into C:";
 const std::wstring kFloppy = L"Raw floppy sector image";
 const std::wstring kHardDisk = L"Raw partitioned FAT16 hard disk";
 const std::wstring kIsoContent = L"ISO CD-ROM image - this PC/XT backend has no CD-ROM device or guest driver";
-const std::wstring kIsoName = L"Optical images are unavailable: this PC/XT backend has no CD-ROM device or guest driver";
+const std::wstring kIsoName =
+    L"Optical images are unavailable: this PC/XT backend has no CD-ROM device or guest driver";
 const std::wstring kUnsupported =
     L"Unsupported or malformed image/archive. Use a raw floppy, partitioned FAT16 disk, or ZIP archive";
 
@@ -116,8 +117,10 @@ TEST(MediaClassification, Failures)
         }
         return std::string("(classified)");
     };
-    EXPECT_EQ(message(makeFile(dir, "qcow.img", 737'280, {'Q', 'F', 'I', 0xFB})), "QCOW images are not raw floppy disks.");
-    EXPECT_EQ(message(makeFile(dir, "disk.raw", 10 * 1024 * 1024, bootSignatureAt510())), "C: has an invalid FAT16 partition.");
+    EXPECT_EQ(message(makeFile(dir, "qcow.img", 737'280, {'Q', 'F', 'I', 0xFB})),
+              "QCOW images are not raw floppy disks.");
+    EXPECT_EQ(message(makeFile(dir, "disk.raw", 10 * 1024 * 1024, bootSignatureAt510())),
+              "C: has an invalid FAT16 partition.");
     testdisk::TestDisk disk;
     disk.image[disk.fatOffset + 7] ^= 1;
     testsupport::writeFile(dir / "broken.img", disk.image);
@@ -128,8 +131,9 @@ TEST(MediaClassification, Failures)
 TEST(MediaClassification, DialogFilters)
 {
     using namespace std::string_literals;
-    EXPECT_EQ(imageDialogFilter(0),
-              L"Raw floppy images (*.img;*.ima;*.dsk;*.vfd;*.flp)\0*.img;*.ima;*.dsk;*.vfd;*.flp\0All files (*.*)\0*.*\0\0"s);
+    EXPECT_EQ(
+        imageDialogFilter(0),
+        L"Raw floppy images (*.img;*.ima;*.dsk;*.vfd;*.flp)\0*.img;*.ima;*.dsk;*.vfd;*.flp\0All files (*.*)\0*.*\0\0"s);
     std::wstring hardDisks = imageDialogFilter(1);
     EXPECT_EQ(hardDisks, L"Raw FAT16 hard disks (*.img;*.hdd;*.raw)\0*.img;*.hdd;*.raw\0All files (*.*)\0*.*\0\0"s);
     EXPECT_EQ(std::count(hardDisks.begin(), hardDisks.end(), L'\0'), 5);

@@ -28,8 +28,7 @@ bool DosGuestTest::clearScreen(const std::string& prompt)
     for (int i = 0; i < 600; ++i) {
         runSeconds(1.0 / 60);
         std::string text = screen();
-        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }),
-                   text.end());
+        text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
         if (!keysPending() && text == prompt)
             return true;
     }

@@ -18,12 +18,21 @@ constexpr uint32_t kKeyHead = 0x41A;
 constexpr uint32_t kKeyTail = 0x41C;
 constexpr int kMaxKeysAhead = 8;
 
-int framesFor(double seconds) { return static_cast<int>(seconds * MACHINE_AUDIO_RATE_HZ / kFrameSamples + 0.5); }
+int framesFor(double seconds)
+{
+    return static_cast<int>(seconds * MACHINE_AUDIO_RATE_HZ / kFrameSamples + 0.5);
+}
 
 }  // namespace
 
-uint8_t peek(uint32_t address) { return bus_mem_read(address); }
-uint16_t peekWord(uint32_t address) { return static_cast<uint16_t>(peek(address) | peek(address + 1) << 8); }
+uint8_t peek(uint32_t address)
+{
+    return bus_mem_read(address);
+}
+uint16_t peekWord(uint32_t address)
+{
+    return static_cast<uint16_t>(peek(address) | peek(address + 1) << 8);
+}
 
 void FirmwareTest::SetUp()
 {
@@ -35,7 +44,10 @@ void FirmwareTest::SetUp()
     ASSERT_FALSE(diskRom_.empty());
 }
 
-void FirmwareTest::TearDown() { machine_stop(); }
+void FirmwareTest::TearDown()
+{
+    machine_stop();
+}
 
 bool FirmwareTest::create()
 {
@@ -98,8 +110,7 @@ bool FirmwareTest::runUntilText(const std::string& text, double limitSeconds)
 bool FirmwareTest::runUntilRecords(size_t count, double limitSeconds)
 {
     for (int i = framesFor(limitSeconds); i >= 0; --i) {
-        if (pendingKeys_.empty() &&
-            (count ? peekWord(kResultsCount) >= count : peekWord(kResultsMark) == kResultsDone))
+        if (pendingKeys_.empty() && (count ? peekWord(kResultsCount) >= count : peekWord(kResultsMark) == kResultsDone))
             return true;
         runSeconds(1.0 / 60);
     }
@@ -133,9 +144,8 @@ void Expected::check(const std::vector<Record>& records) const
     static const char* const names[7] = {"AX", "BX", "CX", "DX", "SI", "DI", "ES"};
     for (int i = 0; i < 7; ++i) {
         if (registers_[i]) {
-            EXPECT_EQ(got[i], *registers_[i])
-                << "record " << index_ << " (" << step_ << "): " << names[i] << std::hex << " is 0x" << got[i]
-                << ", wanted 0x" << *registers_[i];
+            EXPECT_EQ(got[i], *registers_[i]) << "record " << index_ << " (" << step_ << "): " << names[i] << std::hex
+                                              << " is 0x" << got[i] << ", wanted 0x" << *registers_[i];
         }
     }
     if (carry_) {
@@ -151,7 +161,7 @@ std::vector<Record> FirmwareTest::records() const
     std::vector<Record> out(peekWord(kResultsCount));
     for (size_t i = 0; i < out.size(); ++i) {
         const uint32_t at = kResults + static_cast<uint32_t>(i) * 16;
-        out[i] = {peekWord(at), peekWord(at + 2), peekWord(at + 4), peekWord(at + 6),
+        out[i] = {peekWord(at),     peekWord(at + 2),  peekWord(at + 4),  peekWord(at + 6),
                   peekWord(at + 8), peekWord(at + 10), peekWord(at + 12), peekWord(at + 14)};
     }
     return out;

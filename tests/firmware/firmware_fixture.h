@@ -38,21 +38,32 @@ public:
     Expected& si(uint16_t v) { return set(4, v); }
     Expected& di(uint16_t v) { return set(5, v); }
     Expected& es(uint16_t v) { return set(6, v); }
-    Expected& carry(bool v) { carry_ = v; return *this; }
-    Expected& zero(bool v) { zero_ = v; return *this; }
+    Expected& carry(bool v)
+    {
+        carry_ = v;
+        return *this;
+    }
+    Expected& zero(bool v)
+    {
+        zero_ = v;
+        return *this;
+    }
 
     // Compares with the record at this index (registers AX BX CX DX SI DI ES in order).
     void check(const std::vector<Record>& records) const;
 
 private:
-    Expected& set(int reg, uint16_t v) { registers_[reg] = v; return *this; }
+    Expected& set(int reg, uint16_t v)
+    {
+        registers_[reg] = v;
+        return *this;
+    }
 
     size_t index_;
     const char* step_;
     std::optional<uint16_t> registers_[7];
     std::optional<bool> carry_, zero_;
 };
-
 
 class FirmwareTest : public ::testing::Test {
 protected:
@@ -75,7 +86,7 @@ protected:
     bool runUntilRecords(size_t count, double limitSeconds);
 
     void pressKeys(const std::vector<uint8_t>& codes);
-    void typeText(const std::string& text);   // '\r' is Enter
+    void typeText(const std::string& text);  // '\r' is Enter
     bool keysPending() const { return !pendingKeys_.empty(); }
     // Off: codes go in two a frame whether or not the guest reads them.
     void setTypingPaced(bool paced) { typingPaced_ = paced; }

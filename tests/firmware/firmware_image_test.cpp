@@ -14,14 +14,23 @@
 namespace {
 
 constexpr std::size_t kBiosSize = 8192;
-constexpr std::uint32_t kBiosBase = 0xFE000;   // F000:E000
+constexpr std::uint32_t kBiosBase = 0xFE000;  // F000:E000
 constexpr std::size_t kMaxDiskRomSize = 2048;
 
 // Offset in the BIOS image of F000:offset.
-std::size_t biosOffset(std::uint16_t offset) { return 0xF0000u + offset - kBiosBase; }
+std::size_t biosOffset(std::uint16_t offset)
+{
+    return 0xF0000u + offset - kBiosBase;
+}
 
-std::vector<unsigned char> bios() { return testsupport::readFile(testsupport::firmwareDir() / "glabios.rom"); }
-std::vector<unsigned char> diskRom() { return testsupport::readFile(testsupport::firmwareDir() / "vxtx.bin"); }
+std::vector<unsigned char> bios()
+{
+    return testsupport::readFile(testsupport::firmwareDir() / "glabios.rom");
+}
+std::vector<unsigned char> diskRom()
+{
+    return testsupport::readFile(testsupport::firmwareDir() / "vxtx.bin");
+}
 
 std::vector<unsigned char> glyph(const std::vector<unsigned char>& rom, int code)
 {
@@ -40,7 +49,7 @@ TEST(FirmwareImage, BiosIsExactly8KWithResetJumpAndModelByte)
     EXPECT_EQ(rom[reset + 1] | rom[reset + 2] << 8, 0xE05B);
     EXPECT_EQ(rom[reset + 3] | rom[reset + 4] << 8, 0xF000);
 
-    EXPECT_EQ(rom[biosOffset(0xFFFE)], 0xFE);   // PC/XT model byte
+    EXPECT_EQ(rom[biosOffset(0xFFFE)], 0xFE);  // PC/XT model byte
 }
 
 TEST(FirmwareImage, DisketteParametersAtTheirCustomaryAddress)
@@ -48,8 +57,8 @@ TEST(FirmwareImage, DisketteParametersAtTheirCustomaryAddress)
     const auto rom = bios();
     ASSERT_EQ(rom.size(), kBiosSize);
     const std::size_t table = biosOffset(0xEFC7);
-    EXPECT_EQ(rom[table + 3], 2);    // 512-byte sectors
-    EXPECT_EQ(rom[table + 4], 18);   // sectors per track of the 1.44 MB drive it reports
+    EXPECT_EQ(rom[table + 3], 2);   // 512-byte sectors
+    EXPECT_EQ(rom[table + 4], 18);  // sectors per track of the 1.44 MB drive it reports
 }
 
 TEST(FirmwareImage, FontAtFA6EHoldsTheAdaptersShapes)
@@ -86,7 +95,7 @@ TEST(FirmwareImage, DiskRomHasAnOptionRomHeader)
     ASSERT_LE(rom.size(), kMaxDiskRomSize);
     EXPECT_EQ(rom[0], 0x55);
     EXPECT_EQ(rom[1], 0xAA);
-    EXPECT_EQ(static_cast<std::size_t>(rom[2]) * 512, rom.size());   // length in 512-byte blocks
+    EXPECT_EQ(static_cast<std::size_t>(rom[2]) * 512, rom.size());  // length in 512-byte blocks
 
     // Offset 3 is the entry the BIOS calls: a jump that stays inside the image.
     std::size_t target = 0;

@@ -62,20 +62,20 @@ TEST_F(Int13Test, ServicesAnswerLikeTheTable)
     EXPECT_EQ(ah(5), 0xAA);
     for (size_t i : {6, 7, 8, 9})
         EXPECT_EQ(ah(i), 0x15) << i;
-    EXPECT_EQ(ah(12), 0x04);   // sector not found
+    EXPECT_EQ(ah(12), 0x04);  // sector not found
     EXPECT_EQ(ah(13), 0x04);
-    EXPECT_EQ(got[14].ax & 0xFF, 0x04);   // diskette status byte
-    EXPECT_EQ(ah(15), 0x03);   // write protected
+    EXPECT_EQ(got[14].ax & 0xFF, 0x04);  // diskette status byte
+    EXPECT_EQ(ah(15), 0x03);             // write protected
     EXPECT_EQ(ah(20), 0x0C);
     EXPECT_EQ(ah(22), 0x16);
     EXPECT_EQ(ah(23), 0x17);
     EXPECT_EQ(ah(24), 0x01);
     EXPECT_EQ(ah(25), 0x04);
-    EXPECT_EQ(got[25].ax & 0xFF, 1);      // the one sector before the end
+    EXPECT_EQ(got[25].ax & 0xFF, 1);  // the one sector before the end
     EXPECT_EQ(got[26].ax & 0xFF, hdCount);
     const auto program = testsupport::readFile(testsupport::testAsm("int13_services"));
     ASSERT_GE(program.size(), 2 * kSectorBytes);
-    EXPECT_EQ(got[11].si, program[512] | program[513] << 8);   // A: sector 2: the program's second sector
+    EXPECT_EQ(got[11].si, program[512] | program[513] << 8);  // A: sector 2: the program's second sector
 
     ASSERT_TRUE(machine_flush_drive(MACHINE_DRIVE_A));
     const auto a = testsupport::readFile(dir_ / "int13_services.img");

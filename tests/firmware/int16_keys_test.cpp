@@ -10,9 +10,9 @@ class Int16Test : public FirmwareTest {};
 
 struct KeyCase {
     const char* what;
-    std::vector<uint8_t> codes;   // everything typed for this case
-    uint16_t key;                 // what AH=00h returns
-    int shiftFlags;               // byte 0040:0017 right after, -1 = not checked
+    std::vector<uint8_t> codes;  // everything typed for this case
+    uint16_t key;                // what AH=00h returns
+    int shiftFlags;              // byte 0040:0017 right after, -1 = not checked
 };
 
 TEST_F(Int16Test, ScanCodesBecomeBiosKeys)
@@ -54,7 +54,7 @@ TEST_F(Int16Test, ScanCodesBecomeBiosKeys)
     for (const auto& c : cases) {
         pressKeys(c.codes);
         ASSERT_TRUE(runUntilRecords(index + 1, 2)) << c.what;
-        runSeconds(0.05);   // the rest of the case's codes arrive
+        runSeconds(0.05);  // the rest of the case's codes arrive
         const Record r = records()[index];
         EXPECT_EQ(r.ax, c.key) << c.what << std::hex << ": got 0x" << r.ax;
         EXPECT_EQ(r.si, c.key) << c.what << ": AH=01h saw the same key first";
@@ -86,7 +86,7 @@ TEST_F(Int16Test, ShiftPrintScreenReportsNoPrinter)
 TEST_F(Int16Test, FullBufferBeepsAndKeepsFifteenKeys)
 {
     ASSERT_TRUE(create());
-    mountProgram("int1a_services");   // finishes and then reads no keys
+    mountProgram("int1a_services");  // finishes and then reads no keys
     ASSERT_TRUE(runUntilRecords(0, 10)) << screen();
     runSeconds(0.5);
     setTypingPaced(false);

@@ -64,14 +64,14 @@ TEST_F(PostTest, WarmBootRedoesPostButKeepsLowMemory)
     ASSERT_TRUE(create());
     ASSERT_TRUE(runUntilText("No bootable disk", 5));
     bus_mem_write(0x5F0, 0xA5);
-    bus_mem_write(0x33 * 4 + 2, 0x12);   // a stale mouse driver vector
+    bus_mem_write(0x33 * 4 + 2, 0x12);  // a stale mouse driver vector
     for (uint32_t address = 0xB8000; address < 0xB8000 + 4000; ++address)
         bus_mem_write(address, 0);
 
-    bus_io_write(0x3F9, 0x01);   // a driver left the serial port interrupting
+    bus_io_write(0x3F9, 0x01);  // a driver left the serial port interrupting
     bus_io_write(0x3FC, 0x0B);
 
-    pressKeys({0x1D, 0x38, 0x53, 0xD3, 0xB8, 0x9D});   // Ctrl+Alt+Del
+    pressKeys({0x1D, 0x38, 0x53, 0xD3, 0xB8, 0x9D});  // Ctrl+Alt+Del
     const auto samples = runSeconds(2);
     EXPECT_EQ(bus_io_read(0x3F9), 0x00) << "serial interrupts off";
     EXPECT_EQ(bus_io_read(0x3FC), 0x00) << "modem control lines down";
@@ -82,7 +82,7 @@ TEST_F(PostTest, WarmBootRedoesPostButKeepsLowMemory)
     EXPECT_EQ(peekWord(0x472), 0x0000);
     EXPECT_EQ(peek(0x417), 0x00) << "Ctrl and Alt are no longer held";
 
-    pressKeys({0x1E, 0x9E});   // the keyboard still works: the prompt retries the boot
+    pressKeys({0x1E, 0x9E});  // the keyboard still works: the prompt retries the boot
     runSeconds(0.5);
     EXPECT_EQ(peekWord(0x41A), peekWord(0x41C)) << "the key was read";
 

@@ -68,8 +68,9 @@ void recycle(DiskImage&& buffer)
         spareBuffers().push_back(std::move(buffer));
 }
 
-const std::vector<std::string> kNames = {"NEW", "GAMES", "DOOM", "readme.txt", "A.B", "CON", "MY FILE", "X~1",
-                                         "TOOL.COM", "", "..", "LONGNAME1", "UTILS", "NET", "a.b.c", "ZZZZZZZZ.ZZZ"};
+const std::vector<std::string> kNames = {"NEW",   "GAMES",       "DOOM", "readme.txt", "A.B",       "CON",   "MY FILE",
+                                         "X~1",   "TOOL.COM",    "",     "..",         "LONGNAME1", "UTILS", "NET",
+                                         "a.b.c", "ZZZZZZZZ.ZZZ"};
 const std::vector<ConflictPolicy> kPolicies = {ConflictPolicy::KeepBoth, ConflictPolicy::Merge, ConflictPolicy::Replace,
                                                ConflictPolicy::Skip,     ConflictPolicy::Ask,   ConflictPolicy::Cancel};
 

@@ -113,8 +113,8 @@ public:
     // Every top-level item, for choosing what to import.
     std::vector<std::filesystem::path> items() const
     {
-        return {root_ / "GAMES", root_ / "UTILS", root_ / "Drop Folder", root_ / "GAME.EXE", root_ / "readme.txt",
-                root_ / "GAMES/DOOM", root_ / "Drop Folder/a.b.c"};
+        return {root_ / "GAMES",      root_ / "UTILS",      root_ / "Drop Folder",      root_ / "GAME.EXE",
+                root_ / "readme.txt", root_ / "GAMES/DOOM", root_ / "Drop Folder/a.b.c"};
     }
 
 private:

@@ -12,7 +12,10 @@ public:
     uint8_t byte() { return offset_ < size_ ? data_[offset_++] : 0; }
     uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }
     template <typename T>
-    const T& pick(const std::vector<T>& choices) { return choices[byte() % choices.size()]; }
+    const T& pick(const std::vector<T>& choices)
+    {
+        return choices[byte() % choices.size()];
+    }
 
 private:
     const uint8_t* data_;

@@ -4,10 +4,10 @@
 #include "tools/zipimport/zip_extract.h"
 #include "tools/zipimport/zip_listing.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -16,7 +16,10 @@ static const fs::path& scratchFolder()
     static const fs::path folder = [] {
         fs::path path = fs::temp_directory_path() / ("oxb-zip-fuzz-" + std::to_string(getpid()));
         fs::create_directories(path);
-        std::atexit([] { std::error_code ignored; fs::remove_all(scratchFolder(), ignored); });
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(scratchFolder(), ignored);
+        });
         return path;
     }();
     return folder;

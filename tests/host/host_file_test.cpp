@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-using testsupport::TempDir;
 using testsupport::readFile;
+using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {

@@ -17,9 +17,9 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters)
         const char* utf8;
         std::wstring wide;
     } cases[] = {
-        {"a\xFFz", L"a\uFFFDz"},          // never a lead byte
-        {"\xC3", L"\uFFFD"},              // truncated sequence
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},    // overlong '/'
+        {"a\xFFz", L"a\uFFFDz"},                  // never a lead byte
+        {"\xC3", L"\uFFFD"},                      // truncated sequence
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},            // overlong '/'
         {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
     };
     for (const auto& c : cases)

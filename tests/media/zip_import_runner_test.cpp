@@ -83,7 +83,8 @@ TEST(ZipImportRunner, CommandLineAndFolderOfEachCommand)
     std::vector<HelperProcessRun> runs;
     StandIn standIn;
     standIn.output = "         6  A.TXT\n1 file(s) and 0 folder(s), 6 bytes in total.\n";
-    std::wstring listing = runZipImportHelper(program, dir / "in.zip", output, false, standInOptions(standIn, output, runs));
+    std::wstring listing =
+        runZipImportHelper(program, dir / "in.zip", output, false, standInOptions(standIn, output, runs));
     EXPECT_EQ(listing, L"         6  A.TXT\n1 file(s) and 0 folder(s), 6 bytes in total.\n");
     EXPECT_TRUE(fs::is_directory(output.parent_path()));  // made before the start
     EXPECT_EQ(runZipImportHelper(program, dir / "in.zip", output, true, standInOptions(standIn, output, runs)), L"");
@@ -107,9 +108,13 @@ TEST(ZipImportRunner, OutcomesBecomeTheirMessages)
     } cases[] = {
         {"not started", {HelperProcessOutcome::NotStarted, 1, "", ""}, true, kCouldNotStart},
         {"time limit", {HelperProcessOutcome::TimedOut, 1, "", ""}, true, kTimedOut},
-        {"ASCII error text", {HelperProcessOutcome::Exited, 2, "", "The ZIP entry \"../x\" points outside."}, true,
+        {"ASCII error text",
+         {HelperProcessOutcome::Exited, 2, "", "The ZIP entry \"../x\" points outside."},
+         true,
          "The ZIP entry \"../x\" points outside."},
-        {"accented error text", {HelperProcessOutcome::Exited, 2, "", "Bad name \xC3\xA9.txt."}, false,
+        {"accented error text",
+         {HelperProcessOutcome::Exited, 2, "", "Bad name \xC3\xA9.txt."},
+         false,
          "Bad name ?.txt."},
         {"no error text", {HelperProcessOutcome::Exited, 3, "", ""}, true, kUnreadable},
         {"empty listing", {HelperProcessOutcome::Exited, 0, "", ""}, false, kUnreadable},
@@ -119,8 +124,9 @@ TEST(ZipImportRunner, OutcomesBecomeTheirMessages)
         fs::path output = dir / "ImportStaging" / "out.img";
         std::vector<HelperProcessRun> runs;
         ZipHelperOptions options = standInOptions(c.standIn, output, runs);
-        EXPECT_EQ(messageOf([&] { runZipImportHelper(dir / "ZipImport.exe", dir / "a.zip", output, c.extract, options); }),
-                  c.message)
+        EXPECT_EQ(
+            messageOf([&] { runZipImportHelper(dir / "ZipImport.exe", dir / "a.zip", output, c.extract, options); }),
+            c.message)
             << c.what;
     }
 }
@@ -238,7 +244,8 @@ TEST_F(ZipImportRunnerProcess, MissingProgramOrQuotedPathNeverStarts)
 {
     control("listing", "x\n");
     fs::path archiveWithQuote = dir_ / "a\"b.zip";
-    EXPECT_EQ(messageOf([&] { runZipImportHelper(program_, archiveWithQuote, output_, false); }), "Invalid archive path.");
+    EXPECT_EQ(messageOf([&] { runZipImportHelper(program_, archiveWithQuote, output_, false); }),
+              "Invalid archive path.");
     EXPECT_FALSE(fs::exists(appFolder_ / "fake-helper-report.txt"));
     fs::remove(program_);
     EXPECT_EQ(run(false), kCouldNotStart);

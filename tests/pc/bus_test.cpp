@@ -34,32 +34,35 @@ ProbeDevice* probe_create(uint32_t first, uint32_t last, uint16_t port_first, ui
     probe->port_first = port_first;
     probe->port_last = port_last;
     static const DeviceOps probe_ops = {
-        .init = [](Device* device) {
-            auto* self = static_cast<ProbeDevice*>(device);
-            bus_map_mem(device, self->first, self->last);
-            bus_map_io(device, self->port_first, self->port_last);
-            return true;
-        },
-        .mem_read = [](Device* device, uint32_t address) {
-            auto* self = static_cast<ProbeDevice*>(device);
-            self->last_address = address;
-            return self->value;
-        },
-        .mem_write = [](Device* device, uint32_t address, uint8_t value) {
-            auto* self = static_cast<ProbeDevice*>(device);
-            self->last_address = address;
-            self->last_written = value;
-        },
+        .init =
+            [](Device* device) {
+                auto* self = static_cast<ProbeDevice*>(device);
+                bus_map_mem(device, self->first, self->last);
+                bus_map_io(device, self->port_first, self->port_last);
+                return true;
+            },
+        .mem_read =
+            [](Device* device, uint32_t address) {
+                auto* self = static_cast<ProbeDevice*>(device);
+                self->last_address = address;
+                return self->value;
+            },
+        .mem_write =
+            [](Device* device, uint32_t address, uint8_t value) {
+                auto* self = static_cast<ProbeDevice*>(device);
+                self->last_address = address;
+                self->last_written = value;
+            },
         .io_read = [](Device* device, uint16_t) { return static_cast<ProbeDevice*>(device)->value; },
-        .io_write = [](Device* device, uint16_t, uint8_t value) {
-            static_cast<ProbeDevice*>(device)->last_written = value;
-        },
-        .timer = [](Device* device, int32_t, uint32_t cycles) {
-            auto* self = static_cast<ProbeDevice*>(device);
-            if (self->fired) {
-                self->fired->push_back(cycles);
-            }
-        },
+        .io_write = [](Device* device, uint16_t,
+                       uint8_t value) { static_cast<ProbeDevice*>(device)->last_written = value; },
+        .timer =
+            [](Device* device, int32_t, uint32_t cycles) {
+                auto* self = static_cast<ProbeDevice*>(device);
+                if (self->fired) {
+                    self->fired->push_back(cycles);
+                }
+            },
     };
     probe->ops = &probe_ops;
     return probe;
@@ -108,21 +111,45 @@ TEST(BusRegistry, InitStopsAtFirstFailureAndResetsInOrder)
     order.clear();
     auto* a = bus_new<ProbeDevice>();
     static const DeviceOps a_ops = {
-        .init = [](Device*) { order += "a"; return true; },
-        .reset = [](Device*) { order += "A"; return true; },
+        .init =
+            [](Device*) {
+                order += "a";
+                return true;
+            },
+        .reset =
+            [](Device*) {
+                order += "A";
+                return true;
+            },
     };
     a->ops = &a_ops;
     auto* b = bus_new<ProbeDevice>();
     static const DeviceOps b_ops = {
-        .init = [](Device*) { order += "b"; return false; },
-        .reset = [](Device*) { order += "B"; return false; },
+        .init =
+            [](Device*) {
+                order += "b";
+                return false;
+            },
+        .reset =
+            [](Device*) {
+                order += "B";
+                return false;
+            },
     };
     b->ops = &b_ops;
     auto* c = bus_new<ProbeDevice>();
     static const DeviceOps c_ops = {
-        .init = [](Device*) { order += "c"; return true; },
+        .init =
+            [](Device*) {
+                order += "c";
+                return true;
+            },
         .destroy = [](Device*) { order += "x"; },
-        .reset = [](Device*) { order += "C"; return true; },
+        .reset =
+            [](Device*) {
+                order += "C";
+                return true;
+            },
     };
     c->ops = &c_ops;
     bus_register(a, nullptr);
@@ -440,7 +467,10 @@ TEST(BusTimers, CachedDeadlineMatchesAWalkOnEveryTick)
     tick_number = 0;
     auto* owner = probe_create(0, 0, 0, 0);
     static const DeviceOps owner_ops = {
-        .timer = [](Device*, int32_t index, uint32_t cycles) { events.push_back({index, cycles, tick_number}); },
+        .timer =
+            [](Device*, int32_t index, uint32_t cycles) {
+                events.push_back({index, cycles, tick_number});
+            },
     };
     owner->ops = &owner_ops;
     bus_register(owner, "owner");

@@ -34,8 +34,8 @@ struct Card {
 };
 
 const Card kCards[] = {
-    {"cga_text80", 0},          {"cga_text40_blink", 1},   {"cga_320_palette0_blue", 2},
-    {"cga_320_palette1_bright", 3}, {"cga_320_burst_off", 4}, {"cga_640_yellow", 5},
+    {"cga_text80", 0},        {"cga_text40_blink", 1}, {"cga_320_palette0_blue", 2}, {"cga_320_palette1_bright", 3},
+    {"cga_320_burst_off", 4}, {"cga_640_yellow", 5},
 };
 
 void expect_golden(const std::string& name, const std::vector<uint32_t>& picture, uint32_t width, uint32_t height)

@@ -157,10 +157,10 @@ TEST(CgaPorts, ModeChoosesPictureWidth)
         uint32_t width;
     };
     const Case cases[] = {
-        {0x09, 640}, {0x08, 320}, {0x0A, 320}, {0x1A, 640}, {0x00, 320},
-        {0x2D, 640},  // 80-column text with blink and burst off
-        {0x0B, 320},  // graphics ignores the 80-column bit
-        {0x12, 640},  // 640 x 200 needs no other bit
+        {0x09, 640}, {0x08, 320}, {0x0A, 320},
+        {0x1A, 640}, {0x00, 320}, {0x2D, 640},  // 80-column text with blink and burst off
+        {0x0B, 320},                            // graphics ignores the 80-column bit
+        {0x12, 640},                            // 640 x 200 needs no other bit
     };
     CgaRig rig;
     for (const Case& c : cases) {
@@ -211,7 +211,7 @@ TEST(CgaStatus, ResetClearsStatusUntilTheNextTick)
 {
     CgaRig rig;
     rig.advance(230 * kLineClocks);
-    EXPECT_EQ(rig.in(CGA_PORT_STATUS) & 0x08, 0x08);
+    EXPECT_EQ(rig.in(CGA_PORT_STATUS)&0x08, 0x08);
     rig.advance(kTickClocks / 2);
     ASSERT_TRUE(bus_reset_all());
     EXPECT_EQ(rig.in(CGA_PORT_STATUS), 0x00);
@@ -323,9 +323,9 @@ TEST(CgaText, StartAddressCountsCells)
         uint32_t first_byte;  // video memory offset of the top-left cell
     };
     const Case cases[] = {
-        {0x00, 0x00, 0}, {0x00, 0xA0, 320}, {0x00, 0x50, 160}, {0x07, 0xD0, 4000},
-        {0x1F, 0xFF, 0x3FFE},  // the last cell of video memory, then wrapping to 0
-        {0x3F, 0xFF, 0x3FFE},  // the top bit of the 14-bit address repeats the 8 K cells
+        {0x00, 0x00, 0},      {0x00, 0xA0, 320},    {0x00, 0x50, 160},
+        {0x07, 0xD0, 4000},   {0x1F, 0xFF, 0x3FFE},  // the last cell of video memory, then wrapping to 0
+        {0x3F, 0xFF, 0x3FFE},                        // the top bit of the 14-bit address repeats the 8 K cells
     };
     for (const Case& c : cases) {
         CgaRig rig;
@@ -394,13 +394,11 @@ TEST(CgaCursor, ShapeFromStartAndEndRows)
         uint8_t rows;  // bit r = row r drawn as cursor
     };
     const Case cases[] = {
-        {0x06, 0x07, 0xC0}, {0x00, 0x07, 0xFF}, {0x03, 0x03, 0x08},
-        {0x06, 0x02, 0xC7},  // wraps: rows 6, 7, 0, 1, 2
-        {0x07, 0x00, 0x81},
-        {0x05, 0x0C, 0xE0},  // an end row past the cell stops at its last row
-        {0x46, 0x07, 0xC0},  // blink-rate bit 6 alone keeps the cursor
-        {0x20, 0x07, 0x00},  // cursor off
-        {0x08, 0x0F, 0x00},  // a start row past the cell: no cursor
+        {0x06, 0x07, 0xC0}, {0x00, 0x07, 0xFF}, {0x03, 0x03, 0x08}, {0x06, 0x02, 0xC7},  // wraps: rows 6, 7, 0, 1, 2
+        {0x07, 0x00, 0x81}, {0x05, 0x0C, 0xE0},  // an end row past the cell stops at its last row
+        {0x46, 0x07, 0xC0},                      // blink-rate bit 6 alone keeps the cursor
+        {0x20, 0x07, 0x00},                      // cursor off
+        {0x08, 0x0F, 0x00},                      // a start row past the cell: no cursor
         {0x10, 0x07, 0x00},
     };
     for (const Case& c : cases) {
@@ -410,7 +408,8 @@ TEST(CgaCursor, ShapeFromStartAndEndRows)
         rig.crtc(CGA_CRTC_CURSOR_END, c.end_register);
         rig.advance(kBlinkClocks);
         rig.to_frame_end();
-        EXPECT_EQ(rows_filled_with(rig, 0, 0, kRgbi[15]), c.rows) << std::hex << +c.start_register << " " << +c.end_register;
+        EXPECT_EQ(rows_filled_with(rig, 0, 0, kRgbi[15]), c.rows)
+            << std::hex << +c.start_register << " " << +c.end_register;
         EXPECT_EQ(rows_filled_with(rig, 0, 0, kRgbi[4]), static_cast<uint8_t>(~c.rows));
     }
 }
@@ -439,10 +438,10 @@ TEST(CgaCursor, PositionIsTheCursorAddressLessTheStartAddress)
         int32_t cell;  // -1: off screen
     };
     const Case cases[] = {
-        {kModeText80, 0, 0, 0},         {kModeText80, 0, 81, 81},       {kModeText80, 0, 1999, 1999},
-        {kModeText80, 0, 2000, -1},     {kModeText80, 80, 80, 0},       {kModeText80, 80, 79, -1},
-        {kModeText80, 80, 2079, 1999},  {kModeText80, 80, 2080, -1},    {kModeText40, 0, 41, 41},
-        {kModeText40, 0, 1000, -1},     {kModeText40, 500, 999, 499},   {kModeText80, 0x3FF0, 0x0005, 21},
+        {kModeText80, 0, 0, 0},        {kModeText80, 0, 81, 81},     {kModeText80, 0, 1999, 1999},
+        {kModeText80, 0, 2000, -1},    {kModeText80, 80, 80, 0},     {kModeText80, 80, 79, -1},
+        {kModeText80, 80, 2079, 1999}, {kModeText80, 80, 2080, -1},  {kModeText40, 0, 41, 41},
+        {kModeText40, 0, 1000, -1},    {kModeText40, 500, 999, 499}, {kModeText80, 0x3FF0, 0x0005, 21},
         {kModeText80, 0, 0x2000, -1},  // the 6845 compares all 14 address bits
     };
     for (const Case& c : cases) {

@@ -43,8 +43,8 @@ constexpr uint64_t tick_clock(uint64_t tick)
 struct ScriptOp {
     enum class Kind { Write, Read, Clocks, UntilTick, Raise, Ack, Raised, Intr };
     Kind kind;
-    uint32_t first;   // port, clocks, line
-    int64_t second;   // value, expected value, expected vector or count
+    uint32_t first;  // port, clocks, line
+    int64_t second;  // value, expected value, expected vector or count
 };
 constexpr ScriptOp out(uint16_t port, uint8_t value)
 {

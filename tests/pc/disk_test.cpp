@@ -119,9 +119,8 @@ protected:
             const uint8_t want = SectorImage::numbered_byte(first * SectorImage::kSectorBytes + offset);
             const uint8_t got = bus_mem_read(address + static_cast<uint32_t>(offset));
             if (got != want) {
-                return ::testing::AssertionFailure()
-                       << "byte " << offset << " is " << int(got) << ", sector " << first + offset / 512
-                       << " has " << int(want);
+                return ::testing::AssertionFailure() << "byte " << offset << " is " << int(got) << ", sector "
+                                                     << first + offset / 512 << " has " << int(want);
             }
         }
         return ::testing::AssertionSuccess();
@@ -173,7 +172,8 @@ TEST_F(DiskTest, ParametersFollowTheImageSizeAndAnEmptyFloppyDriveIsA144Drive)
         }
         pc_cpu_registers()->flags = CPU_FLAG_CF;
         pc_cpu_registers()->di = 0x1111;
-        const CpuRegisters r = service({.ah = DISK_FN_PARAMETERS, .al = 0x33, .dl = c.drive, .es = 0x2222, .bx = 0x5577});
+        const CpuRegisters r =
+            service({.ah = DISK_FN_PARAMETERS, .al = 0x33, .dl = c.drive, .es = 0x2222, .bx = 0x5577});
         EXPECT_EQ(r.ax, 0);
         EXPECT_FALSE(cf(r));
         EXPECT_EQ(r.cx >> 8, c.ch);
@@ -229,8 +229,12 @@ TEST_F(DiskTest, ReadsComeFromTheSectorTheChsNames)
         build();
         attach(c.drive, c.size);
         fill_buffer((c.count + 1) * 512, 0xEE);
-        const CpuRegisters r = service({.ah = DISK_FN_READ, .al = c.count, .cylinder = c.cylinder,
-                                        .sector = c.sector, .head = c.head, .dl = c.drive});
+        const CpuRegisters r = service({.ah = DISK_FN_READ,
+                                        .al = c.count,
+                                        .cylinder = c.cylinder,
+                                        .sector = c.sector,
+                                        .head = c.head,
+                                        .dl = c.drive});
         EXPECT_EQ(al(r), c.count);
         EXPECT_EQ(ah(r), DISK_STATUS_OK);
         EXPECT_FALSE(cf(r));
@@ -307,7 +311,8 @@ TEST_F(DiskTest, EveryFailureSetsCarryAndStatus)
         {"write beyond the image", kFloppy360K, 0, kWrite, 45, 1, 1, 2, Fault::None, 0, kNotFound, 0},
         {"read runs off the end", kFloppy1440K, 0, kRead, 79, 1, 18, 3, Fault::None, 0, kNotFound, 1},
         {"write runs off the end", kFloppy1440K, 1, kWrite, 79, 1, 17, 3, Fault::None, 0, kNotFound, 2},
-        {"partial last sector of a hard disk", kHardDisk20M + 300, 0x80, kWrite, 40, 0, 1, 1, Fault::None, 0, kNotFound, 0},
+        {"partial last sector of a hard disk", kHardDisk20M + 300, 0x80, kWrite, 40, 0, 1, 1, Fault::None, 0, kNotFound,
+         0},
         {"image shorter than a sector", 100, 0x80, kRead, 0, 0, 1, 1, Fault::None, 0, kNotFound, 0},
         {"write to a read-only floppy", kFloppy1440K, 0, kWrite, 0, 0, 1, 1, Fault::ReadOnly, 0, kProtected, 0},
         {"write to a read-only hard disk", kHardDisk20M, 0x80, kWrite, 3, 2, 1, 4, Fault::ReadOnly, 0, kProtected, 0},
@@ -332,8 +337,12 @@ TEST_F(DiskTest, EveryFailureSetsCarryAndStatus)
             image.writes_before_failure = c.sectors_before_fault;
         }
         bus_mem_write(DISK_HARD_DISK_STATUS_ADDRESS, 0x99);
-        const CpuRegisters r = service({.ah = c.function, .al = c.count, .cylinder = c.cylinder, .sector = c.sector,
-                                        .head = c.head, .dl = c.drive});
+        const CpuRegisters r = service({.ah = c.function,
+                                        .al = c.count,
+                                        .cylinder = c.cylinder,
+                                        .sector = c.sector,
+                                        .head = c.head,
+                                        .dl = c.drive});
         EXPECT_TRUE(cf(r));
         EXPECT_EQ(ah(r), c.status);
         EXPECT_EQ(al(r), c.moved);
@@ -681,7 +690,9 @@ TEST_F(DiskTest, ResetClearsStatusesAndKeepsImagesAndBootDrive)
 HostFileOps host_file_ops()
 {
     HostFileOps ops;
-    ops.read = [](void* h, void* buffer, int32_t length) { return util_file_read(static_cast<HostFile*>(h), buffer, length); };
+    ops.read = [](void* h, void* buffer, int32_t length) {
+        return util_file_read(static_cast<HostFile*>(h), buffer, length);
+    };
     ops.write = [](void* h, const void* data, int32_t length) {
         return util_file_write(static_cast<HostFile*>(h), data, length);
     };
@@ -779,7 +790,7 @@ TEST(DiskHostFile, FileShortenedWhileMountedIsNotGrownByWrites)
         uint8_t moved;
     } writes[] = {
         {"wholly past the new end", chs_cx(11, 3), 0, 0},  // sector 200
-        {"across the new end", chs_cx(5, 1), 1, 1},       // sectors 99-101
+        {"across the new end", chs_cx(5, 1), 1, 1},        // sectors 99-101
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);

@@ -18,9 +18,8 @@ inline IrqRecorder* register_irq_recorder(std::vector<int32_t>* raised)
     IrqRecorder* recorder = bus_new<IrqRecorder>();
     recorder->flags = DeviceClass::InterruptController;
     recorder->raised = raised;
-    static const DeviceOps recorder_ops = {.raise_irq = [](Device* device, int32_t line) {
-        static_cast<IrqRecorder*>(device)->raised->push_back(line);
-    }};
+    static const DeviceOps recorder_ops = {
+        .raise_irq = [](Device* device, int32_t line) { static_cast<IrqRecorder*>(device)->raised->push_back(line); }};
     recorder->ops = &recorder_ops;
     bus_register(recorder, "irq recorder");
     return recorder;

@@ -1,6 +1,6 @@
 // Main Memory, ROM devices and the machine layer around them.
-#include "pc/bus.h"
 #include "pc/memory.h"
+#include "pc/bus.h"
 #include "pc/pc.h"
 #include "pc/util.h"
 

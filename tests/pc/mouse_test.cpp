@@ -1,7 +1,7 @@
 // Serial mouse: packets for motion and buttons, the host event queue, report cadence,
 // RTS identification, the ring's back-pressure, finding its serial port and reset.
-#include "pc/memory.h"
 #include "pc/mouse.h"
+#include "pc/memory.h"
 #include "pc/pc.h"
 #include "pc/uart.h"
 #include "tests/pc/irq_recorder.h"

@@ -118,8 +118,8 @@ TEST(IntervalTimer, PortScripts)
           raised(0, 0), in(0x40, 0xDE), in(0x40, 0x03), out(0x40, 0x01), until_tick(1100 + 256), raised(0, 0),
           until_tick(1100 + 257), raised(0, 1)}},
         {"a control word keeps the channel counting from its old count",
-         {out(0x43, 0x34), out(0x40, 100), out(0x40, 0), until_tick(50), out(0x43, 0x30), in(0x40, 50),
-          until_tick(100), raised(0, 0), until_tick(101), raised(0, 1), until_tick(1000), raised(0, 1)}},
+         {out(0x43, 0x34), out(0x40, 100), out(0x40, 0), until_tick(50), out(0x43, 0x30), in(0x40, 50), until_tick(100),
+          raised(0, 0), until_tick(101), raised(0, 1), until_tick(1000), raised(0, 1)}},
         {"a one-shot channel stops at 0",
          {out(0x43, 0x30), out(0x40, 10), out(0x40, 0), until_tick(500), in(0x40, 0), in(0x40, 0), raised(0, 1)}},
         {"loading a count restarts the channel",
@@ -171,10 +171,10 @@ TEST(IntervalTimer, ToneFrequency)
 TEST(IntervalTimer, ResetStopsEveryChannel)
 {
     start_timer();
-    run_script({"before reset",
-                {out(0x43, 0x34), out(0x40, 10), out(0x40, 0), out(0x43, 0xB6), out(0x42, 10), out(0x42, 0),
-                 until_tick(100)}},
-               recorder());
+    run_script(
+        {"before reset",
+         {out(0x43, 0x34), out(0x40, 10), out(0x40, 0), out(0x43, 0xB6), out(0x42, 10), out(0x42, 0), until_tick(100)}},
+        recorder());
     const uint64_t before = recorder()->raised[0];
     EXPECT_GT(before, 0u);
     ASSERT_TRUE(bus_reset_all());

@@ -54,18 +54,19 @@ TEST(Keyboard, DeliveryScripts)
 
     const KeyboardCase cases[] = {
         {"seventeen codes: sixteen arrive one per millisecond, the last is lost", seventeen, read_each},
-        {"nothing arrives before a millisecond has passed", {0x1E}, {wait_clocks(4000), raised(1, 0), wait_ms(1),
-                                                                      raised(1, 1), in(kA, 0x1E)}},
+        {"nothing arrives before a millisecond has passed",
+         {0x1E},
+         {wait_clocks(4000), raised(1, 0), wait_ms(1), raised(1, 1), in(kA, 0x1E)}},
         {"a code waits until the previous one was read",
          {0x1E, 0x9E},
-         {wait_ms(1), raised(1, 1), wait_ms(5), raised(1, 1), in(kA, 0x1E), wait_ms(1), raised(1, 2),
-          in(kA, 0x9E)}},
+         {wait_ms(1), raised(1, 1), wait_ms(5), raised(1, 1), in(kA, 0x1E), wait_ms(1), raised(1, 2), in(kA, 0x9E)}},
         {"the acknowledge pulse on port B bit 7 also takes a code",
          {0x1E, 0x9E},
          {out(kB, 0x40), wait_ms(1), raised(1, 1), out(kB, 0xC0), out(kB, 0x40), wait_ms(1), raised(1, 2),
           in(kA, 0x9E)}},
-        {"bit 7 held high is no acknowledge", {0x1E, 0x9E}, {out(kB, 0xC0), wait_ms(1), raised(1, 1), wait_ms(3),
-                                                              raised(1, 1), in(kA, 0x1E)}},
+        {"bit 7 held high is no acknowledge",
+         {0x1E, 0x9E},
+         {out(kB, 0xC0), wait_ms(1), raised(1, 1), wait_ms(3), raised(1, 1), in(kA, 0x1E)}},
         {"the acknowledge clears port A", {0x2C}, {wait_ms(1), in(kA, 0x2C), out(kB, 0x80), in(kA, 0x00)}},
         {"clock held low 20 ms: the keyboard answers 0xAA a millisecond later",
          {},
@@ -81,8 +82,8 @@ TEST(Keyboard, DeliveryScripts)
           in(kA, 0xAA), wait_ms(3), raised(1, 1)}},
         {"the answer queues behind waiting codes",
          {0x1E, 0x30},
-         {out(kB, 0x40), out(kB, 0x00), wait_ms(20), out(kB, 0x40), in(kA, 0x1E), wait_ms(1), in(kA, 0x30),
-          wait_ms(1), in(kA, 0xAA), raised(1, 3)}},
+         {out(kB, 0x40), out(kB, 0x00), wait_ms(20), out(kB, 0x40), in(kA, 0x1E), wait_ms(1), in(kA, 0x30), wait_ms(1),
+          in(kA, 0xAA), raised(1, 3)}},
     };
     for (const KeyboardCase& test : cases) {
         PpiDevice* ppi = start_ppi();
@@ -152,8 +153,8 @@ std::vector<int16_t> play(PpiDevice* ppi, const std::vector<SpeakerWrite>& write
     size_t next = 0;
     while (bus_clock_count() < end) {
         // At most 2,000 samples' time at once: the speaker keeps 8,192 for the taking.
-        const uint64_t until = std::min({next < writes.size() ? writes[next].clock : end, end,
-                                         bus_clock_count() + 200000});
+        const uint64_t until =
+            std::min({next < writes.size() ? writes[next].clock : end, end, bus_clock_count() + 200000});
         if (until > bus_clock_count()) {
             run_clocks(until - bus_clock_count(), 97);
         }
@@ -168,7 +169,9 @@ std::vector<int16_t> play(PpiDevice* ppi, const std::vector<SpeakerWrite>& write
 // Channel 2 as a square wave of the given count, then port B.
 std::vector<SpeakerWrite> tone(uint16_t count, uint8_t port_b)
 {
-    return {{0, 0x43, 0xB6}, {0, 0x42, static_cast<uint8_t>(count)}, {0, 0x42, static_cast<uint8_t>(count >> 8)},
+    return {{0, 0x43, 0xB6},
+            {0, 0x42, static_cast<uint8_t>(count)},
+            {0, 0x42, static_cast<uint8_t>(count >> 8)},
             {0, kB, port_b}};
 }
 
@@ -208,7 +211,8 @@ TEST(Speaker, TonesKeepTheirPitch)
         PpiDevice* ppi = start_ppi();
         const std::vector<int16_t> samples = play(ppi, test.writes, 1.3);
         // One second after the filter has settled.
-        EXPECT_NEAR(testsupport::toneFrequencyHz(samples, 14400, kRateHz, kRateHz), test.hz, test.tolerance_hz) << test.name;
+        EXPECT_NEAR(testsupport::toneFrequencyHz(samples, 14400, kRateHz, kRateHz), test.hz, test.tolerance_hz)
+            << test.name;
         const int16_t peak = *std::max_element(samples.begin() + 14400, samples.end());
         EXPECT_GT(peak, 4000) << test.name;
         EXPECT_LE(peak, 2 * SPEAKER_AMPLITUDE) << test.name;
@@ -242,11 +246,13 @@ TEST(Speaker, SteadyLevelsAreSilent)
         {"gate without data", tone(1193, 0x01), 0},
         {"data held high, gate low", {{0, kB, 0x02}}, 12000},
         {"data and gate on an unprogrammed channel", {{0, kB, 0x03}}, 12000},
-        {"a tone switched off", [] {
+        {"a tone switched off",
+         [] {
              auto writes = tone(1193, 0x03);
              writes.push_back({static_cast<uint64_t>(0.2 * kClockHz), kB, 0x00});
              return writes;
-         }(), 9600 + 12000},
+         }(),
+         9600 + 12000},
         {"toggling stops with the data bit high", toggling(700.0, 0x02, 0x00, 0.201), 9600 + 12000},
     };
     for (const Case& test : cases) {
@@ -266,8 +272,7 @@ TEST(Speaker, ChannelTwoGateHoldsAndRestartsTheCount)
         const uint8_t low = bus_io_read(0x42);
         return static_cast<uint16_t>(low | bus_io_read(0x42) << 8);
     };
-    run_script({"count 1,000, gate low", {out(0x43, 0xB6), out(0x42, 0xE8), out(0x42, 0x03), wait_ms(2)}},
-               recorder());
+    run_script({"count 1,000, gate low", {out(0x43, 0xB6), out(0x42, 0xE8), out(0x42, 0x03), wait_ms(2)}}, recorder());
     EXPECT_EQ(count_now(), 1000) << "held while the gate is low";
     bus_io_write(kB, 0x01);
     run_clocks(400, 64);

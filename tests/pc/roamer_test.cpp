@@ -1,8 +1,8 @@
 // Roamer bridge: the exchange as guest and host drive it, sequence numbers, every way
 // into the error state, and the request and reply limits.
+#include "pc/roamer.h"
 #include "pc/memory.h"
 #include "pc/pc.h"
-#include "pc/roamer.h"
 
 #include <gtest/gtest.h>
 

@@ -43,7 +43,7 @@ public:
     }
 
     // Faults. A count of n lets n more calls succeed, then every call fails.
-    int reads_before_failure = -1;   // -1: never fails
+    int reads_before_failure = -1;  // -1: never fails
     int writes_before_failure = -1;
     bool seek_fails = false;
     bool tell_fails = false;
@@ -54,9 +54,7 @@ public:
     {
         HostFileOps table;
         table.read = [](void* handle, void* buffer, int32_t length) { return self(handle)->read(buffer, length); };
-        table.write = [](void* handle, const void* data, int32_t length) {
-            return self(handle)->write(data, length);
-        };
+        table.write = [](void* handle, const void* data, int32_t length) { return self(handle)->write(data, length); };
         table.seek = [](void* handle, int64_t offset, int32_t origin) { return self(handle)->seek(offset, origin); };
         table.tell = [](void* handle) { return self(handle)->tell_fails ? int64_t{-1} : self(handle)->position_; };
         table.close = [](void* handle) { ++self(handle)->close_calls_; };

@@ -1,8 +1,8 @@
 // Serial port: reset state, divisor latch, receive and transmit paths, interrupt causes
 // and their report order, the hooks, loopback and the enable-time interrupt.
+#include "pc/uart.h"
 #include "pc/memory.h"
 #include "pc/pc.h"
-#include "pc/uart.h"
 #include "tests/pc/irq_recorder.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 using testsupport::runShell;
 using testsupport::shellQuote;
 
-std::string q(const fs::path& path) { return shellQuote(path.string()); }
+std::string q(const fs::path& path)
+{
+    return shellQuote(path.string());
+}
 
 class MouseProbe : public ::testing::Test {
 protected:
@@ -81,8 +84,9 @@ TEST_F(MouseProbe, SeesMotionAndBothButtonsThroughTheDriver)
 TEST_F(MouseProbe, FailsWithoutBothButtonsAndSaysWhenThereIsNoDriver)
 {
     OXB_REQUIRE_GUEST_KIT();
-    const auto partial = runProbe(prepareC(true), "--wait-text MOUSE_READY --mouse 5,5,1 --run 0.5 --mouse 0,0,0 "
-                                                  "--run 0.5 --type '{Esc}' --wait-text MOUSE_FAIL");
+    const auto partial = runProbe(prepareC(true),
+                                  "--wait-text MOUSE_READY --mouse 5,5,1 --run 0.5 --mouse 0,0,0 "
+                                  "--run 0.5 --type '{Esc}' --wait-text MOUSE_FAIL");
     EXPECT_EQ(partial.status, 0) << partial.output;
     EXPECT_NE(partial.output.find("X=+5 Y=+5 B=1"), std::string::npos) << partial.output;
 

@@ -53,7 +53,7 @@ TEST(LoopTable, CommandTable)
         std::vector<std::string> calls;
         uint64_t keys;
         bool pausedAfter;
-        bool silenced;  // the open device was reset
+        bool silenced;        // the open device was reset
         std::string logLine;  // appended to session.log, empty for none
     };
     const Case cases[] = {
@@ -65,12 +65,18 @@ TEST(LoopTable, CommandTable)
         {"pause", false, SessionCommandType::Pause, 1, {}, 0, true, true, "{\"event\":\"pause\",\"value\":1}"},
         {"resume", true, SessionCommandType::Pause, 0, {}, 0, false, true, "{\"event\":\"pause\",\"value\":0}"},
         {"reset", true, SessionCommandType::Reset, 0, {"reset"}, 0, false, true, "{\"event\":\"reset\"}"},
-        {"same processor", true, SessionCommandType::SetProcessor, 8088, {}, 0, false, true,
+        {"same processor",
+         true,
+         SessionCommandType::SetProcessor,
+         8088,
+         {},
+         0,
+         false,
+         true,
          "{\"event\":\"cpu\",\"model\":8088}"},
         {"mute", false, SessionCommandType::Mute, 1, {}, 0, false, true, ""},
         {"volume", false, SessionCommandType::SetVolume, 55, {}, 0, false, false, ""},
-        {"reopen audio", true, SessionCommandType::ReopenAudio, 0, {}, 0, true, true,
-         "{\"event\":\"audio-reopen\"}"},
+        {"reopen audio", true, SessionCommandType::ReopenAudio, 0, {}, 0, true, true, "{\"event\":\"audio-reopen\"}"},
         {"media", true, SessionCommandType::Media, 0, {}, 0, true, true, ""},
     };
     for (const Case& c : cases) {
@@ -100,18 +106,25 @@ TEST(LoopTable, CommandTable)
         std::string added = r->folders.sessionLog().substr(logBefore.size());
         EXPECT_EQ(added, c.logLine.empty() ? "" : c.logLine + lineEnd());
         switch (c.type) {
-            case SessionCommandType::Mute: EXPECT_TRUE(r->loop->status().muted); break;
-            case SessionCommandType::SetVolume: EXPECT_EQ(r->loop->status().volume, 55u); break;
-            case SessionCommandType::ReopenAudio: EXPECT_EQ(r->rig.wave.opens, opensBefore + 1); break;
-            case SessionCommandType::SetProcessor:
-                EXPECT_EQ(readProcessorPreference(r->folders.data), 8088);
-                EXPECT_TRUE(std::filesystem::exists(r->folders.data / "machine.ini"));
-                break;
-            case SessionCommandType::Media:
-                ASSERT_EQ(future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-                EXPECT_EQ(future.get().message, L"done");
-                break;
-            default: break;
+        case SessionCommandType::Mute:
+            EXPECT_TRUE(r->loop->status().muted);
+            break;
+        case SessionCommandType::SetVolume:
+            EXPECT_EQ(r->loop->status().volume, 55u);
+            break;
+        case SessionCommandType::ReopenAudio:
+            EXPECT_EQ(r->rig.wave.opens, opensBefore + 1);
+            break;
+        case SessionCommandType::SetProcessor:
+            EXPECT_EQ(readProcessorPreference(r->folders.data), 8088);
+            EXPECT_TRUE(std::filesystem::exists(r->folders.data / "machine.ini"));
+            break;
+        case SessionCommandType::Media:
+            ASSERT_EQ(future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+            EXPECT_EQ(future.get().message, L"done");
+            break;
+        default:
+            break;
         }
     }
 }

@@ -26,7 +26,10 @@ MachineStatus waitForStatus(const MachineSession& session, Condition condition)
     return status;
 }
 
-bool ended(const MachineStatus& status) { return !status.fatalError.empty(); }
+bool ended(const MachineStatus& status)
+{
+    return !status.fatalError.empty();
+}
 
 struct Session : ::testing::Test {
     SessionFolders folders;
@@ -77,7 +80,8 @@ TEST_F(Session, FourPostersAReaderAndStop)
     });
     for (std::thread& poster : posters)
         poster.join();
-    MachineStatus status = waitForStatus(*session, [](const MachineStatus& s) { return s.keysDelivered == 4 * kPerThread; });
+    MachineStatus status =
+        waitForStatus(*session, [](const MachineStatus& s) { return s.keysDelivered == 4 * kPerThread; });
     EXPECT_EQ(status.keysDelivered, 4u * kPerThread);
     EXPECT_EQ(status.volume, 100u);
     session->stop();
@@ -187,7 +191,8 @@ TEST_F(Session, FailureRoadsEndWithAReason)
          [](FakeRig& r, SessionFolders& f) {
              std::filesystem::create_directories(f.data);
              writeProcessorPreference(f.data, 80386);
-             r.engine.failures[AtEngineOp::RunSlice] = "The AT engine stopped responding. See at-engine.log in the data folder.";
+             r.engine.failures[AtEngineOp::RunSlice] =
+                 "The AT engine stopped responding. See at-engine.log in the data folder.";
          },
          [](MachineSession&) {}, L"The AT engine stopped responding. See at-engine.log in the data folder.", true},
         {"engine cannot start for a processor change",
@@ -211,8 +216,8 @@ TEST_F(Session, FailureRoadsEndWithAReason)
          [](MachineSession& s) { s.submitMediaRequest(MediaRequest{}); }, L"Unexpected internal error.", true},
         {"missing firmware",
          [](FakeRig&, SessionFolders& f) { std::filesystem::remove(f.assets / "firmware" / "vxtx.bin"); },
-         [](MachineSession&) {}, L"Cannot create the private machine files. Check available disk space and folder access.",
-         false},
+         [](MachineSession&) {},
+         L"Cannot create the private machine files. Check available disk space and folder access.", false},
         {"back end held by another session",
          [](FakeRig& r, SessionFolders&) {
              r.backend.configure(8088, L"");

@@ -70,8 +70,14 @@ SessionFolders::SessionFolders()
     testsupport::writeFile(assets / "dos" / "system20.img", hardDiskTemplate());
 }
 
-std::wstring SessionFolders::assetsText() const { return testsupport::widePath(assets); }
-std::wstring SessionFolders::dataText() const { return testsupport::widePath(data); }
+std::wstring SessionFolders::assetsText() const
+{
+    return testsupport::widePath(assets);
+}
+std::wstring SessionFolders::dataText() const
+{
+    return testsupport::widePath(data);
+}
 
 std::string SessionFolders::sessionLog() const
 {

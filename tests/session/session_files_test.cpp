@@ -1,8 +1,8 @@
+#include "session/session_files.h"
 #include "host/file_moves.h"
 #include "host/process_id.h"
 #include "host/profile_file.h"
 #include "session/machine_session.h"
-#include "session/session_files.h"
 #include "tests/session/session_fakes.h"
 #include "tests/support/test_paths.h"
 
@@ -47,7 +47,8 @@ TEST(SessionFiles, HeldLockFailsWithTheLockMessageAndTouchesNothing)
     ASSERT_TRUE(held.open(folders.data / "machine.lock"));
     {
         MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
-        EXPECT_EQ(fatalErrorOf(session), L"This machine is already open in another window, or its data folder is unavailable.");
+        EXPECT_EQ(fatalErrorOf(session),
+                  L"This machine is already open in another window, or its data folder is unavailable.");
     }
     EXPECT_FALSE(fs::exists(folders.data / "DOS.img"));
     EXPECT_FALSE(fs::exists(folders.data / "session.log"));
@@ -58,7 +59,8 @@ TEST(SessionFiles, HeldLockFailsWithTheLockMessageAndTouchesNothing)
     fs::remove(folders.assets / "firmware" / "glabios.rom");
     {
         MachineSession session(folders.assetsText(), folders.dataText(), false, rig.services(nullptr));
-        EXPECT_EQ(fatalErrorOf(session), L"Cannot create the private machine files. Check available disk space and folder access.");
+        EXPECT_EQ(fatalErrorOf(session),
+                  L"Cannot create the private machine files. Check available disk space and folder access.");
         ExclusiveFile again;
         session.stop();
         EXPECT_TRUE(again.open(folders.data / "machine.lock"));
@@ -88,9 +90,9 @@ TEST(SessionFiles, PrivateCopiesAreMadeOnceAndOnlyFirmwareIsRefreshed)
     EXPECT_EQ(readFile(folders.data / "HardDisk.img"), hardDiskTemplate());
     EXPECT_EQ(readFile(folders.data / "Firmware" / "vxtx.bin"), Bytes(2048, 0x55));
 
-    writeFile(folders.data / "HardDisk.img", Bytes(2048, 0x11));       // the user's changes
+    writeFile(folders.data / "HardDisk.img", Bytes(2048, 0x11));                // the user's changes
     writeFile(folders.assets / "firmware" / "glabios.rom", Bytes(8192, 0xCB));  // a corrected firmware
-    fs::remove(folders.assets / "dos" / "system20.img");  // never read while the copy exists
+    fs::remove(folders.assets / "dos" / "system20.img");                        // never read while the copy exists
     makePrivateCopies(folders.assets, folders.data);
     EXPECT_EQ(readFile(folders.data / "HardDisk.img"), Bytes(2048, 0x11));
     EXPECT_EQ(readFile(folders.data / "Firmware" / "glabios.rom"), Bytes(8192, 0xCB));
@@ -134,7 +136,8 @@ TEST(SessionFiles, CopiersThatMeetAnExistingTarget)
         ensurePrivateCopy(source, target);
         ADD_FAILURE() << "copied over a leftover";
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Cannot create the private machine files. Check available disk space and folder access.");
+        EXPECT_STREQ(error.what(),
+                     "Cannot create the private machine files. Check available disk space and folder access.");
     }
     fs::remove(leftover);
 
@@ -283,7 +286,8 @@ TEST(SessionFiles, ProcessorPreferenceTable)
         EXPECT_EQ(readProcessorPreference(dir.path()), c.model);
     }
     testsupport::TempDir dir;
-    writeFile(dir / "machine.ini", Bytes{'[', 'M', 'a', 'c', 'h', 'i', 'n', 'e', ']', '\r', '\n', 'X', '=', '1', '\r', '\n'});
+    writeFile(dir / "machine.ini",
+              Bytes{'[', 'M', 'a', 'c', 'h', 'i', 'n', 'e', ']', '\r', '\n', 'X', '=', '1', '\r', '\n'});
     ASSERT_TRUE(writeProcessorPreference(dir.path(), 80486));
     EXPECT_EQ(readProcessorPreference(dir.path()), 80486);
     ASSERT_TRUE(writeProcessorPreference(dir.path(), 8088));

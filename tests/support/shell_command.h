@@ -7,8 +7,8 @@
 namespace testsupport {
 
 struct ShellResult {
-    int status = -1;       // the exit status, -1 when the command did not exit normally
-    std::string output;    // standard output (and standard error when the command redirects it)
+    int status = -1;     // the exit status, -1 when the command did not exit normally
+    std::string output;  // standard output (and standard error when the command redirects it)
 };
 
 ShellResult runShell(const std::string& command);

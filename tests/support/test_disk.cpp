@@ -44,7 +44,8 @@ TestDisk::TestDisk(const Layout& layout) : image(layout.imageBytes, 0), partitio
         // Grow the tables until they hold every cluster left after them.
         tableSectors = 1;
         for (;;) {
-            uint64_t clusters = (total - layout.reservedSectors - 2 * tableSectors - rootSectors) / layout.sectorsPerCluster;
+            uint64_t clusters =
+                (total - layout.reservedSectors - 2 * tableSectors - rootSectors) / layout.sectorsPerCluster;
             if (tableSectors * 512 >= 2 * clusters + 4)
                 break;
             ++tableSectors;

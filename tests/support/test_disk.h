@@ -14,13 +14,13 @@ namespace testdisk {
 
 struct Layout {
     uint64_t imageBytes = 4 * 1024 * 1024;
-    uint32_t partitionStart = 1;     // sector
+    uint32_t partitionStart = 1;  // sector
     uint8_t partitionType = 0x06;
     uint8_t sectorsPerCluster = 1;
     uint16_t reservedSectors = 1;
     uint16_t rootEntries = 512;
-    uint32_t totalSectors = 0;       // 0: the whole partition
-    uint16_t sectorsPerTable = 0;    // 0: just enough for the clusters
+    uint32_t totalSectors = 0;     // 0: the whole partition
+    uint16_t sectorsPerTable = 0;  // 0: just enough for the clusters
 };
 
 class TestDisk {
@@ -44,7 +44,7 @@ public:
     // A chain of the lowest free clusters for the bytes, filled with data when given.
     uint16_t allocate(uint64_t bytes, const std::vector<uint8_t>* data = nullptr);
     void setFat(uint32_t cluster, uint16_t value);  // both tables
-    uint16_t fat(uint32_t cluster) const;            // first table
+    uint16_t fat(uint32_t cluster) const;           // first table
     uint64_t clusterOffset(uint32_t cluster) const { return dataOffset + (cluster - 2ull) * clusterBytes; }
     std::vector<uint64_t> slots(uint32_t folder) const;
     uint64_t entryOffset(uint32_t folder, const std::string& name) const;  // 0 when absent

@@ -15,11 +15,23 @@ static std::filesystem::path fromEnv(const char* name, const char* fallback)
     return std::filesystem::path(value && *value ? value : fallback);
 }
 
-std::filesystem::path sourceDir() { return fromEnv("OXB_SOURCE_DIR", OXB_DEFAULT_SOURCE_DIR); }
-std::filesystem::path binaryDir() { return fromEnv("OXB_BINARY_DIR", OXB_DEFAULT_BINARY_DIR); }
+std::filesystem::path sourceDir()
+{
+    return fromEnv("OXB_SOURCE_DIR", OXB_DEFAULT_SOURCE_DIR);
+}
+std::filesystem::path binaryDir()
+{
+    return fromEnv("OXB_BINARY_DIR", OXB_DEFAULT_BINARY_DIR);
+}
 
-std::filesystem::path testAsm(const std::string& name) { return binaryDir() / "testasm" / (name + ".bin"); }
-std::filesystem::path firmwareDir() { return binaryDir() / "assets" / "firmware"; }
+std::filesystem::path testAsm(const std::string& name)
+{
+    return binaryDir() / "testasm" / (name + ".bin");
+}
+std::filesystem::path firmwareDir()
+{
+    return binaryDir() / "assets" / "firmware";
+}
 
 std::filesystem::path testDataDir()
 {

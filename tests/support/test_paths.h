@@ -25,23 +25,23 @@ std::filesystem::path guestKitDir();
 }  // namespace testsupport
 
 // Inside a test body: skips (or fails in CI) when the shared test data is missing.
-#define OXB_REQUIRE_TESTDATA()                                                                      \
-    do {                                                                                            \
-        if (::testsupport::testDataDir().empty()) {                                                 \
-            if (::testsupport::runningInCi())                                                       \
-                FAIL() << "shared test data not found (set OXB_TESTDATA_DIR); required in CI";      \
-            GTEST_SKIP() << "shared test data not found (set OXB_TESTDATA_DIR); skipping";          \
-        }                                                                                           \
+#define OXB_REQUIRE_TESTDATA()                                                                 \
+    do {                                                                                       \
+        if (::testsupport::testDataDir().empty()) {                                            \
+            if (::testsupport::runningInCi())                                                  \
+                FAIL() << "shared test data not found (set OXB_TESTDATA_DIR); required in CI"; \
+            GTEST_SKIP() << "shared test data not found (set OXB_TESTDATA_DIR); skipping";     \
+        }                                                                                      \
     } while (0)
 
 // Inside a test body: skips (or fails in CI) when the guest kit was not built.
-#define OXB_REQUIRE_GUEST_KIT()                                                                     \
-    do {                                                                                            \
-        if (::testsupport::guestKitDir().empty()) {                                                 \
-            if (::testsupport::runningInCi())                                                       \
-                FAIL() << "guest kit not built (it needs the shared test data); required in CI";    \
-            GTEST_SKIP() << "guest kit not built (it needs the shared test data); skipping";        \
-        }                                                                                           \
+#define OXB_REQUIRE_GUEST_KIT()                                                                  \
+    do {                                                                                         \
+        if (::testsupport::guestKitDir().empty()) {                                              \
+            if (::testsupport::runningInCi())                                                    \
+                FAIL() << "guest kit not built (it needs the shared test data); required in CI"; \
+            GTEST_SKIP() << "guest kit not built (it needs the shared test data); skipping";     \
+        }                                                                                        \
     } while (0)
 
 namespace testsupport {
@@ -49,4 +49,4 @@ bool runningInCi();
 
 // The wide form of a path for the machine's file functions (UTF-8 decoded on POSIX).
 std::wstring widePath(const std::filesystem::path& path);
-}
+}  // namespace testsupport

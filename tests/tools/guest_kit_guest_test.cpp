@@ -31,7 +31,8 @@ TEST(GuestKit, HoldsEveryFileTheProductReads)
         EXPECT_TRUE(fs::is_regular_file(kit / name)) << name;
     }
     for (const char* rom : {"glabios.rom", "vxtx.bin"}) {
-        EXPECT_EQ(testsupport::readFile(kit / "firmware" / rom), testsupport::readFile(testsupport::firmwareDir() / rom))
+        EXPECT_EQ(testsupport::readFile(kit / "firmware" / rom),
+                  testsupport::readFile(testsupport::firmwareDir() / rom))
             << rom;
     }
     EXPECT_EQ(fs::file_size(kit / "dos/msdos400.img"), 1474560u);
@@ -41,7 +42,10 @@ TEST(GuestKit, HoldsEveryFileTheProductReads)
 using testsupport::runShell;
 using testsupport::shellQuote;
 
-std::string q(const fs::path& path) { return shellQuote(path.string()); }
+std::string q(const fs::path& path)
+{
+    return shellQuote(path.string());
+}
 
 std::vector<std::string> lines(const fs::path& path)
 {
@@ -89,7 +93,7 @@ protected:
     testsupport::TempDir dir_;
 };
 
-constexpr unsigned kPartitionSector = 63;   // cylinder 0, head 1
+constexpr unsigned kPartitionSector = 63;  // cylinder 0, head 1
 
 unsigned le32(const std::vector<unsigned char>& bytes, size_t at)
 {
@@ -152,12 +156,13 @@ TEST_F(GuestKitTest, StartupPassesInstallTheKitsMouseDriverAndProgramsOnItsC)
                                  " 'C:\\' " + q(probe) + " 2>&1");
     ASSERT_EQ(import.status, 0) << import.output;
 
-    const auto run = bootC(prepared, "--wait-text 'CuteMouse' --wait-text 'Installed at COM1' "
-                                     "--wait-text 'C:\\>' --type 'MOUSETST{Enter}' "
-                                     "--wait-text 'DRIVER FFFF BUTTONS 0002' --type 'q' --wait-text 'MOUSE ABORTED' "
-                                     "--type 'C:\\OXBMOUSE\\CTMOUSE.EXE /S14 /R1 /B{Enter}' "
-                                     "--wait-text 'Mouse services already present' "
-                                     "--type 'dir C:\\UTILS\\EDITOR{Enter}' --wait-text 'EDIT     EXE' --screen");
+    const auto run = bootC(prepared,
+                           "--wait-text 'CuteMouse' --wait-text 'Installed at COM1' "
+                           "--wait-text 'C:\\>' --type 'MOUSETST{Enter}' "
+                           "--wait-text 'DRIVER FFFF BUTTONS 0002' --type 'q' --wait-text 'MOUSE ABORTED' "
+                           "--type 'C:\\OXBMOUSE\\CTMOUSE.EXE /S14 /R1 /B{Enter}' "
+                           "--wait-text 'Mouse services already present' "
+                           "--type 'dir C:\\UTILS\\EDITOR{Enter}' --wait-text 'EDIT     EXE' --screen");
     EXPECT_EQ(run.status, 0) << run.output;
 }
 

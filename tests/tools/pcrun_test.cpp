@@ -50,11 +50,13 @@ TEST_F(PcrunTest, BootsWaitsTypesAndWritesItsFiles)
 {
     Result r = pcrun("--a " + path("a.img") + " --boot a --wav " + path("audio.wav") +
                      " --wait-text 'WRITE OK' --type 'a:\\n{Enter}' --run 0.5 --screen "
-                     "--mouse 5,-3,1 --run 0.2 --screen --png " + path("frame.png") + " --stats");
+                     "--mouse 5,-3,1 --run 0.2 --screen --png " +
+                     path("frame.png") + " --stats");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("BOOT SECTOR OK"), std::string::npos);
     EXPECT_NE(r.output.find("1E9E2A27A7AA2BAB31B11C9C"), std::string::npos)
-        << "typed a, colon, backslash, n, Enter as make/break pairs\n" << r.output;
+        << "typed a, colon, backslash, n, Enter as make/break pairs\n"
+        << r.output;
     EXPECT_NE(r.output.find("4D6C053D"), std::string::npos) << "identification then one packet\n" << r.output;
     EXPECT_NE(r.output.find("speed:"), std::string::npos);
     auto png = testsupport::readFile(dir_ / "frame.png");
@@ -67,7 +69,8 @@ TEST_F(PcrunTest, BootsWaitsTypesAndWritesItsFiles)
     EXPECT_EQ(le32(wav, 40), wav.size() - 44);
     EXPECT_EQ((wav.size() - 44) % 1600, 0u) << "whole frames of 800 samples";
     auto image = testsupport::readFile(dir_ / "a.img");
-    EXPECT_EQ(std::string(image.begin() + 512, image.begin() + 532), "WRITTEN BY THE GUEST") << "images are used in place";
+    EXPECT_EQ(std::string(image.begin() + 512, image.begin() + 532), "WRITTEN BY THE GUEST")
+        << "images are used in place";
 }
 
 TEST_F(PcrunTest, TimedOutWaitPrintsTheScreenAndExitsOne)
@@ -79,10 +82,25 @@ TEST_F(PcrunTest, TimedOutWaitPrintsTheScreenAndExitsOne)
 
 TEST_F(PcrunTest, BadUsageExitsTwo)
 {
-    for (const char* args : {"", "--run", "--run -1", "--bogus", "--readonly d --run 1", "--mouse 1,2 --run 1",
-                             "--run 1 --a x.img", "--boot b --run 1", "--mouse 99999999999,0,0", "--mouse 32768,0,0",
-                             "--mouse 0,-32769,0", "--mouse 1,2,4", "--mouse 1,2,-1", "--mouse 1,2,1x", "--mouse ,2,1",
-                             "--mouse 1,,1", "--mouse ' 1,2,1'", "--type 'dir{Entr}'", "--type '{Enter'",
+    for (const char* args : {"",
+                             "--run",
+                             "--run -1",
+                             "--bogus",
+                             "--readonly d --run 1",
+                             "--mouse 1,2 --run 1",
+                             "--run 1 --a x.img",
+                             "--boot b --run 1",
+                             "--mouse 99999999999,0,0",
+                             "--mouse 32768,0,0",
+                             "--mouse 0,-32769,0",
+                             "--mouse 1,2,4",
+                             "--mouse 1,2,-1",
+                             "--mouse 1,2,1x",
+                             "--mouse ,2,1",
+                             "--mouse 1,,1",
+                             "--mouse ' 1,2,1'",
+                             "--type 'dir{Entr}'",
+                             "--type '{Enter'",
                              "--run 1 --wav x.wav"}) {
         EXPECT_EQ(pcrun(args).status, 2) << args;
     }

@@ -1,6 +1,6 @@
 // Our PNG files as ImageMagick reads them, and ImageMagick's (filtered) PNG files as we read them.
-#include "tools/imagefiles/png_file.h"
 #include "tests/support/temp_dir.h"
+#include "tools/imagefiles/png_file.h"
 
 #include <gtest/gtest.h>
 

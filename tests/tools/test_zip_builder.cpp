@@ -23,7 +23,10 @@ void put64(std::vector<uint8_t>& out, uint64_t value)
     put32(out, value & 0xFFFFFFFF);
     put32(out, value >> 32);
 }
-void putBytes(std::vector<uint8_t>& out, const std::string& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void putBytes(std::vector<uint8_t>& out, const std::string& bytes)
+{
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
 struct Prepared {
     uint16_t method = 0;

@@ -1,8 +1,8 @@
 // The ZIP import program's commands over archives built here: what it lists and
 // extracts, and every hostile or damaged archive it must refuse without leaving files.
+#include "tools/zipimport/zip_import_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/test_zip_builder.h"
-#include "tools/zipimport/zip_import_command.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -72,7 +72,7 @@ Entry file(std::string name, std::string data, bool deflate = false)
 }
 
 testzip::Options withOptions(bool zip64End, std::optional<uint64_t> directoryOffset = std::nullopt,
-                            std::optional<uint64_t> declaredEntries = std::nullopt)
+                             std::optional<uint64_t> declaredEntries = std::nullopt)
 {
     testzip::Options options;
     options.zip64End = zip64End;
@@ -90,11 +90,16 @@ TEST_F(ZipImportCommand, ListsAndExtractsStoredDeflatedEmptyAndNested)
     Entry zip64 = file("GAME/BIG.DAT", std::string(70000, 'z'), true);
     zip64.zip64 = true;
     // Flag bit 11 for the UTF-8 name; the last name is code page 437 ("été").
-    std::vector<uint8_t> archive = testzip::build(
-        {file("README.TXT", "hello\r\n"), folder, file("GAME/DATA/LEVEL1.DAT", std::string(5000, 'x'), true),
-         file("EMPTY.TXT", ""), zip64, [] { Entry e = file("caf\xC3\xA9.txt", "utf8"); e.flags = 1 << 11; return e; }(),
-         file("\x82t\x82.txt", "cp437")},
-        withOptions(true));
+    std::vector<uint8_t> archive =
+        testzip::build({file("README.TXT", "hello\r\n"), folder,
+                        file("GAME/DATA/LEVEL1.DAT", std::string(5000, 'x'), true), file("EMPTY.TXT", ""), zip64,
+                        [] {
+                            Entry e = file("caf\xC3\xA9.txt", "utf8");
+                            e.flags = 1 << 11;
+                            return e;
+                        }(),
+                        file("\x82t\x82.txt", "cp437")},
+                       withOptions(true));
 
     Outcome inspect = run("inspect", archive, dir_ / "preview-1.img");
     EXPECT_EQ(inspect.exitCode, 0) << inspect.errorText;
@@ -144,7 +149,9 @@ TEST_F(ZipImportCommand, RefusesUnsafeNames)
         {"CON", "The ZIP entry \"CON\" is a reserved DOS device name."},
         {"aux.txt", "The ZIP entry \"aux.txt\" is a reserved DOS device name."},
         {"dir/Lpt1.doc", "The ZIP entry \"dir/Lpt1.doc\" is a reserved DOS device name."},
-        {"a\x01" "b", "The ZIP entry \"a?b\" contains a control character."},
+        {"a\x01"
+         "b",
+         "The ZIP entry \"a?b\" contains a control character."},
         {"a\nb", "The ZIP entry \"a?b\" contains a control character."},
         {"a*b", "The ZIP entry \"a*b\" contains a character that Windows does not allow in names."},
         {"a//b", "The ZIP entry \"a//b\" has an empty part."},
@@ -162,8 +169,8 @@ TEST_F(ZipImportCommand, RefusesBidiNamesOnlyInTheirQuotedForm)
     // Right-to-left override inside a refused name is replaced in the message.
     Entry entry = file("\xE2\x80\xAEgnp.exe/../../x", "x");
     entry.flags = 1 << 11;
-    expectRefused(testzip::build({entry}),
-                  "The ZIP entry \"?gnp.exe/../../x\" points outside the destination folder.", "bidi");
+    expectRefused(testzip::build({entry}), "The ZIP entry \"?gnp.exe/../../x\" points outside the destination folder.",
+                  "bidi");
 }
 
 TEST_F(ZipImportCommand, RefusesLinksDuplicatesEncryptionAndMethods)
@@ -182,7 +189,12 @@ TEST_F(ZipImportCommand, RefusesLinksDuplicatesEncryptionAndMethods)
         {{link}, "The ZIP entry \"link\" is a link, which is not allowed."},
         {{file("Readme.txt", "a"), file("README.TXT", "b")},
          "The ZIP entries \"Readme.txt\" and \"README.TXT\" have the same name on Windows."},
-        {{file("dir/\x82.txt", "a"), [] { Entry e = file("DIR/\xC3\x89.TXT", "b"); e.flags = 1 << 11; return e; }()},
+        {{file("dir/\x82.txt", "a"),
+          [] {
+              Entry e = file("DIR/\xC3\x89.TXT", "b");
+              e.flags = 1 << 11;
+              return e;
+          }()},
          "The ZIP entries \"dir/\xC3\xA9.txt\" and \"DIR/\xC3\x89.TXT\" have the same name on Windows."},
         {{file("a", "file"), file("A/b", "under a file")},
          "The ZIP entries \"a\" and \"A/b\" have the same name on Windows."},
@@ -251,7 +263,8 @@ TEST_F(ZipImportCommand, RefusesDamagedStructure)
          "The ZIP's central directory lies outside the file."},
         {testzip::build({file("a.txt", "x")}, withOptions(true, 1ull << 40)),
          "The ZIP's central directory lies outside the file."},
-        {testzip::build({file("a.txt", "x")}, withOptions(false, std::nullopt, 2)), "The ZIP's central directory is damaged."},
+        {testzip::build({file("a.txt", "x")}, withOptions(false, std::nullopt, 2)),
+         "The ZIP's central directory is damaged."},
         {overlapping, "The ZIP's entries overlap each other."},
     };
     for (const Case& c : cases)
@@ -277,7 +290,8 @@ TEST_F(ZipImportCommand, StopsBombsAtTheLimit)
     Entry honest = file("zeros.bin", "", true);
     honest.compressed = packed;
     honest.size = zeros.size();
-    honest.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size())));
+    honest.crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size())));
     fs::path out = dir_ / "zip-honest";
     Outcome extract = run("extract", testzip::build({honest}), out);
     EXPECT_EQ(extract.exitCode, 0) << extract.errorText;

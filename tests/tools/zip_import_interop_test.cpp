@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -31,9 +31,15 @@ void writeText(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-int shell(const std::string& command) { return std::system(command.c_str()); }
+int shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
 
 // path -> size; folders end in '/' and have size 0.
 using Listing = std::map<std::string, uint64_t>;
@@ -150,7 +156,8 @@ TEST_F(ZipImportInterop, DebianZipArchives)
     // page 437 (unzip on Linux keeps the raw bytes): its archives get ASCII names only.
     for (const Case& c : cases) {
         fs::path archive = dir_ / c.name;
-        ASSERT_EQ(shell("cd " + quoted(src_) + " && zip -q -r " + c.options + " " + quoted(archive) + " . -x 'caf*'"), 0);
+        ASSERT_EQ(shell("cd " + quoted(src_) + " && zip -q -r " + c.options + " " + quoted(archive) + " . -x 'caf*'"),
+                  0);
         expectSameAsUnzip(archive);
     }
 }
@@ -177,6 +184,7 @@ with zipfile.ZipFile(out, 'w') as z:
 )";
     writeText(dir_ / "make_zip.py", script);
     fs::path archive = dir_ / "python.zip";
-    ASSERT_EQ(shell("/usr/bin/python3 " + quoted(dir_ / "make_zip.py") + " " + quoted(src_) + " " + quoted(archive)), 0);
+    ASSERT_EQ(shell("/usr/bin/python3 " + quoted(dir_ / "make_zip.py") + " " + quoted(src_) + " " + quoted(archive)),
+              0);
     expectSameAsUnzip(archive);
 }

@@ -14,10 +14,10 @@ TEST(ArtworkLayout, ScaleAndOffsetsCentreTheCanvas)
         float scale, offsetX, offsetY;
     };
     const Case cases[] = {
-        {1504, 1046, 1.0f, 0, 0},          // exact fit: no room margins
-        {3008, 1046, 1.0f, 752, 0},        // height-bound: 752 pixels of room each side
-        {752, 1046, 0.5f, 0, 261.5f},      // width-bound
-        {1, 1, 0.01f, -7.02f, -4.73f},     // never below 1 %
+        {1504, 1046, 1.0f, 0, 0},       // exact fit: no room margins
+        {3008, 1046, 1.0f, 752, 0},     // height-bound: 752 pixels of room each side
+        {752, 1046, 0.5f, 0, 261.5f},   // width-bound
+        {1, 1, 0.01f, -7.02f, -4.73f},  // never below 1 %
         {0, 0, 0.01f, -7.52f, -5.23f},
     };
     for (const Case& c : cases) {
@@ -34,7 +34,7 @@ TEST(ArtworkLayout, RectanglesRoundHalvesAwayFromZero)
     // 295 * 0.5 + 0.25 = 147.75 -> 148; 846 * 0.5 - 0.25 = 422.75 -> 423; (295 + 53) * 0.5 + 0.25 = 174.25
     EXPECT_EQ(layout.toWindowRect(295, 846, 53, 78), (PixelRect{148, 423, 174, 462}));
     ArtworkLayout halves{1.0f, 0.5f, -0.5f};
-    EXPECT_EQ(halves.toWindowRect(1, 1, 1, 1), (PixelRect{2, 1, 3, 2}));  // 1.5 -> 2, 0.5 -> 1
+    EXPECT_EQ(halves.toWindowRect(1, 1, 1, 1), (PixelRect{2, 1, 3, 2}));        // 1.5 -> 2, 0.5 -> 1
     EXPECT_EQ(halves.toWindowRect(-2, -2, 1, 1), (PixelRect{-2, -3, -1, -2}));  // -1.5 -> -2, -2.5 -> -3
 }
 
@@ -44,7 +44,8 @@ TEST(ArtworkLayout, ViewportIsFourByThreeAtTheScreenCorner)
     ArtworkLayout one = ArtworkLayout::forClient(3008, 1046);
     EXPECT_EQ(one.viewport(), (PixelRect{752 + 400, 138, 752 + 400 + 568, 138 + 426}));
     // Dpi-sized windows: always 4:3, anchored top-left, inside the screen area.
-    for (auto [w, h] : std::vector<std::pair<int, int>>{{1306, 678}, {1440, 1080}, {1959, 1017}, {2880, 2160}, {640, 200}}) {
+    for (auto [w, h] :
+         std::vector<std::pair<int, int>>{{1306, 678}, {1440, 1080}, {1959, 1017}, {2880, 2160}, {640, 200}}) {
         ArtworkLayout layout = ArtworkLayout::forClient(w, h);
         PixelRect area = layout.toWindowRect(kScreenArt);
         PixelRect view = layout.viewport();
@@ -61,12 +62,12 @@ TEST(ArtworkLayout, HitTestFollowsTheTableWithExclusiveEdges)
 {
     ArtworkLayout layout = ArtworkLayout::forClient(1504, 1046);
     const std::map<std::pair<int, int>, Hotspot> points = {
-        {{295, 846}, Hotspot::PowerSwitch},      {{347, 923}, Hotspot::PowerSwitch},
-        {{348, 846}, Hotspot::None},             {{295, 924}, Hotspot::None},
-        {{1000, 900}, Hotspot::HardDisk},        {{1115, 441}, Hotspot::BrightnessKnob},
-        {{1115, 552}, Hotspot::ContrastKnob},    {{600, 870}, Hotspot::DriveABay},
-        {{713, 870}, Hotspot::None},             {{723, 870}, Hotspot::DriveBBay},
-        {{968, 948}, Hotspot::DriveBBay},        {{700, 300}, Hotspot::None},
+        {{295, 846}, Hotspot::PowerSwitch},   {{347, 923}, Hotspot::PowerSwitch},
+        {{348, 846}, Hotspot::None},          {{295, 924}, Hotspot::None},
+        {{1000, 900}, Hotspot::HardDisk},     {{1115, 441}, Hotspot::BrightnessKnob},
+        {{1115, 552}, Hotspot::ContrastKnob}, {{600, 870}, Hotspot::DriveABay},
+        {{713, 870}, Hotspot::None},          {{723, 870}, Hotspot::DriveBBay},
+        {{968, 948}, Hotspot::DriveBBay},     {{700, 300}, Hotspot::None},
     };
     for (const auto& [point, hotspot] : points)
         EXPECT_EQ(layout.hitTest(point.first, point.second), hotspot) << point.first << "," << point.second;

@@ -39,11 +39,15 @@ TEST(DisplaySettings, ClampsOnReading)
         int32_t brightness, contrast, volume;
     };
     const Case cases[] = {
-        {L"Display/Brightness", 10, 50, 100, 70},  {L"Display/Brightness", 500, 125, 100, 70},
+        {L"Display/Brightness", 10, 50, 100, 70},
+        {L"Display/Brightness", 500, 125, 100, 70},
         {L"Display/Brightness", 0xFFFFFFFB, 125, 100, 70},  // -5 compares as a huge unsigned number
-        {L"Display/Contrast", 151, 100, 150, 70},  {L"Display/Contrast", 49, 100, 50, 70},
-        {L"Audio/Volume", 50, 100, 100, 70},       {L"Audio/Volume", 100, 100, 100, 100},
-        {L"Audio/Volume", 25, 100, 100, 25},       {L"Audio/Volume", 0, 100, 100, 70},
+        {L"Display/Contrast", 151, 100, 150, 70},
+        {L"Display/Contrast", 49, 100, 50, 70},
+        {L"Audio/Volume", 50, 100, 100, 70},
+        {L"Audio/Volume", 100, 100, 100, 100},
+        {L"Audio/Volume", 25, 100, 100, 25},
+        {L"Audio/Volume", 0, 100, 100, 70},
     };
     for (const Case& c : cases) {
         DisplaySettings settings = readDisplaySettings(profile({{c.key, c.stored}}));
@@ -63,8 +67,8 @@ TEST(DisplaySettings, AnyNonZeroFlagIsOnAndSavesAsOne)
     EXPECT_TRUE(settings.scanlines);
     settings.brightness = 85;
     std::vector<ProfileEntry> expected = {
-        {L"Input", L"Mouse", L"0"},         {L"Audio", L"Muted", L"1"},    {L"Display", L"Brightness", L"85"},
-        {L"Display", L"Contrast", L"100"},  {L"Display", L"Green", L"0"},  {L"Display", L"Effects", L"1"},
+        {L"Input", L"Mouse", L"0"},        {L"Audio", L"Muted", L"1"},   {L"Display", L"Brightness", L"85"},
+        {L"Display", L"Contrast", L"100"}, {L"Display", L"Green", L"0"}, {L"Display", L"Effects", L"1"},
     };
     EXPECT_EQ(displaySettingsEntries(settings), expected);
     EXPECT_EQ(volumeEntry(25), (ProfileEntry{L"Audio", L"Volume", L"25"}));

@@ -1,8 +1,8 @@
 // The drop target driven as OLE drives it: data objects with a real file-drop list (or
 // without one) dragged over each zone of a window and dropped.
 #ifdef _WIN32
-#include "tools/ui-driver/file_data_object_win32.h"
 #include "ui/file_drop_win32.h"
+#include "tools/ui-driver/file_data_object_win32.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -14,10 +14,13 @@
 
 namespace {
 
-using windowtest::TestDataObject;
 using windowtest::dropFiles;
+using windowtest::TestDataObject;
 
-TestDataObject filesObject(const std::vector<std::wstring>& paths) { return {CF_HDROP, dropFiles(paths)}; }
+TestDataObject filesObject(const std::vector<std::wstring>& paths)
+{
+    return {CF_HDROP, dropFiles(paths)};
+}
 
 std::vector<char> text(const std::wstring& s)
 {

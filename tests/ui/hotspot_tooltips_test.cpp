@@ -12,11 +12,11 @@ TEST(HotspotTooltips, TextsFollowTheWindowState)
         int32_t tool;
         const wchar_t* text;
     };
-    for (const Case& c : {Case{1, L"Pause machine (keeps your DOS session)"},
-                          Case{2, L"Manage C: - persistent hard disk and backups"},
-                          Case{3, L"Brightness 125% - turn with the mouse wheel or click"},
-                          Case{4, L"Contrast 50% - turn with the mouse wheel or click"}, Case{5, L"A: floppy"},
-                          Case{6, L"B: floppy"}, Case{0, L""}, Case{7, L""}})
+    for (const Case& c :
+         {Case{1, L"Pause machine (keeps your DOS session)"}, Case{2, L"Manage C: - persistent hard disk and backups"},
+          Case{3, L"Brightness 125% - turn with the mouse wheel or click"},
+          Case{4, L"Contrast 50% - turn with the mouse wheel or click"}, Case{5, L"A: floppy"}, Case{6, L"B: floppy"},
+          Case{0, L""}, Case{7, L""}})
         EXPECT_EQ(hotspotTooltipText(c.tool, facts), c.text) << c.tool;
 
     facts.pauseRequest = true;

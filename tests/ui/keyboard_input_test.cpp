@@ -63,17 +63,28 @@ TEST_F(KeyboardInputTest, ExtendedKeysSendTheirPlainTwinAndKeysBeyondTheXtSendNo
         bool extended;
         Codes codes;
     } cases[] = {
-        {"right Ctrl", 0x1D, true, {0x1D, 0x9D}},   {"right Alt", 0x38, true, {0x38, 0xB8}},
-        {"keypad Enter", 0x1C, true, {0x1C, 0x9C}}, {"keypad /", 0x35, true, {0x35, 0xB5}},
-        {"Home", 0x47, true, {0x47, 0xC7}},         {"Up", 0x48, true, {0x48, 0xC8}},
-        {"PgUp", 0x49, true, {0x49, 0xC9}},         {"Left", 0x4B, true, {0x4B, 0xCB}},
-        {"Right", 0x4D, true, {0x4D, 0xCD}},        {"End", 0x4F, true, {0x4F, 0xCF}},
-        {"Down", 0x50, true, {0x50, 0xD0}},         {"PgDn", 0x51, true, {0x51, 0xD1}},
-        {"Insert", 0x52, true, {0x52, 0xD2}},       {"Delete", 0x53, true, {0x53, 0xD3}},
-        {"F11", 0x57, false, {}},                   {"F12", 0x58, false, {}},
-        {"left Windows", 0x5B, true, {}},           {"Apps", 0x5D, true, {}},
-        {"fake left Shift", 0x2A, true, {}},        {"fake right Shift", 0x36, true, {}},
-        {"Print Screen part", 0x37, true, {}},      {"no scan code", 0x00, false, {}},
+        {"right Ctrl", 0x1D, true, {0x1D, 0x9D}},
+        {"right Alt", 0x38, true, {0x38, 0xB8}},
+        {"keypad Enter", 0x1C, true, {0x1C, 0x9C}},
+        {"keypad /", 0x35, true, {0x35, 0xB5}},
+        {"Home", 0x47, true, {0x47, 0xC7}},
+        {"Up", 0x48, true, {0x48, 0xC8}},
+        {"PgUp", 0x49, true, {0x49, 0xC9}},
+        {"Left", 0x4B, true, {0x4B, 0xCB}},
+        {"Right", 0x4D, true, {0x4D, 0xCD}},
+        {"End", 0x4F, true, {0x4F, 0xCF}},
+        {"Down", 0x50, true, {0x50, 0xD0}},
+        {"PgDn", 0x51, true, {0x51, 0xD1}},
+        {"Insert", 0x52, true, {0x52, 0xD2}},
+        {"Delete", 0x53, true, {0x53, 0xD3}},
+        {"F11", 0x57, false, {}},
+        {"F12", 0x58, false, {}},
+        {"left Windows", 0x5B, true, {}},
+        {"Apps", 0x5D, true, {}},
+        {"fake left Shift", 0x2A, true, {}},
+        {"fake right Shift", 0x36, true, {}},
+        {"Print Screen part", 0x37, true, {}},
+        {"no scan code", 0x00, false, {}},
     };
     for (const Case& c : cases) {
         press('X', c.scan, c.extended);
@@ -316,15 +327,15 @@ TEST(SystemKeys, MnemonicsAndAltSpaceGoToWindowsEverythingElseToTheGuest)
         uint32_t data;
         SystemKeyRoute route;
     } cases[] = {
-        {vk::Menu, alt, {true, false}},       // a lone Alt does not open the menu
-        {vk::Return, alt, {true, false}},     // Alt+Enter: onKey swallows it
-        {vk::F4, alt, {true, false}},         // Alt+F4: onKey closes
-        {'F', alt, {false, true}},  {'D', alt, {false, true}}, {'H', alt, {false, true}},
-        {'I', alt, {false, true}},  {'M', alt, {false, true}}, {'S', alt, {false, true}},
-        {'V', alt, {false, true}},  {vk::Space, alt, {false, true}},
-        {'X', alt, {true, false}},  {'1', alt, {true, false}}, {0x70, alt, {true, false}},  // Alt+X, Alt+1, Alt+F1
-        {0x79, 0, {true, false}},   // F10 without Alt
-        {'F', 0, {true, false}},    // no Alt context bit
+        {vk::Menu, alt, {true, false}},    // a lone Alt does not open the menu
+        {vk::Return, alt, {true, false}},  // Alt+Enter: onKey swallows it
+        {vk::F4, alt, {true, false}},      // Alt+F4: onKey closes
+        {'F', alt, {false, true}},        {'D', alt, {false, true}},       {'H', alt, {false, true}},
+        {'I', alt, {false, true}},        {'M', alt, {false, true}},       {'S', alt, {false, true}},
+        {'V', alt, {false, true}},        {vk::Space, alt, {false, true}}, {'X', alt, {true, false}},
+        {'1', alt, {true, false}},        {0x70, alt, {true, false}},  // Alt+X, Alt+1, Alt+F1
+        {0x79, 0, {true, false}},                                      // F10 without Alt
+        {'F', 0, {true, false}},                                       // no Alt context bit
     };
     for (const Case& c : cases)
         EXPECT_EQ(routeSystemKey(c.vk, c.data), c.route) << c.vk;

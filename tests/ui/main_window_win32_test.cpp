@@ -3,16 +3,16 @@
 // Then the real window: on a data folder whose lock is taken, display.ini, the menu bar
 // and its commands, and files dropped through the registered drop target.
 #ifdef _WIN32
+#include "ui/main_window_win32.h"
 #include "session/session_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/panel_script.h"
-#include "tools/ui-driver/file_data_object_win32.h"
 #include "tests/ui/window_test_support.h"
+#include "tools/ui-driver/file_data_object_win32.h"
 #include "ui/artwork_renderer_win32.h"
 #include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
-#include "ui/main_window_win32.h"
 #include "ui/media_pickers_win32.h"
 #include "ui/panel_theme_win32.h"
 #include "ui/unattended_panels.h"
@@ -262,8 +262,8 @@ protected:
 
     void wheel(Hotspot spot, int delta)
     {
-        const PixelRect rect = ArtworkLayout::forClient(client().right, client().bottom)
-                                   .hotspotRect(static_cast<int>(spot) - 1);
+        const PixelRect rect =
+            ArtworkLayout::forClient(client().right, client().bottom).hotspotRect(static_cast<int>(spot) - 1);
         POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
         ClientToScreen(window->window(), &point);
         SendMessageW(window->window(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
@@ -288,19 +288,45 @@ struct MenuEntry {
 
 // Every command of the bar with its text; 119 and 120 are reached through the bays only.
 const MenuEntry kMenuEntries[] = {
-    {101, L"&Pause"}, {102, L"&Reset..."}, {103, L"&Mute"}, {104, L"Volume &25%"}, {105, L"Volume &70%"},
-    {106, L"Volume &100%"}, {108, L"Open &data folder"}, {109, L"&Third-party notices"},
-    {110, L"&Quick start / About"}, {111, L"E&xit"}, {112, L"&Manage C:..."}, {113, L"&Back up C:..."},
-    {114, L"&Brightness: next level"}, {115, L"&Contrast: next level"}, {116, L"&Green phosphor"},
-    {117, L"Original &color"}, {118, L"CRT &scanlines"}, {121, L"&Settings..."}, {122, L"Enable DOS &mouse"},
-    {123, L"&8088 - 4.77 MHz (default)"}, {124, L"&286 - 8 MHz"}, {125, L"&386 - 33 MHz"},
-    {126, L"&486SX - Fast"}, {2000, L"&Media Manager...\tCtrl+Shift+M"}, {2001, L"&Mount or Import..."},
-    {2003, L"D: CD-ROM support..."}, {2004, L"A: &Manage floppy...\tCtrl+Shift+A"},
-    {2005, L"B: Manage floppy...\tCtrl+Shift+B"}, {2008, L"&Copy Folder to C:..."},
-    {2009, L"Copy Files to C: (EXE, COM, BAT...)..."}, {2010, L"Install From ZIP..."},
-    {2011, L"C: Browse files...\tCtrl+Shift+C"}, {2012, L"Mount Hard Drive Image..."},
-    {2013, L"Create New Hard Drive..."}, {2014, L"Export C: Files..."}, {2016, L"Restore C: Drive..."},
-    {2018, L"Recent Media..."}, {2019, L"Clear Recent Media"}, {2020, L"Restore removable media on startup"},
+    {101, L"&Pause"},
+    {102, L"&Reset..."},
+    {103, L"&Mute"},
+    {104, L"Volume &25%"},
+    {105, L"Volume &70%"},
+    {106, L"Volume &100%"},
+    {108, L"Open &data folder"},
+    {109, L"&Third-party notices"},
+    {110, L"&Quick start / About"},
+    {111, L"E&xit"},
+    {112, L"&Manage C:..."},
+    {113, L"&Back up C:..."},
+    {114, L"&Brightness: next level"},
+    {115, L"&Contrast: next level"},
+    {116, L"&Green phosphor"},
+    {117, L"Original &color"},
+    {118, L"CRT &scanlines"},
+    {121, L"&Settings..."},
+    {122, L"Enable DOS &mouse"},
+    {123, L"&8088 - 4.77 MHz (default)"},
+    {124, L"&286 - 8 MHz"},
+    {125, L"&386 - 33 MHz"},
+    {126, L"&486SX - Fast"},
+    {2000, L"&Media Manager...\tCtrl+Shift+M"},
+    {2001, L"&Mount or Import..."},
+    {2003, L"D: CD-ROM support..."},
+    {2004, L"A: &Manage floppy...\tCtrl+Shift+A"},
+    {2005, L"B: Manage floppy...\tCtrl+Shift+B"},
+    {2008, L"&Copy Folder to C:..."},
+    {2009, L"Copy Files to C: (EXE, COM, BAT...)..."},
+    {2010, L"Install From ZIP..."},
+    {2011, L"C: Browse files...\tCtrl+Shift+C"},
+    {2012, L"Mount Hard Drive Image..."},
+    {2013, L"Create New Hard Drive..."},
+    {2014, L"Export C: Files..."},
+    {2016, L"Restore C: Drive..."},
+    {2018, L"Recent Media..."},
+    {2019, L"Clear Recent Media"},
+    {2020, L"Restore removable media on startup"},
 };
 
 // The window's menu: every entry enabled with its text (101 as given), checked exactly when in `checked`.
@@ -333,8 +359,8 @@ TEST_F(OpenWindow, SecondStartOnALockedFolderShowsTheLockError)
 {
     ExclusiveFile firstStart = lockMachineFolder(data.path());
     open();
-    ASSERT_TRUE(windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); },
-                                      std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); }, std::chrono::seconds(30)));
     const std::string expected = kMachineLockedMessage;
     EXPECT_EQ(window->status().fatalError, std::wstring(expected.begin(), expected.end()));
     EXPECT_FALSE(window->status().running);
@@ -593,8 +619,8 @@ TEST_F(OpenWindow, AltF4ClosesBeforeTheKeyMessageReturns)
     ExclusiveFile noMachine = lockMachineFolder(data.path());
     open();
     const LPARAM altDown = 1 | (0x3EL << 16) | (1L << 29);
-    ASSERT_TRUE(windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); },
-                                      std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        windowtest::pumpUntil([this] { return !window->status().fatalError.empty(); }, std::chrono::seconds(30)));
     SendMessageW(window->window(), WM_SYSKEYDOWN, VK_F4, altDown);
     EXPECT_EQ(window->window(), nullptr) << "the close was only posted";
     EXPECT_EQ(window->exitCode(), 0);

@@ -56,8 +56,8 @@ TEST(MenuBarModel, BarHoldsTheMainWindowsCommandsAndTheMediaEntries)
             own.insert(id);
     }
     // 107 is unused; 119 and 120 are reached through the bays only.
-    EXPECT_EQ(own, (std::set<int32_t>{101, 102, 103, 104, 105, 106, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
-                                      118, 121, 122, 123, 124, 125, 126}));
+    EXPECT_EQ(own, (std::set<int32_t>{101, 102, 103, 104, 105, 106, 108, 109, 110, 111, 112, 113,
+                                      114, 115, 116, 117, 118, 121, 122, 123, 124, 125, 126}));
     EXPECT_EQ(f.byId.at(2000).text, L"&Media Manager...\tCtrl+Shift+M");
     EXPECT_EQ(f.byId.at(2011).text, L"C: Browse files...\tCtrl+Shift+C");
     EXPECT_EQ(f.byId.at(126).text, L"&486SX - Fast");
@@ -89,7 +89,9 @@ TEST(MenuBarModel, TextsAndMarksFollowTheStateInEveryMachineState)
          {false, true, false, false, true, true, 80486, 70},
          L"&Pause",
          {105, 116, 122, 126, 2020}},
-        {"an unknown processor and volume", {false, true, false, true, true, true, 1234, 33}, L"&Pause",
+        {"an unknown processor and volume",
+         {false, true, false, true, true, true, 1234, 33},
+         L"&Pause",
          {105, 116, 118, 122, 123, 2020}},
     };
     for (const Case& c : cases) {

@@ -97,8 +97,8 @@ TEST(MenuBarWin32, UpdatesFollowTheStateThroughEveryTransition)
 TEST(MenuBarWin32, SurvivesTheWindowWhenDetachedFirst)
 {
     MenuBar bar(menuBarModel(kRunning));
-    HWND window = CreateWindowExW(0, L"STATIC", L"menu host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"menu host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(SetMenu(window, bar.handle()));
     EXPECT_EQ(GetMenu(window), bar.handle());

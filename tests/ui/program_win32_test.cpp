@@ -26,13 +26,13 @@ std::string readText(const std::filesystem::path& path)
 
 TEST(Program, BadCommandLinesEndWithExitCodeTwo)
 {
-    const std::vector<std::vector<std::wstring>> cases = {
-        {L"--smoke"}, {L"--preview-data"}, {L"--other", L"x"}, {L"x"}, {L"--smoke", L"a", L"b"}, {L"--Smoke", L"a"}};
+    const std::vector<std::vector<std::wstring>> cases = {{L"--smoke"}, {L"--preview-data"},      {L"--other", L"x"},
+                                                          {L"x"},       {L"--smoke", L"a", L"b"}, {L"--Smoke", L"a"}};
     for (const auto& arguments : cases) {
         windowtest::ChildProcess child;
         ASSERT_TRUE(windowtest::startProgram(windowtest::programPath(), arguments, child));
-        EXPECT_EQ(child.wait(60s), 2) << arguments.size() << " arguments, first " << std::string(
-                                              arguments[0].begin(), arguments[0].end());
+        EXPECT_EQ(child.wait(60s), 2) << arguments.size() << " arguments, first "
+                                      << std::string(arguments[0].begin(), arguments[0].end());
     }
 }
 

@@ -25,9 +25,9 @@ TEST(ScreenFrame, KeepsTheLastFrameWhosePixelCountMatchesItsSize)
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.width(), 640u);
 
-    for (const MachineStatus& bad : {frameStatus(640, 200, 640 * 200 - 1, 0x111111),
-                                     frameStatus(320, 200, 640 * 200, 0x111111),
-                                     frameStatus(0x10000, 0x10000, 16, 0x111111)}) {
+    for (const MachineStatus& bad :
+         {frameStatus(640, 200, 640 * 200 - 1, 0x111111), frameStatus(320, 200, 640 * 200, 0x111111),
+          frameStatus(0x10000, 0x10000, 16, 0x111111)}) {
         EXPECT_FALSE(frame.take(bad));
         EXPECT_EQ(frame.width(), 640u);
         EXPECT_EQ(frame.height(), 200u);

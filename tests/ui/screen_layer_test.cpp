@@ -15,7 +15,10 @@ struct Canvas {
     uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-uint32_t green(uint32_t pixel) { return (pixel >> 8) & 0xFF; }
+uint32_t green(uint32_t pixel)
+{
+    return (pixel >> 8) & 0xFF;
+}
 
 constexpr ScreenTone kPlain{100, 100, false};
 
@@ -125,7 +128,7 @@ TEST(ScreenLayer, AChangedCellRedrawnInItsScaledAreaGivesTheWholeNewPicture)
         PixelRect cell;
     };
     const Case cases[] = {
-        {16, 10, {3, 2, 51, 32}, {5, 4, 7, 5}},    // scaled up three times, not at the origin
+        {16, 10, {3, 2, 51, 32}, {5, 4, 7, 5}},     // scaled up three times, not at the origin
         {16, 10, {0, 0, 40, 25}, {15, 9, 16, 10}},  // 2.5 times, the last pixel
         {16, 10, {0, 0, 11, 7}, {0, 0, 1, 1}},      // scaled down, the first pixel
         {16, 10, {0, 0, 16, 10}, {8, 3, 9, 6}},     // one to one
@@ -156,9 +159,10 @@ TEST(ScreenLayer, AChangedCellRedrawnInItsScaledAreaGivesTheWholeNewPicture)
         Canvas whole(canvasWidth, canvasHeight, kBackground);
         fresh.draw(whole.surface(), c.viewport, second, c.width, c.height, {}, true);
         EXPECT_EQ(updated.pixels, whole.pixels);
-        if (c.viewport.width() > c.width)
+        if (c.viewport.width() > c.width) {
             EXPECT_LT(area.width() * area.height(), c.viewport.width() * c.viewport.height() / 4)
                 << "a cell repaints far less than the screen";
+        }
     }
     EXPECT_EQ(scaledArea({}, 16, 10, {0, 0, 48, 30}), PixelRect{});
 }

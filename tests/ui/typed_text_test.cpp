@@ -17,11 +17,11 @@ TEST(TypedText, CharactersTypeTheirKeys)
         {u'|', {0x2A, 0x2B, 0xAB, 0xAA}},
         {u'/', {0x35, 0xB5}},
         {u'"', {0x2A, 0x28, 0xA8, 0xAA}},
-        {1, {0x1D, 0x1E, 0x9E, 0x9D}},           // Ctrl+A
-        {26, {0x1D, 0x2C, 0xAC, 0x9D}},          // Ctrl+Z
-        {8, {0x0E, 0x8E}},                        // Backspace
-        {9, {0x0F, 0x8F}},                        // Tab
-        {10, {0x1C, 0x9C}},                       // line feed is Enter
+        {1, {0x1D, 0x1E, 0x9E, 0x9D}},   // Ctrl+A
+        {26, {0x1D, 0x2C, 0xAC, 0x9D}},  // Ctrl+Z
+        {8, {0x0E, 0x8E}},               // Backspace
+        {9, {0x0F, 0x8F}},               // Tab
+        {10, {0x1C, 0x9C}},              // line feed is Enter
         {13, {0x1C, 0x9C}},
         {27, {0x01, 0x81}},
         {u' ', {0x39, 0xB9}},
@@ -29,7 +29,7 @@ TEST(TypedText, CharactersTypeTheirKeys)
         {u'\u00a0', {0x38, 0x50, 0xD0, 0x4C, 0xCC, 0x4C, 0xCC, 0xB8}},  // byte 255
         {0x7F, {}},
         {0, {}},
-        {u'\u20ac', {}},                          // the euro sign has no code page byte
+        {u'\u20ac', {}},  // the euro sign has no code page byte
     };
     for (const auto& c : cases)
         EXPECT_EQ(charToScanCodes(c.ch), c.codes) << "character " << static_cast<int>(c.ch);
@@ -78,7 +78,8 @@ TEST(TypedText, TextTypesBackslashesLiterallyAndKeysInBraces)
     for (const char16_t* bad : {u"dir{Entr}", u"dir{Enter", u"{", u"{}"}) {
         codes.clear();
         error.clear();
-        EXPECT_FALSE(typedTextToScanCodes(bad, codes, error)) << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
+        EXPECT_FALSE(typedTextToScanCodes(bad, codes, error))
+            << std::string(bad, bad + std::char_traits<char16_t>::length(bad));
         EXPECT_FALSE(error.empty());
     }
 }

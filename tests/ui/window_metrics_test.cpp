@@ -9,8 +9,8 @@ TEST(WindowMetrics, FirstWindowFollowsTheScreenUpToTheLargestSize)
         int32_t screenWidth, screenHeight;
         PixelSize window;
     };
-    for (const Case& c : {Case{1366, 768, {1306, 678}}, Case{2560, 1440, {1440, 1080}},
-                          Case{1500, 1170, {1440, 1080}}, Case{1499, 1169, {1439, 1079}}, Case{800, 600, {740, 510}}})
+    for (const Case& c : {Case{1366, 768, {1306, 678}}, Case{2560, 1440, {1440, 1080}}, Case{1500, 1170, {1440, 1080}},
+                          Case{1499, 1169, {1439, 1079}}, Case{800, 600, {740, 510}}})
         EXPECT_EQ(initialWindowSize(c.screenWidth, c.screenHeight), c.window) << c.screenWidth << "x" << c.screenHeight;
 }
 
@@ -36,11 +36,23 @@ TEST(WindowMetrics, OverlaysSitInsideTheViewportAtEveryDpi)
         PixelRect banner, titleBar, message, errorBox, label;
     };
     const Case cases[] = {
-        {96, {112, 388, 656, 464}, {120, 396, 648, 422}, {124, 422, 644, 464}, {125, 75, 643, 451},
+        {96,
+         {112, 388, 656, 464},
+         {120, 396, 648, 422},
+         {124, 422, 644, 464},
+         {125, 75, 643, 451},
          {107, 461, 661, 476}},
-        {144, {118, 344, 650, 458}, {130, 356, 638, 395}, {136, 395, 632, 458}, {138, 88, 630, 438},
+        {144,
+         {118, 344, 650, 458},
+         {130, 356, 638, 395},
+         {136, 395, 632, 458},
+         {138, 88, 630, 438},
          {111, 453, 657, 476}},
-        {192, {124, 300, 644, 452}, {140, 316, 628, 368}, {148, 368, 620, 452}, {150, 100, 618, 426},
+        {192,
+         {124, 300, 644, 452},
+         {140, 316, 628, 368},
+         {148, 368, 620, 452},
+         {150, 100, 618, 426},
          {114, 446, 654, 476}},
     };
     for (const Case& c : cases) {

@@ -139,8 +139,7 @@ int ChildProcess::wait(std::chrono::milliseconds bound) const
     return static_cast<int>(code);
 }
 
-bool startProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
-                  ChildProcess& child)
+bool startProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments, ChildProcess& child)
 {
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
     for (const std::wstring& argument : arguments)

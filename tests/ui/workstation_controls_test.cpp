@@ -10,7 +10,10 @@ struct Centre {
     int32_t y;
 };
 
-Centre centreOf(const PixelRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+Centre centreOf(const PixelRect& r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 TEST(WorkstationControls, ClicksOnHotspotsRunTheirCommandsAndTheScreenRunsNone)
 {
@@ -58,9 +61,9 @@ TEST(WorkstationControls, NextLevelCyclesThroughTheLevelsAndStaysInRange)
     struct Case {
         int32_t value, maximum, result;
     } cases[] = {
-        {50, 125, 75},  {75, 125, 100}, {100, 125, 125}, {125, 125, 50},  // brightness
-        {125, 150, 150}, {150, 150, 50},                                  // contrast
-        {105, 125, 125}, {120, 125, 125}, {140, 150, 150}, {55, 150, 75},  // between the levels
+        {50, 125, 75},   {75, 125, 100},  {100, 125, 125}, {125, 125, 50},  // brightness
+        {125, 150, 150}, {150, 150, 50},                                    // contrast
+        {105, 125, 125}, {120, 125, 125}, {140, 150, 150}, {55, 150, 75},   // between the levels
     };
     for (const Case& c : cases)
         EXPECT_EQ(nextKnobLevel(c.value, c.maximum), c.result) << c.value << " of " << c.maximum;

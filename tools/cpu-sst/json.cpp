@@ -124,9 +124,9 @@ private:
     JsonValue parseNumber()
     {
         const size_t start = pos_;
-        while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '-' ||
-                                       text_[pos_] == '+' || text_[pos_] == '.' || text_[pos_] == 'e' ||
-                                       text_[pos_] == 'E')) {
+        while (pos_ < text_.size() &&
+               (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '-' || text_[pos_] == '+' ||
+                text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E')) {
             ++pos_;
         }
         if (start == pos_) {
@@ -161,11 +161,21 @@ private:
             }
             const char escape = text_[pos_++];
             switch (escape) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
             case 'u': {
                 if (pos_ + 4 > text_.size()) {
                     fail("bad escape");
@@ -175,7 +185,9 @@ private:
                 out += code < 0x80 ? static_cast<char>(code) : '?';
                 break;
             }
-            default: out += escape; break;
+            default:
+                out += escape;
+                break;
             }
         }
         fail("unterminated string");

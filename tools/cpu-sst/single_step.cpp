@@ -18,10 +18,9 @@ struct RegisterField {
 };
 
 constexpr RegisterField kRegisters[] = {
-    {"ax", &CpuRegisters::ax}, {"bx", &CpuRegisters::bx}, {"cx", &CpuRegisters::cx},
-    {"dx", &CpuRegisters::dx}, {"cs", &CpuRegisters::cs}, {"ss", &CpuRegisters::ss},
-    {"ds", &CpuRegisters::ds}, {"es", &CpuRegisters::es}, {"sp", &CpuRegisters::sp},
-    {"bp", &CpuRegisters::bp}, {"si", &CpuRegisters::si}, {"di", &CpuRegisters::di},
+    {"ax", &CpuRegisters::ax}, {"bx", &CpuRegisters::bx},       {"cx", &CpuRegisters::cx}, {"dx", &CpuRegisters::dx},
+    {"cs", &CpuRegisters::cs}, {"ss", &CpuRegisters::ss},       {"ds", &CpuRegisters::ds}, {"es", &CpuRegisters::es},
+    {"sp", &CpuRegisters::sp}, {"bp", &CpuRegisters::bp},       {"si", &CpuRegisters::si}, {"di", &CpuRegisters::di},
     {"ip", &CpuRegisters::ip}, {"flags", &CpuRegisters::flags},
 };
 

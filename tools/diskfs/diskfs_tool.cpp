@@ -38,13 +38,20 @@ struct UsageError : std::runtime_error {
 const char* kindName(MediaKind kind)
 {
     switch (kind) {
-    case MediaKind::WindowsFolder: return "WindowsFolder";
-    case MediaKind::FloppyImage: return "FloppyImage";
-    case MediaKind::HardDiskImage: return "HardDiskImage";
-    case MediaKind::ZipArchive: return "ZipArchive";
-    case MediaKind::OpticalImage: return "OpticalImage";
-    case MediaKind::Unsupported: return "Unsupported";
-    case MediaKind::DosFile: return "DosFile";
+    case MediaKind::WindowsFolder:
+        return "WindowsFolder";
+    case MediaKind::FloppyImage:
+        return "FloppyImage";
+    case MediaKind::HardDiskImage:
+        return "HardDiskImage";
+    case MediaKind::ZipArchive:
+        return "ZipArchive";
+    case MediaKind::OpticalImage:
+        return "OpticalImage";
+    case MediaKind::Unsupported:
+        return "Unsupported";
+    case MediaKind::DosFile:
+        return "DosFile";
     }
     return "?";
 }
@@ -72,8 +79,9 @@ constexpr const char* kOutputFailed = "Could not write the output.";
 ConflictPolicy parsePolicy(const std::string& text)
 {
     static const std::map<std::string, ConflictPolicy> policies = {
-        {"keepboth", ConflictPolicy::KeepBoth}, {"merge", ConflictPolicy::Merge},   {"replace", ConflictPolicy::Replace},
-        {"skip", ConflictPolicy::Skip},         {"cancel", ConflictPolicy::Cancel},
+        {"keepboth", ConflictPolicy::KeepBoth}, {"merge", ConflictPolicy::Merge},
+        {"replace", ConflictPolicy::Replace},   {"skip", ConflictPolicy::Skip},
+        {"cancel", ConflictPolicy::Cancel},
     };
     auto found = policies.find(text);
     if (found == policies.end())
@@ -146,7 +154,7 @@ int run(const std::vector<ToolArgument>& args)
             throw std::runtime_error(kOutputFailed);
     } else if (command == "mkdir" || command == "ren" || command == "del") {
         expect(command == "del" ? 3 : 4);
-        DosItemOperation operation = command == "mkdir"  ? DosItemOperation::NewFolder
+        DosItemOperation operation = command == "mkdir" ? DosItemOperation::NewFolder
                                      : command == "ren" ? DosItemOperation::Rename
                                                         : DosItemOperation::Delete;
         std::string name = command == "del" ? std::string() : args[3].text;

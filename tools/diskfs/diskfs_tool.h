@@ -8,8 +8,8 @@
 #include <vector>
 
 struct ToolArgument {
-    std::string text;             // UTF-8, for DOS paths, names and options
-    std::filesystem::path path;   // the same argument as a Windows path
+    std::string text;            // UTF-8, for DOS paths, names and options
+    std::filesystem::path path;  // the same argument as a Windows path
 };
 
 // Runs one command; returns the exit status (0 done, 1 failed, 2 bad command line).

@@ -2,10 +2,10 @@
 
 #include "host/utf8.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <cstdint>
+#include <cstdio>
 
 bool writeStandardOutput(const std::vector<uint8_t>& bytes)
 {

@@ -49,8 +49,8 @@ void formatFat(Image& image, std::size_t base, const FatLayout& fat)
     putText(image, boot + 3, "OXBTEST ");
     put16(image, boot + 11, kSectorBytes);
     image[boot + 13] = static_cast<unsigned char>(fat.sectorsPerCluster);
-    put16(image, boot + 14, 1);   // reserved sectors
-    image[boot + 16] = 2;         // FATs
+    put16(image, boot + 14, 1);  // reserved sectors
+    image[boot + 16] = 2;        // FATs
     put16(image, boot + 17, fat.rootEntries);
     put16(image, boot + 19, fat.totalSectors < 0x10000 ? fat.totalSectors : 0);
     image[boot + 21] = fat.media;
@@ -60,7 +60,7 @@ void formatFat(Image& image, std::size_t base, const FatLayout& fat)
     put32(image, boot + 28, fat.hiddenSectors);
     put32(image, boot + 32, fat.totalSectors < 0x10000 ? 0 : fat.totalSectors);
     image[boot + 36] = fat.driveNumber;
-    image[boot + 38] = 0x29;   // extended boot signature
+    image[boot + 38] = 0x29;  // extended boot signature
     put32(image, boot + 39, 0x0B0E5150);
     putText(image, boot + 43, "NO NAME    ");
     putText(image, boot + 54, fat.fsType);
@@ -99,17 +99,17 @@ Image fat16HardDisk(unsigned cylinders, const Image& mbrCode)
         throw std::invalid_argument("MBR code overlaps the partition table");
     Image image = blankHardDisk(cylinders);
     const unsigned totalDisk = cylinders * kHardDiskHeads * kHardDiskSectors;
-    const unsigned first = kHardDiskSectors;   // cylinder 0, head 1, sector 1
+    const unsigned first = kHardDiskSectors;  // cylinder 0, head 1, sector 1
     const unsigned count = totalDisk - first;
 
     std::copy(mbrCode.begin(), mbrCode.end(), image.begin());
     const std::size_t entry = 446;
     const unsigned lastCylinder = cylinders - 1;
-    image[entry] = 0x80;   // active
+    image[entry] = 0x80;  // active
     image[entry + 1] = 1;
     image[entry + 2] = 1;
     image[entry + 3] = 0;
-    image[entry + 4] = count < 0x10000 ? 0x04 : 0x06;   // FAT16 below / above 32 MB
+    image[entry + 4] = count < 0x10000 ? 0x04 : 0x06;  // FAT16 below / above 32 MB
     image[entry + 5] = kHardDiskHeads - 1;
     image[entry + 6] = static_cast<unsigned char>(kHardDiskSectors | ((lastCylinder >> 8) << 6));
     image[entry + 7] = static_cast<unsigned char>(lastCylinder);
@@ -118,7 +118,7 @@ Image fat16HardDisk(unsigned cylinders, const Image& mbrCode)
     put16(image, 510, 0xAA55);
 
     FatLayout fat{4, 512, 0, count, kHardDiskSectors, kHardDiskHeads, first, 0xF8, 0x80, "FAT16   "};
-    while (count >= 4 * 65525u)   // keep the cluster count a FAT16 one
+    while (count >= 4 * 65525u)  // keep the cluster count a FAT16 one
         fat.sectorsPerCluster *= 2;
     const unsigned rootSectors = fat.rootEntries * 32 / kSectorBytes;
     const unsigned clusters = (count - 1 - rootSectors) / fat.sectorsPerCluster;
@@ -168,9 +168,9 @@ Image fat12FloppyWithFile(const std::string& name, const Image& contents)
     base.resize(8, ' ');
     ext.resize(3, ' ');
     putText(image, rootStart, base + ext);
-    image[rootStart + 11] = 0x20;                  // archive
-    put16(image, rootStart + 22, 0);               // 00:00
-    put16(image, rootStart + 24, (45 << 9) | (1 << 5) | 1);   // 2025-01-01
+    image[rootStart + 11] = 0x20;                            // archive
+    put16(image, rootStart + 22, 0);                         // 00:00
+    put16(image, rootStart + 24, (45 << 9) | (1 << 5) | 1);  // 2025-01-01
     put16(image, rootStart + 26, clusters ? 2 : 0);
     put32(image, rootStart + 28, static_cast<std::uint32_t>(contents.size()));
     std::copy(contents.begin(), contents.end(), image.begin() + static_cast<std::ptrdiff_t>(dataStart));

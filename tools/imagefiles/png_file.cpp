@@ -121,7 +121,8 @@ bool readPng(const std::filesystem::path& path, Image& image, std::string& error
     size_t stride = size_t{width} * channels;
     std::vector<uint8_t> raw(size_t{height} * (stride + 1));
     uLongf rawSize = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &rawSize, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || rawSize != raw.size()) {
+    if (uncompress(raw.data(), &rawSize, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+        rawSize != raw.size()) {
         error = "corrupt image data";
         return false;
     }
@@ -138,12 +139,24 @@ bool readPng(const std::filesystem::path& path, Image& image, std::string& error
             int c = i >= channels ? prev[i - channels] : 0;
             uint8_t x = row[1 + i];
             switch (filter) {
-            case 0: cur[i] = x; break;
-            case 1: cur[i] = static_cast<uint8_t>(x + a); break;
-            case 2: cur[i] = static_cast<uint8_t>(x + b); break;
-            case 3: cur[i] = static_cast<uint8_t>(x + (a + b) / 2); break;
-            case 4: cur[i] = static_cast<uint8_t>(x + paeth(a, b, c)); break;
-            default: error = "unknown row filter"; return false;
+            case 0:
+                cur[i] = x;
+                break;
+            case 1:
+                cur[i] = static_cast<uint8_t>(x + a);
+                break;
+            case 2:
+                cur[i] = static_cast<uint8_t>(x + b);
+                break;
+            case 3:
+                cur[i] = static_cast<uint8_t>(x + (a + b) / 2);
+                break;
+            case 4:
+                cur[i] = static_cast<uint8_t>(x + paeth(a, b, c));
+                break;
+            default:
+                error = "unknown row filter";
+                return false;
             }
         }
         for (uint32_t x = 0; x < width; ++x) {

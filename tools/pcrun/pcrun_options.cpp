@@ -98,17 +98,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             out = args[++i];
             return true;
         };
-        static const char* const kKnown[] = {"--rom-dir", "--a", "--b", "--c", "--readonly", "--boot", "--run",
-                                             "--type", "--wait-text", "--timeout", "--mouse", "--screen", "--png",
-                                             "--wav", "--stats"};
+        static const char* const kKnown[] = {"--rom-dir", "--a",      "--b",    "--c",         "--readonly",
+                                             "--boot",    "--run",    "--type", "--wait-text", "--timeout",
+                                             "--mouse",   "--screen", "--png",  "--wav",       "--stats"};
         if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
             error = "unknown option " + name;
             return false;
         }
         std::string arg;
         Action action;
-        bool isSetup = name == "--rom-dir" || name == "--a" || name == "--b" || name == "--c" ||
-                       name == "--readonly" || name == "--boot" || name == "--wav";
+        bool isSetup = name == "--rom-dir" || name == "--a" || name == "--b" || name == "--c" || name == "--readonly" ||
+                       name == "--boot" || name == "--wav";
         if (isSetup && sawAction) {
             error = name + " must come before the actions";
             return false;

@@ -13,12 +13,12 @@ enum class ActionKind { Run, Type, WaitText, Timeout, Mouse, Screen, Png, Stats 
 
 struct Action {
     ActionKind kind = ActionKind::Run;
-    double seconds = 0;        // Run, Timeout
-    std::string text;          // Type (as given), WaitText
-    std::vector<uint8_t> keys; // Type: the scan codes to send
+    double seconds = 0;          // Run, Timeout
+    std::string text;            // Type (as given), WaitText
+    std::vector<uint8_t> keys;   // Type: the scan codes to send
     std::filesystem::path file;  // Png
-    int dx = 0, dy = 0;        // Mouse
-    unsigned buttons = 0;      // Mouse
+    int dx = 0, dy = 0;          // Mouse
+    unsigned buttons = 0;        // Mouse
 };
 
 struct Options {

@@ -1,7 +1,7 @@
 #include "tools/pcrun/pcrun_session.h"
 
-#include "pc/machine.h"
 #include "host/utf8.h"
+#include "pc/machine.h"
 #include "tools/imagefiles/png_file.h"
 #include "tools/imagefiles/wav_file.h"
 #include "ui/typed_text.h"
@@ -72,7 +72,8 @@ public:
 private:
     bool start()
     {
-        if (!readWhole(options_.romDir / "glabios.rom", systemRom_) || !readWhole(options_.romDir / "vxtx.bin", diskRom_)) {
+        if (!readWhole(options_.romDir / "glabios.rom", systemRom_) ||
+            !readWhole(options_.romDir / "vxtx.bin", diskRom_)) {
             std::fprintf(stderr, "pcrun: cannot read glabios.rom and vxtx.bin in %s\n",
                          reinterpret_cast<const char*>(options_.romDir.u8string().c_str()));
             return false;

@@ -26,15 +26,15 @@ struct ZipLimits {
 enum class ZipMethod : uint16_t { Stored = 0, Deflate = 8 };
 
 struct ZipEntry {
-    std::u32string name;                      // as stored, decoded
-    std::vector<std::u32string> components;   // the checked relative path
+    std::u32string name;                     // as stored, decoded
+    std::vector<std::u32string> components;  // the checked relative path
     bool folder = false;
     ZipMethod method = ZipMethod::Stored;
     uint32_t crc32 = 0;
-    uint64_t size = 0;                         // uncompressed bytes, as the header says
+    uint64_t size = 0;  // uncompressed bytes, as the header says
     uint64_t compressedSize = 0;
     uint64_t localHeaderOffset = 0;
-    uint64_t dataOffset = 0;                   // first byte of the compressed data
+    uint64_t dataOffset = 0;  // first byte of the compressed data
 };
 
 struct ZipCatalog {

@@ -102,7 +102,8 @@ uint32_t unpackStored(const uint8_t* input, const ZipEntry& entry, const ZipData
 void unpackZipEntry(ArchiveBytes archive, const ZipEntry& entry, const ZipDataSink& sink)
 {
     const uint8_t* input = archive.data() + entry.dataOffset;
-    uint32_t crc = entry.method == ZipMethod::Stored ? unpackStored(input, entry, sink) : unpackDeflate(input, entry, sink);
+    uint32_t crc =
+        entry.method == ZipMethod::Stored ? unpackStored(input, entry, sink) : unpackDeflate(input, entry, sink);
     if (crc != entry.crc32)
         refuseEntry(entry, "is damaged (CRC error)");
 }

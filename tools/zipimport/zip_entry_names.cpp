@@ -22,14 +22,20 @@ constexpr size_t kQuotedNameChars = 60;
     throw ZipRefused("The ZIP entry " + quotedEntryName(name) + " " + why + ".");
 }
 
-bool isSeparator(char32_t ch) { return ch == U'/' || ch == U'\\'; }
+bool isSeparator(char32_t ch)
+{
+    return ch == U'/' || ch == U'\\';
+}
 
 bool isForbiddenByWindows(char32_t ch)
 {
     return ch == U'<' || ch == U'>' || ch == U'"' || ch == U'|' || ch == U'?' || ch == U'*';
 }
 
-bool isControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
+bool isControl(char32_t ch)
+{
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F);
+}
 
 size_t utf16Units(std::u32string_view text)
 {
@@ -39,7 +45,10 @@ size_t utf16Units(std::u32string_view text)
     return units;
 }
 
-char32_t upperAscii(char32_t ch) { return ch >= U'a' && ch <= U'z' ? ch - 0x20 : ch; }
+char32_t upperAscii(char32_t ch)
+{
+    return ch >= U'a' && ch <= U'z' ? ch - 0x20 : ch;
+}
 
 // DOS and Windows open a device for these base names, whatever the extension.
 bool isDeviceName(std::u32string_view component)
@@ -49,7 +58,7 @@ bool isDeviceName(std::u32string_view component)
         base.pop_back();
     for (char32_t& c : base)
         c = upperAscii(c);
-    static constexpr std::array<std::u32string_view, 7> kDevices = {U"CON", U"PRN", U"AUX", U"NUL",
+    static constexpr std::array<std::u32string_view, 7> kDevices = {U"CON",    U"PRN",     U"AUX",   U"NUL",
                                                                     U"CONIN$", U"CONOUT$", U"CLOCK$"};
     for (auto device : kDevices) {
         if (base == device)
@@ -101,7 +110,11 @@ std::u32string decodeZipName(std::span<const uint8_t> raw, bool utf8)
     size_t i = 0;
     while (i < raw.size()) {
         uint8_t lead = raw[i];
-        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
         bool ok = extra >= 0 && i + static_cast<size_t>(extra) < raw.size();
         char32_t c = ok ? (extra == 0 ? lead : lead & (0x3F >> extra)) : 0;
         for (int k = 1; ok && k <= extra; ++k) {

@@ -58,7 +58,8 @@ void extractInto(ArchiveBytes archive, const ZipCatalog& catalog, const fs::path
         fs::path target = folder / hostPathFromUtf8(utf8FromCodePoints(entry.components.back()));
         HostNewFile file(target);
         if (!file.isOpen())
-            throw ZipRefused("The ZIP entry " + quotedEntryName(entry.name) + " could not be created; its name clashes with another entry.");
+            throw ZipRefused("The ZIP entry " + quotedEntryName(entry.name) +
+                             " could not be created; its name clashes with another entry.");
         unpackZipEntry(archive, entry, [&](const uint8_t* data, size_t length) {
             if (!file.write(data, length))
                 throw std::runtime_error(kWriteFailed);

@@ -44,8 +44,8 @@ int wmain(int, wchar_t**)
 
     HANDLE probe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handleValue));
     DWORD handleFlags = 0;
-    bool inherited = handleValue != 0 && GetHandleInformation(probe, &handleFlags) &&
-                     WaitForSingleObject(probe, 0) == WAIT_OBJECT_0;
+    bool inherited =
+        handleValue != 0 && GetHandleInformation(probe, &handleFlags) && WaitForSingleObject(probe, 0) == WAIT_OBJECT_0;
     wchar_t current[MAX_PATH];
     DWORD currentLength = GetCurrentDirectoryW(MAX_PATH, current);
     {

@@ -39,7 +39,8 @@ TEST(AutoexecPath, CompletesRewritesOrAddsPathLines)
         {"PATH ;\r\n", "PATH ;;" + kTools + "\r\n"},
         // two PATH lines, each on its own
         {"PATH C:\\DOS\r\nPATH %PATH%;C:\\DEV\\GWBASIC\r\n",
-         "PATH C:\\DOS;" + kTools + "\r\nPATH %PATH%;C:\\DEV\\GWBASIC;C:\\UTILS\\EDITOR;C:\\UTILS\\CALC;C:\\NET\\ROAMER\r\n"},
+         "PATH C:\\DOS;" + kTools +
+             "\r\nPATH %PATH%;C:\\DEV\\GWBASIC;C:\\UTILS\\EDITOR;C:\\UTILS\\CALC;C:\\NET\\ROAMER\r\n"},
         // known old lines rewritten whole; with a trailing blank they are ordinary PATH lines
         {"path C:\\;C:\\DOCS;C:\\UTILS\r\n", "path C:\\;" + kTools + "\r\n"},
         {"path C:\\;C:\\DOCS;C:\\UTILS\\GWBASIC\r\n", "path C:\\;" + kTools + "\r\n"},

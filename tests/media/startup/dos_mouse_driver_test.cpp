@@ -39,9 +39,9 @@ TEST_F(DosMouseDriver, EmptyDiskGetsFolderFilesAndTheTwoLines)
 {
     std::optional<DiskImage> result = run(disk.image());
     ASSERT_TRUE(result);
-    EXPECT_EQ(tree(*result), (std::vector<std::string>{"C:\\AUTOEXEC.BAT 75", "C:\\OXBMOUSE\\",
-                                                       "C:\\OXBMOUSE\\COPYING.TXT 15", "C:\\OXBMOUSE\\CTMOUSE.EXE 3000",
-                                                       "C:\\OXBMOUSE\\CTMOUSE.TXT 22"}));
+    EXPECT_EQ(tree(*result),
+              (std::vector<std::string>{"C:\\AUTOEXEC.BAT 75", "C:\\OXBMOUSE\\", "C:\\OXBMOUSE\\COPYING.TXT 15",
+                                        "C:\\OXBMOUSE\\CTMOUSE.EXE 3000", "C:\\OXBMOUSE\\CTMOUSE.TXT 22"}));
     EXPECT_EQ(guestText(*result, "C:\\AUTOEXEC.BAT"), kLines);
     const std::vector<uint8_t> driver = suppliedDriver();
     EXPECT_EQ(guestText(*result, "C:\\OXBMOUSE\\CTMOUSE.EXE"), std::string(driver.begin(), driver.end()));
@@ -50,10 +50,10 @@ TEST_F(DosMouseDriver, EmptyDiskGetsFolderFilesAndTheTwoLines)
 
 TEST_F(DosMouseDriver, OldStartupTextFollowsTheLinesByteForByte)
 {
-    for (std::string old : {std::string("@ECHO OFF\r\nPROMPT $P$G\r\n"), std::string("@ECHO OFF\r\nCLS"),
-                            std::string("@echo off\nprompt $p$g\n"), std::string("@ECHO OFF\r\n\x1A"),
-                            std::string("LH /L:1 MOUSE\r\n"), std::string("REM MOUSE\r\nDEVICE=C:\\MOUSE.SYS\r\n"),
-                            std::string("@\r\n"), std::string()}) {
+    for (std::string old :
+         {std::string("@ECHO OFF\r\nPROMPT $P$G\r\n"), std::string("@ECHO OFF\r\nCLS"),
+          std::string("@echo off\nprompt $p$g\n"), std::string("@ECHO OFF\r\n\x1A"), std::string("LH /L:1 MOUSE\r\n"),
+          std::string("REM MOUSE\r\nDEVICE=C:\\MOUSE.SYS\r\n"), std::string("@\r\n"), std::string()}) {
         FixtureDisk fresh;
         fresh.file("C:\\AUTOEXEC.BAT", old);
         std::optional<DiskImage> result = run(fresh.image());

@@ -118,7 +118,8 @@ FixtureAssets::FixtureAssets()
     write("mouse/CTMOUSE.EXE", suppliedDriver());
     write("mouse/CTMOUSE.TXT", "Serial mouse driver.\r\n");
     write("mouse/COPYING.TXT", "Licence text.\r\n");
-    write("bundled/PACKAGES.TXT", "# supplied programs\r\nGAMES/ROAMER\r\nDEV/GWBASIC\r\nUTILS/EDITOR\r\nUTILS/CALC.COM\r\n");
+    write("bundled/PACKAGES.TXT",
+          "# supplied programs\r\nGAMES/ROAMER\r\nDEV/GWBASIC\r\nUTILS/EDITOR\r\nUTILS/CALC.COM\r\n");
     write("bundled/GAMES/ROAMER/ROAMER.EXE", suppliedGame());
     write("bundled/GAMES/ROAMER/LEVELS.DAT", "levels");
     write("bundled/DEV/GWBASIC/GWBASIC.EXE", suppliedBasic());
@@ -179,8 +180,9 @@ std::vector<PassFixture> passFixtures()
          },
          [](const FixtureAssets& assets) {
              assets.write("bundled/RETIRED.TXT", digestOf(bytes("retired tool")) + " C:\\UTILS\\OLDTOOL.COM\r\n");
-             assets.write("bundled/MOVED.TXT", digestOf(bytes("old basic")) +
-                                                   " C:\\UTILS\\GWBASIC\\GWBASIC.EXE C:\\DEV\\GWBASIC\\GWBASIC.EXE\r\n");
+             assets.write(
+                 "bundled/MOVED.TXT",
+                 digestOf(bytes("old basic")) + " C:\\UTILS\\GWBASIC\\GWBASIC.EXE C:\\DEV\\GWBASIC\\GWBASIC.EXE\r\n");
          }},
         {"edited user files",
          [](FixtureDisk& disk) {

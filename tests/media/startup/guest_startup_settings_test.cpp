@@ -110,7 +110,8 @@ TEST_F(GuestStartupSettings, EveryWindowsWithPs2MouseGetsTheSerialMouse)
     disk.file("C:\\WINXX\\MOUSE.INI", "[mouse]\r\nMouseType=PS2\r\n");  // no SYSTEM.INI
     DiskImage result = changedOnce(disk.image());
     for (const char* path : {"C:\\WINDOWS\\MOUSE.INI", "C:\\WIN31\\MOUSE.INI"})
-        EXPECT_EQ(guestText(result, path), "; keep\r\n[Mouse]\r\nMouseType=Serial1\r\nRate=2\r\n[other]\r\nMouseType=PS2\r\n");
+        EXPECT_EQ(guestText(result, path),
+                  "; keep\r\n[Mouse]\r\nMouseType=Serial1\r\nRate=2\r\n[other]\r\nMouseType=PS2\r\n");
     EXPECT_EQ(guestText(result, "C:\\WINXX\\MOUSE.INI"), "[mouse]\r\nMouseType=PS2\r\n");
 }
 

@@ -37,8 +37,7 @@ TEST(IniText, MouseTypeBecomesSerialOnlyInMouseSection)
     EXPECT_EQ(setSerialMouseType("[mouse]\r\nMouseType=PS2\r\n"), "[mouse]\r\nMouseType=Serial1\r\n");
     EXPECT_EQ(setSerialMouseType("; mine\n[Other]\nMouseType=PS2\n  [MOUSE] \n  mousetype = ps2 \nRate=3"),
               "; mine\r\n[Other]\r\nMouseType=PS2\r\n  [MOUSE] \r\nMouseType=Serial1\r\nRate=3\r\n");
-    EXPECT_EQ(setSerialMouseType("[mouse]\nmousetypes=ps2\nmousetype\n"),
-              "[mouse]\r\nmousetypes=ps2\r\nmousetype\r\n");
+    EXPECT_EQ(setSerialMouseType("[mouse]\nmousetypes=ps2\nmousetype\n"), "[mouse]\r\nmousetypes=ps2\r\nmousetype\r\n");
 }
 
 }  // namespace

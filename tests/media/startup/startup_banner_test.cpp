@@ -10,7 +10,8 @@ namespace {
 const std::string kBannerA = "echo Oxbrin DOS environment\nver\necho.\ndir\n";
 const std::string kBannerB = "echo Oxbrin Personal Computer 5150\necho Oxbrin DOS\necho.\n";
 const std::string kClosing =
-    "@echo off\nprompt $p$g\npath C:\\;C:\\DEV\\GWBASIC;C:\\UTILS\\EDITOR;C:\\UTILS\\CALC;C:\\NET\\ROAMER\nC:\ncd \\\ncls\n";
+    "@echo off\nprompt $p$g\npath C:\\;C:\\DEV\\GWBASIC;C:\\UTILS\\EDITOR;C:\\UTILS\\CALC;C:\\NET\\ROAMER\nC:\ncd "
+    "\\\ncls\n";
 
 std::string withCrLf(const std::string& text)
 {
@@ -75,7 +76,8 @@ TEST(StartupBanner, CurrentReadmeReplacesOnlyTheMarkedOldOne)
     EXPECT_FALSE(isReplaceableReadme(kCurrentReadme));
     EXPECT_FALSE(isReplaceableReadme("Oxbrin Personal Computer 5150\r\nmy notes\r\n"));
     EXPECT_FALSE(isReplaceableReadme("Oxbrin Personal Computer 5150\nMS-DOS 4.00 is built from MIT-licensed source;"));
-    EXPECT_FALSE(isReplaceableReadme("oxbrin Personal Computer 5150\r\nMS-DOS 4.00 is built from MIT-licensed source;"));
+    EXPECT_FALSE(
+        isReplaceableReadme("oxbrin Personal Computer 5150\r\nMS-DOS 4.00 is built from MIT-licensed source;"));
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ TEST(SuppliedManifests, RetiredLines)
     EXPECT_EQ(retired.path, "C:\\UTILS\\OLD.COM");
     EXPECT_EQ(parseRetiredLine("  " + kSha + " C:\\GAMES\\X\\Y.EXE").path, "C:\\GAMES\\X\\Y.EXE");
 
-    for (const std::string& line : {std::string("   "), kSha, kSha.substr(1) + " C:\\UTILS\\OLD.COM",
-                                    kSha + "0 C:\\UTILS\\OLD.COM", kSha + " C:\\UTILS\\..\\COMMAND.COM",
-                                    kSha + " C:\\DOS\\OLD.COM", kSha + " c:\\utils\\OLD.COM",
-                                    kSha + " C:\\UTILS", "\xEF\xBB\xBF" + kSha + " C:\\UTILS\\OLD.COM"})
+    for (const std::string& line :
+         {std::string("   "), kSha, kSha.substr(1) + " C:\\UTILS\\OLD.COM", kSha + "0 C:\\UTILS\\OLD.COM",
+          kSha + " C:\\UTILS\\..\\COMMAND.COM", kSha + " C:\\DOS\\OLD.COM", kSha + " c:\\utils\\OLD.COM",
+          kSha + " C:\\UTILS", "\xEF\xBB\xBF" + kSha + " C:\\UTILS\\OLD.COM"})
         EXPECT_EQ(thrown([&] { parseRetiredLine(line); }), "Invalid retired utility manifest.") << line;
 }
 
@@ -68,7 +68,8 @@ TEST(SuppliedManifests, MovedLines)
 
     for (const std::string& line :
          {kSha + " C:\\UTILS\\GWBASIC\\A.BAS", kSha + " C:\\UTILS\\A.BAS C:\\DEV\\GWBASIC\\A.BAS",
-          kSha + " C:\\UTILS\\GWBASIC\\A.BAS C:\\DEV\\A.BAS", kSha + " C:\\UTILS\\GWBASIC\\A.BAS C:\\DEV\\GWBASIC\\..\\X",
+          kSha + " C:\\UTILS\\GWBASIC\\A.BAS C:\\DEV\\A.BAS",
+          kSha + " C:\\UTILS\\GWBASIC\\A.BAS C:\\DEV\\GWBASIC\\..\\X",
           kSha.substr(2) + " C:\\UTILS\\GWBASIC\\A.BAS C:\\DEV\\GWBASIC\\A.BAS"})
         EXPECT_EQ(thrown([&] { parseMovedLine(line); }), "Invalid bundled relocation manifest.") << line;
 }

@@ -75,9 +75,9 @@ TEST_F(SuppliedSoftware, WindowsLineEndsAndAStrayCrAreRead)
 {
     assets.write("bundled/PACKAGES.TXT", "GAMES/ROAMER\r\n\r\n#x\nUTILS/CALC.COM\r");
     DiskImage result = changedOnce(disk.image());
-    EXPECT_EQ(tree(result), (std::vector<std::string>{"C:\\GAMES\\", "C:\\GAMES\\ROAMER\\", "C:\\GAMES\\ROAMER\\LEVELS.DAT 6",
-                                                      "C:\\GAMES\\ROAMER\\ROAMER.EXE 1500", "C:\\UTILS\\",
-                                                      "C:\\UTILS\\CALC.COM 12"}));
+    EXPECT_EQ(tree(result), (std::vector<std::string>{
+                                "C:\\GAMES\\", "C:\\GAMES\\ROAMER\\", "C:\\GAMES\\ROAMER\\LEVELS.DAT 6",
+                                "C:\\GAMES\\ROAMER\\ROAMER.EXE 1500", "C:\\UTILS\\", "C:\\UTILS\\CALC.COM 12"}));
 }
 
 TEST_F(SuppliedSoftware, EditedUserFilesSurviveMergeAndRetirement)
@@ -105,11 +105,11 @@ TEST_F(SuppliedSoftware, SuppliedGameGetsItsMissingFiles)
 
 TEST_F(SuppliedSoftware, RetiredFilesGoWhereTheirDigestMatches)
 {
-    disk.file("C:\\UTILS\\OLDTOOL.COM", "old tool");       // deleted; C:\UTILS stays
-    disk.file("C:\\UTILS\\OLDPKG\\A.COM", "old a");        // deleted with its folder
-    disk.file("C:\\UTILS\\KEEPPKG\\A.COM", "old a");       // deleted, folder kept for B.TXT
+    disk.file("C:\\UTILS\\OLDTOOL.COM", "old tool");  // deleted; C:\UTILS stays
+    disk.file("C:\\UTILS\\OLDPKG\\A.COM", "old a");   // deleted with its folder
+    disk.file("C:\\UTILS\\KEEPPKG\\A.COM", "old a");  // deleted, folder kept for B.TXT
     disk.file("C:\\UTILS\\KEEPPKG\\B.TXT", "mine");
-    disk.file("C:\\NET\\OLDNET\\SUB\\N.EXE", "old net");   // SUB goes, OLDNET keeps SUB until then
+    disk.file("C:\\NET\\OLDNET\\SUB\\N.EXE", "old net");     // SUB goes, OLDNET keeps SUB until then
     disk.file("C:\\GAMES\\ROAMER\\ROAMER.EXE", "roamer 1");  // emptied game: copied in again whole
     disk.file("C:\\DEV\\TOOL.DAT\\X", "a folder of the retired name stays");
     retire(digestOf(bytes("old tool")) + " C:\\UTILS\\OLDTOOL.COM\n" + digestOf(bytes("old a")) +
@@ -118,9 +118,9 @@ TEST_F(SuppliedSoftware, RetiredFilesGoWhereTheirDigestMatches)
            " C:\\GAMES\\ROAMER\\ROAMER.EXE\n" + digestOf(bytes("x")) + " C:\\DEV\\TOOL.DAT\n" + digestOf(bytes("x")) +
            " C:\\GAMES\\NOWHERE\\X.EXE\n");
     DiskImage result = changedOnce(disk.image());
-    EXPECT_EQ(tree(result), plus(kSuppliedTree, {"C:\\DEV\\TOOL.DAT\\", "C:\\DEV\\TOOL.DAT\\X 34", "C:\\NET\\",
-                                                 "C:\\NET\\OLDNET\\", "C:\\UTILS\\KEEPPKG\\",
-                                                 "C:\\UTILS\\KEEPPKG\\B.TXT 4"}));
+    EXPECT_EQ(tree(result),
+              plus(kSuppliedTree, {"C:\\DEV\\TOOL.DAT\\", "C:\\DEV\\TOOL.DAT\\X 34", "C:\\NET\\", "C:\\NET\\OLDNET\\",
+                                   "C:\\UTILS\\KEEPPKG\\", "C:\\UTILS\\KEEPPKG\\B.TXT 4"}));
 }
 
 TEST_F(SuppliedSoftware, RetiredFileInsideAGameBringsTheSuppliedOneBack)
@@ -135,10 +135,9 @@ TEST_F(SuppliedSoftware, RetiredFileInsideAGameBringsTheSuppliedOneBack)
 
 TEST_F(SuppliedSoftware, MovedFilesGoOnlyWhenTheNewCopyIsTheSuppliedOne)
 {
-    const std::string movedLines = digestOf(bytes("old basic")) +
-                                   " C:\\UTILS\\GWBASIC\\GWBASIC.EXE C:\\DEV\\GWBASIC\\GWBASIC.EXE\n" +
-                                   digestOf(bytes("old hello")) +
-                                   " C:\\UTILS\\GWBASIC\\SUB\\HELLO.BAS C:\\DEV\\GWBASIC\\SAMPLES\\HELLO.BAS\n";
+    const std::string movedLines =
+        digestOf(bytes("old basic")) + " C:\\UTILS\\GWBASIC\\GWBASIC.EXE C:\\DEV\\GWBASIC\\GWBASIC.EXE\n" +
+        digestOf(bytes("old hello")) + " C:\\UTILS\\GWBASIC\\SUB\\HELLO.BAS C:\\DEV\\GWBASIC\\SAMPLES\\HELLO.BAS\n";
     move(movedLines);
     disk.file("C:\\UTILS\\GWBASIC\\GWBASIC.EXE", "old basic");
     disk.file("C:\\UTILS\\GWBASIC\\SUB\\HELLO.BAS", "old hello");
@@ -185,12 +184,14 @@ TEST_F(SuppliedSoftware, ManifestFaultsFailWithTheirSentence)
         {"bundled/PACKAGES.TXT", "ROAMER\r\n", "Invalid bundled software package."},
         {"bundled/PACKAGES.TXT", "GAMES/ROAMER\r\nNET/ABSENT\r\n", "Bundled software package is missing."},
         {"bundled/PACKAGES.TXT", "GAMES/CALC.COM\r\n", "Bundled software package is missing."},
-        {"bundled/RETIRED.TXT", "\xEF\xBB\xBF" + sha + " C:\\UTILS\\OLDTOOL.COM\n", "Invalid retired utility manifest."},
+        {"bundled/RETIRED.TXT", "\xEF\xBB\xBF" + sha + " C:\\UTILS\\OLDTOOL.COM\n",
+         "Invalid retired utility manifest."},
         {"bundled/RETIRED.TXT", sha + " C:\\UTILS\\..\\OLDTOOL.COM\n", "Invalid retired utility manifest."},
         {"bundled/RETIRED.TXT", sha + " C:\\DOS\\OLDTOOL.COM\n", "Invalid retired utility manifest."},
         {"bundled/RETIRED.TXT", sha.substr(1) + " C:\\UTILS\\OLDTOOL.COM\n", "Invalid retired utility manifest."},
         {"bundled/RETIRED.TXT", sha + " C:\\UTILS\\OLDTOOL.COM\n \t\n", "Invalid retired utility manifest."},
-        {"bundled/MOVED.TXT", sha + " C:\\UTILS\\OLDTOOL.COM C:\\DEV\\GWBASIC\\X\n", "Invalid bundled relocation manifest."},
+        {"bundled/MOVED.TXT", sha + " C:\\UTILS\\OLDTOOL.COM C:\\DEV\\GWBASIC\\X\n",
+         "Invalid bundled relocation manifest."},
     };
     const DiskImage before = disk.image();
     for (const Fault& fault : faults) {

@@ -259,9 +259,9 @@ TEST_F(Divide, AamByZeroEntersInterruptZeroWithZeroFlags)
 
 TEST_F(CpuTest, AsciiAndDecimalAdjust)
 {
-    code({0xD5, 0x00,    // aad 0
-          0xD4, 0x0A,    // aam
-          0x27});        // daa
+    code({0xD5, 0x00,  // aad 0
+          0xD4, 0x0A,  // aam
+          0x27});      // daa
     r.ax = 0x0937;
     step();
     EXPECT_EQ(r.ax, 0x0037);

@@ -30,20 +30,19 @@ TEST_P(ShortJump, ClocksAndTarget)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cpu, ShortJump,
-    ::testing::Values(JumpCase{"JzTaken", 0x74, 7, CPU_FLAG_ZF, true, 16, 7},
-                      JumpCase{"JzNotTaken", 0x74, 7, 0, false, 4, 7},
-                      JumpCase{"AliasOfJz", 0x64, 7, CPU_FLAG_ZF, true, 16, 7},
-                      JumpCase{"JcxzTaken", 0xE3, 0, 0, true, 18, 0},
-                      JumpCase{"JcxzNotTaken", 0xE3, 1, 0, false, 6, 1},
-                      JumpCase{"LoopFromZeroWraps", 0xE2, 0, 0, true, 17, 0xFFFF},
-                      JumpCase{"LoopEnds", 0xE2, 1, 0, false, 5, 0},
-                      JumpCase{"LoopzTaken", 0xE1, 2, CPU_FLAG_ZF, true, 18, 1},
-                      JumpCase{"LoopzNotTaken", 0xE1, 2, 0, false, 6, 1},
-                      JumpCase{"LoopnzTaken", 0xE0, 2, 0, true, 19, 1},
-                      JumpCase{"LoopnzNotTaken", 0xE0, 2, CPU_FLAG_ZF, false, 5, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cpu, ShortJump,
+                         ::testing::Values(JumpCase{"JzTaken", 0x74, 7, CPU_FLAG_ZF, true, 16, 7},
+                                           JumpCase{"JzNotTaken", 0x74, 7, 0, false, 4, 7},
+                                           JumpCase{"AliasOfJz", 0x64, 7, CPU_FLAG_ZF, true, 16, 7},
+                                           JumpCase{"JcxzTaken", 0xE3, 0, 0, true, 18, 0},
+                                           JumpCase{"JcxzNotTaken", 0xE3, 1, 0, false, 6, 1},
+                                           JumpCase{"LoopFromZeroWraps", 0xE2, 0, 0, true, 17, 0xFFFF},
+                                           JumpCase{"LoopEnds", 0xE2, 1, 0, false, 5, 0},
+                                           JumpCase{"LoopzTaken", 0xE1, 2, CPU_FLAG_ZF, true, 18, 1},
+                                           JumpCase{"LoopzNotTaken", 0xE1, 2, 0, false, 6, 1},
+                                           JumpCase{"LoopnzTaken", 0xE0, 2, 0, true, 19, 1},
+                                           JumpCase{"LoopnzNotTaken", 0xE0, 2, CPU_FLAG_ZF, false, 5, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CpuTest, JumpShortToItself)
 {
@@ -55,7 +54,7 @@ TEST_F(CpuTest, JumpShortToItself)
 
 TEST_F(CpuTest, ReturnAliasesAndFarTransfers)
 {
-    code({0x9A, 0x00, 0x02, 0x00, 0x50});  // call 5000:0200
+    code({0x9A, 0x00, 0x02, 0x00, 0x50});         // call 5000:0200
     code_at(0x5000, 0x0200, {0xC8, 0x02, 0x00});  // retf 2 (alias C8)
     r.sp = static_cast<uint16_t>(r.sp - 2);
     step();
@@ -68,7 +67,7 @@ TEST_F(CpuTest, ReturnAliasesAndFarTransfers)
     EXPECT_EQ(r.ip, kCodeOffset + 5);
     EXPECT_EQ(r.sp, kStackTop);
 
-    code({0xE8, 0x00, 0x01});          // call +100h
+    code({0xE8, 0x00, 0x01});                                // call +100h
     code_at(r.cs, kCodeOffset + 0x108, {0xC0, 0x04, 0x00});  // ret 4 (alias C0)
     step();
     EXPECT_EQ(r.ip, kCodeOffset + 0x108);
@@ -148,10 +147,11 @@ IrqTimer* add_irq_timer(FakePic* pic, uint32_t period_us)
     IrqTimer* timer = bus_new<IrqTimer>();
     timer->pic = pic;
     static const DeviceOps timer_ops = {
-        .timer = [](Device* device, int32_t, uint32_t) {
-            auto* self = static_cast<IrqTimer*>(device);
-            self->pic->pending = self->vector;
-        },
+        .timer =
+            [](Device* device, int32_t, uint32_t) {
+                auto* self = static_cast<IrqTimer*>(device);
+                self->pic->pending = self->vector;
+            },
     };
     timer->ops = &timer_ops;
     bus_register(timer, "irq-timer");

@@ -58,9 +58,9 @@ TEST_F(CpuTest, MemoryOperandFromAnEmptyQueueCostsItsExecutionClocksAndFillsTheQ
 
 TEST_F(CpuTest, AfterAJumpTheNextInstructionComesFromMemory)
 {
-    code({0xEB, 0x00,              // jmp short +0
-          0xB8, 0x34, 0x12,        // mov ax, 1234h
-          0xB8, 0x78, 0x56});      // mov ax, 5678h
+    code({0xEB, 0x00,          // jmp short +0
+          0xB8, 0x34, 0x12,    // mov ax, 1234h
+          0xB8, 0x78, 0x56});  // mov ax, 5678h
     // 15 clocks; the queue is emptied.
     EXPECT_EQ(step(), 15u);
     EXPECT_EQ(queue_length(), 0u);
@@ -110,10 +110,11 @@ TEST_P(QueuedBytes, SurviveAPortWriteThatChangesMemory)
 {
     auto* patcher = bus_new<Device>();
     static const DeviceOps patcher_ops = {
-        .io_write = [](Device*, uint16_t, uint8_t value) {
-            const CpuRegisters* regs = cpu_registers();
-            bus_mem_write((static_cast<uint32_t>(regs->cs) << 4) + regs->ip, value);  // over the next byte
-        },
+        .io_write =
+            [](Device*, uint16_t, uint8_t value) {
+                const CpuRegisters* regs = cpu_registers();
+                bus_mem_write((static_cast<uint32_t>(regs->cs) << 4) + regs->ip, value);  // over the next byte
+            },
     };
     patcher->ops = &patcher_ops;
     bus_register(patcher, "patcher");
@@ -139,8 +140,8 @@ TEST_P(QueuedBytes, PopCsKeepsTheBytesQueuedFromTheOldCodeSegment)
     set_mem16(kDataSegment, 0x0310, 0x0000);
     r.sp = static_cast<uint16_t>(r.sp - 2);
     set_mem16(r.ss, r.sp, new_cs);
-    code({0x8B, 0x40, 0x10,          // mov ax, [bx+si+10h]: queues +3..+6
-          0x0F,                      // pop cs
+    code({0x8B, 0x40, 0x10,  // mov ax, [bx+si+10h]: queues +3..+6
+          0x0F,              // pop cs
           0x40, 0x40, 0x40, 0x40, 0x40, 0xF4});
     code_at(new_cs, kCodeOffset + 4, {0x48, 0x48, 0x48, 0x48, 0x48, 0xF4});
     run_to_halt();
@@ -159,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Cpu, QueuedBytes, ::testing::Bool(),
 struct CrossingCase {
     const char* name;
     uint16_t cs;
-    uint16_t mov_ip;         // MOV AX, 1234h (B8 34 12) starts here; HLT follows
-    uint32_t foreign_page;   // linear page mapped apart from RAM (0 = none)
+    uint16_t mov_ip;        // MOV AX, 1234h (B8 34 12) starts here; HLT follows
+    uint32_t foreign_page;  // linear page mapped apart from RAM (0 = none)
 };
 
 void PrintTo(const CrossingCase& c, std::ostream* os)
@@ -168,8 +169,7 @@ void PrintTo(const CrossingCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CrossingInstruction : public CpuTest,
-                            public ::testing::WithParamInterface<std::tuple<CrossingCase, bool>> {};
+class CrossingInstruction : public CpuTest, public ::testing::WithParamInterface<std::tuple<CrossingCase, bool>> {};
 
 TEST_P(CrossingInstruction, TakesItsLastBytesFromTheNextPageOrTheSegmentStart)
 {
@@ -208,14 +208,14 @@ TEST_P(CrossingInstruction, TakesItsLastBytesFromTheNextPageOrTheSegmentStart)
     EXPECT_EQ(r.ax, 0x1234);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cpu, CrossingInstruction,
-    ::testing::Combine(::testing::Values(CrossingCase{"PageEnd", 0x1FF0, 0x00FE, 0x20000},
-                                         CrossingCase{"SegmentEndMidPage", 0x1008, 0xFFFE, 0}),
-                       ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "InOneRun" : "StepByStep");
-    });
+INSTANTIATE_TEST_SUITE_P(Cpu, CrossingInstruction,
+                         ::testing::Combine(::testing::Values(CrossingCase{"PageEnd", 0x1FF0, 0x00FE, 0x20000},
+                                                              CrossingCase{"SegmentEndMidPage", 0x1008, 0xFFFE, 0}),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "InOneRun" : "StepByStep");
+                         });
 
 // The machine layer runs the processor in short runs; between them the host may
 // change memory and registers.
@@ -251,7 +251,7 @@ TEST_F(CpuTest, ARunStartsWhereTheHostMovedCsOrIp)
         code(std::vector<uint8_t>(16, 0x90));
         code_at(kCodeSegment, kCodeOffset + 16, {0xB8, 0x78, 0x56, 0xF4});  // mov ax, 5678h; hlt
         code_at(move.cs, move.ip, {0xB8, 0x34, 0x12, 0xF4});                // mov ax, 1234h; hlt
-        pc_run(10);  // a few NOPs
+        pc_run(10);                                                         // a few NOPs
         ASSERT_FALSE(cpu_halted());
         r.cs = move.cs;
         r.ip = move.ip;
@@ -297,8 +297,8 @@ TEST_F(CpuTest, WordAtOffsetFFFFWrapsWithinTheSegment)
     set_mem8(kDataSegment, 0xFFFF, 0x34);
     set_mem8(kDataSegment, 0x0000, 0x12);
     set_mem8(kDataSegment + 0x1000, 0x0000, 0x00);
-    code({0xA1, 0xFF, 0xFF,       // mov ax, [0FFFFh]
-          0xA3, 0xFF, 0xFF});     // mov [0FFFFh], ax
+    code({0xA1, 0xFF, 0xFF,    // mov ax, [0FFFFh]
+          0xA3, 0xFF, 0xFF});  // mov [0FFFFh], ax
     step();
     EXPECT_EQ(r.ax, 0x1234);
     r.ax = 0xABCD;
@@ -397,7 +397,7 @@ TEST_F(CpuTest, InterruptBetweenIterationsRestartsAtTheFirstPrefix)
     EXPECT_EQ(r.cx, 3);
     EXPECT_FALSE(cpu_repeat_active());
     EXPECT_EQ(mem16(r.ss, r.sp), kCodeOffset);  // the ES: prefix
-    step();                                      // IRET
+    step();                                     // IRET
     EXPECT_EQ(r.ip, kCodeOffset);
     run_instruction();
     EXPECT_EQ(r.cx, 0);
@@ -427,15 +427,16 @@ TEST_F(CpuTest, TimersAndInterruptsSplitARepetitionAsStepByStep)
         probe->cx_seen = &cx_seen;
         probe->pic = pic;
         static const DeviceOps probe_ops = {
-            .timer = [](Device* device, int32_t, uint32_t) {
-                auto* self = static_cast<RepetitionProbe*>(device);
-                if (!cpu_halted()) {
-                    self->cx_seen->push_back(cpu_registers()->cx);
-                }
-                if (++self->fired % 2 == 0) {
-                    self->pic->pending = 0x20;
-                }
-            },
+            .timer =
+                [](Device* device, int32_t, uint32_t) {
+                    auto* self = static_cast<RepetitionProbe*>(device);
+                    if (!cpu_halted()) {
+                        self->cx_seen->push_back(cpu_registers()->cx);
+                    }
+                    if (++self->fired % 2 == 0) {
+                        self->pic->pending = 0x20;
+                    }
+                },
         };
         probe->ops = &probe_ops;
         bus_register(probe, "probe");
@@ -472,9 +473,9 @@ struct RepeatCase {
     const char* name;
     std::vector<uint8_t> code;  // ends in HLT with IF = 0
     uint16_t cx, si, di, ax;
-    bool backward;              // DF set
-    uint16_t mismatch;          // offset into both buffers where they first differ (0: none)
-    bool into_code;             // ES:DI = 10 bytes past the instruction, in its own code
+    bool backward;      // DF set
+    uint16_t mismatch;  // offset into both buffers where they first differ (0: none)
+    bool into_code;     // ES:DI = 10 bytes past the instruction, in its own code
 };
 
 void PrintTo(const RepeatCase& c, std::ostream* os)
@@ -562,7 +563,13 @@ INSTANTIATE_TEST_SUITE_P(
         // INC AX over the HLTs that follow, the queued ones last.
         RepeatCase{"StoswBackwardOverTheQueuedCode",
                    {0xF3, 0xAB, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4, 0xF4},
-                   6, 0, 0, 0x4040, true, 0, true},
+                   6,
+                   0,
+                   0,
+                   0x4040,
+                   true,
+                   0,
+                   true},
         RepeatCase{"LodsbLeavesTheLastByte", {0xF3, 0xAC, 0xF4}, 9, 0x0100, 0, 0, false, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -662,10 +669,8 @@ TEST_P(InterruptShadow, HoldsOffInterruptsForOneInstruction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpu, InterruptShadow,
-                         ::testing::Values(ShadowCase{"MovSs", {0x8E, 0xD0}, true},
-                                           ShadowCase{"PopSs", {0x17}, true},
-                                           ShadowCase{"Sti", {0xFB}, true},
-                                           ShadowCase{"MovDs", {0x8E, 0xD8}, false},
+                         ::testing::Values(ShadowCase{"MovSs", {0x8E, 0xD0}, true}, ShadowCase{"PopSs", {0x17}, true},
+                                           ShadowCase{"Sti", {0xFB}, true}, ShadowCase{"MovDs", {0x8E, 0xD8}, false},
                                            ShadowCase{"PopDs", {0x1F}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -681,8 +686,8 @@ TEST_P(SingleStep, OneInstructionRunsBetweenTraps)
     install_handler(0x01, 0x0400);
     r.sp = static_cast<uint16_t>(r.sp - 2);
     set_mem16(r.ss, r.sp, static_cast<uint16_t>(0xF002 | CPU_FLAG_TF | interrupt_flag));
-    code({0x9D,                     // popf: TF on
-          0x40, 0x40, 0x40, 0x40}); // inc ax x4
+    code({0x9D,                      // popf: TF on
+          0x40, 0x40, 0x40, 0x40});  // inc ax x4
     step();
     EXPECT_EQ(r.cs, kCodeSegment) << "no trap right after POPF";
     for (uint16_t traced = 1; traced <= 3; ++traced) {

@@ -10,16 +10,17 @@ FakePic* fake_pic_create()
     FakePic* pic = bus_new<FakePic>();
     pic->flags = DeviceClass::InterruptController;
     static const DeviceOps pic_ops = {
-        .int_ack = [](Device* device) {
-            auto* self = static_cast<FakePic*>(device);
-            const int32_t vector = self->pending;
-            if (vector >= 0) {
-                ++self->acknowledged;
-                self->last_ack_clock = bus_clock_count();
-            }
-            self->pending = -1;
-            return vector;
-        },
+        .int_ack =
+            [](Device* device) {
+                auto* self = static_cast<FakePic*>(device);
+                const int32_t vector = self->pending;
+                if (vector >= 0) {
+                    ++self->acknowledged;
+                    self->last_ack_clock = bus_clock_count();
+                }
+                self->pending = -1;
+                return vector;
+            },
     };
     pic->ops = &pic_ops;
     return pic;
@@ -31,17 +32,20 @@ PortRecorder* port_recorder_create(std::vector<uint16_t>* reads, std::vector<std
     recorder->reads = reads;
     recorder->writes = writes;
     static const DeviceOps recorder_ops = {
-        .init = [](Device* device) {
-            bus_map_io(device, kRecordedPortsFirst, kRecordedPortsLast);
-            return true;
-        },
-        .io_read = [](Device* device, uint16_t port) {
-            static_cast<PortRecorder*>(device)->reads->push_back(port);
-            return static_cast<uint8_t>(port);
-        },
-        .io_write = [](Device* device, uint16_t port, uint8_t value) {
-            static_cast<PortRecorder*>(device)->writes->push_back({port, value});
-        },
+        .init =
+            [](Device* device) {
+                bus_map_io(device, kRecordedPortsFirst, kRecordedPortsLast);
+                return true;
+            },
+        .io_read =
+            [](Device* device, uint16_t port) {
+                static_cast<PortRecorder*>(device)->reads->push_back(port);
+                return static_cast<uint8_t>(port);
+            },
+        .io_write =
+            [](Device* device, uint16_t port, uint8_t value) {
+                static_cast<PortRecorder*>(device)->writes->push_back({port, value});
+            },
     };
     recorder->ops = &recorder_ops;
     return recorder;

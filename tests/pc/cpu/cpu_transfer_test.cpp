@@ -36,11 +36,11 @@ TEST_F(CpuTest, FlagsImagesAreNormalised)
 {
     r.sp = static_cast<uint16_t>(r.sp - 2);
     set_mem16(r.ss, r.sp, 0x0000);
-    code({0x9D,          // popf
-          0x9C,          // pushf
-          0xB4, 0xFF,    // mov ah, 0FFh
-          0x9E,          // sahf
-          0x9F});        // lahf
+    code({0x9D,        // popf
+          0x9C,        // pushf
+          0xB4, 0xFF,  // mov ah, 0FFh
+          0x9E,        // sahf
+          0x9F});      // lahf
     step();
     EXPECT_EQ(r.flags, 0xF002);
     r.flags = 0x0C3F;  // bits 3 and 5 set, fixed bits clear
@@ -81,8 +81,8 @@ TEST_F(CpuTest, SalcAndConversions)
 
 TEST_F(CpuTest, PortWordsUseTheNextPortAndCostNoBusClocks)
 {
-    code({0xE5, 0xFF,    // in ax, 0FFh
-          0xEF});        // out dx, ax
+    code({0xE5, 0xFF,  // in ax, 0FFh
+          0xEF});      // out dx, ax
     EXPECT_EQ(step(), 14u);
     EXPECT_EQ(port_reads, (std::vector<uint16_t>{0x00FF, 0x0100}));
     EXPECT_EQ(r.ax, 0x00FF);
@@ -100,12 +100,13 @@ TEST_F(CpuTest, DeviceWorkDuringOutChangesRegistersAndLengthensTheInstruction)
 {
     BusyDevice* busy = bus_new<BusyDevice>();
     static const DeviceOps busy_ops = {
-        .io_write = [](Device*, uint16_t, uint8_t) {
-            CpuRegisters* regs = cpu_registers();
-            regs->dx = 0x00F8;
-            regs->ax = 0x5500 | (regs->ax & 0xFF);
-            cpu_add_clocks(1000);
-        },
+        .io_write =
+            [](Device*, uint16_t, uint8_t) {
+                CpuRegisters* regs = cpu_registers();
+                regs->dx = 0x00F8;
+                regs->ax = 0x5500 | (regs->ax & 0xFF);
+                cpu_add_clocks(1000);
+            },
     };
     busy->ops = &busy_ops;
     bus_register(busy, "busy");
@@ -200,7 +201,7 @@ TEST_F(CpuTest, RepneScasbStopsOnTheMatch)
 TEST_F(CpuTest, RepneMovsbCopiesLikeRepMovsb)
 {
     code_at(kDataSegment, 0x0000, {0, 0, 0});  // equal bytes would stop a compare
-    code({0xF2, 0xA4});                         // repne movsb
+    code({0xF2, 0xA4});                        // repne movsb
     r.cx = 3;
     r.si = 0;
     r.di = 0x20;
@@ -225,9 +226,9 @@ TEST_F(CpuTest, MovswWrapsDestinationAndSourceOverridesOnly)
 TEST_F(CpuTest, DirectionFlagWalksBackwards)
 {
     set_mem16(kDataSegment, 0x0010, 0x1357);
-    code({0xFD,          // std
-          0xAD,          // lodsw
-          0xAB});        // stosw
+    code({0xFD,    // std
+          0xAD,    // lodsw
+          0xAB});  // stosw
     r.si = 0x0010;
     r.di = 0x0030;
     step();

@@ -14,7 +14,10 @@
 
 namespace {
 
-std::vector<uint8_t> filled(size_t n, uint8_t value = 0x11) { return std::vector<uint8_t>(n, value); }
+std::vector<uint8_t> filled(size_t n, uint8_t value = 0x11)
+{
+    return std::vector<uint8_t>(n, value);
+}
 
 // What happened to the fake engine process, kept after the client dropped it.
 struct EngineRecord {
@@ -60,8 +63,8 @@ class FakeStarter final : public EngineStarter {
 public:
     std::shared_ptr<FakeEngineStream> stream = std::make_shared<FakeEngineStream>();
     std::shared_ptr<EngineRecord> record = std::make_shared<EngineRecord>();
-    std::optional<std::string> failure;                   // the start fails with this message
-    std::optional<uint64_t> exitAfterInputCloseMs = 5;    // nothing: ignores the end of its input
+    std::optional<std::string> failure;                 // the start fails with this message
+    std::optional<uint64_t> exitAfterInputCloseMs = 5;  // nothing: ignores the end of its input
     EngineLaunchCommand command;
 
     std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& launch, std::string& error) override
@@ -122,8 +125,9 @@ TEST_F(Client, StartsTheProfilesProgramAndKeepsTheFirstResponse)
         const wchar_t* commandLine;
     };
     const Case cases[] = {
-        {80286, L"\"C:\\Oxbrin\\engine\\node.exe\" --no-warnings \"C:\\Oxbrin\\engine\\engine.mjs\" 80286 "
-                L"\"C:\\Oxbrin\\assets\""},
+        {80286,
+         L"\"C:\\Oxbrin\\engine\\node.exe\" --no-warnings \"C:\\Oxbrin\\engine\\engine.mjs\" 80286 "
+         L"\"C:\\Oxbrin\\assets\""},
         {80486, L"\"C:\\Oxbrin\\engine\\Oxbrin486.exe\" \"C:\\Oxbrin\\assets\""},
     };
     for (const Case& c : cases) {
@@ -160,8 +164,8 @@ TEST_F(Client, FailedStartsLeaveNothingRunning)
              s.stream->arrive(ResponseBuilder{}.bytes());  // the answer to Quit
          },
          kEngineRefusedMessage, true, false},
-        {"engine ends before answering", [](FakeStarter& s) { s.stream->endAt(2); }, kEngineNotRespondingMessage,
-         false, false},
+        {"engine ends before answering", [](FakeStarter& s) { s.stream->endAt(2); }, kEngineNotRespondingMessage, false,
+         false},
         {"engine never answers and ignores the end of its input",
          [](FakeStarter& s) { s.exitAfterInputCloseMs.reset(); }, kEngineNotRespondingMessage, false, true},
     };
@@ -210,8 +214,7 @@ TEST_F(Client, BrokenResponsesEndTheEngine)
          },
          kEngineNotRespondingMessage},
         {"bad magic", header([](ResponseBuilder& r) { r.magic = 0x4E45584E; }), kEngineInvalidResponseMessage},
-        {"pixel length over its limit",
-         header([](ResponseBuilder& r) {
+        {"pixel length over its limit", header([](ResponseBuilder& r) {
              r.width = 640;
              r.height = 481;
              r.pixelBytes = kAtEngineMaxPixelBytes + 2560;
@@ -224,8 +227,7 @@ TEST_F(Client, BrokenResponsesEndTheEngine)
         {"web request length over its limit",
          header([](ResponseBuilder& r) { r.webBytes = kAtEngineMaxWebRequestBytes + 1; }),
          kEngineInvalidResponseMessage},
-        {"pixel block that disagrees with width x height",
-         header([](ResponseBuilder& r) {
+        {"pixel block that disagrees with width x height", header([](ResponseBuilder& r) {
              r.width = 320;
              r.height = 200;
              r.pixelBytes = 320 * 199 * 4;

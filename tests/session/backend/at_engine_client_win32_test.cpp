@@ -10,7 +10,10 @@
 
 namespace {
 
-std::wstring assetsFolder() { return testsupport::widePath(testsupport::binaryDir() / "assets"); }
+std::wstring assetsFolder()
+{
+    return testsupport::widePath(testsupport::binaryDir() / "assets");
+}
 
 // The platform's starter, keeping its own handle on each engine process it starts.
 class WatchingStarter final : public EngineStarter {
@@ -29,7 +32,10 @@ public:
                             SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
         return connection;
     }
-    bool ended(DWORD waitMs) const { return process != nullptr && WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0; }
+    bool ended(DWORD waitMs) const
+    {
+        return process != nullptr && WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0;
+    }
     DWORD exitCode() const
     {
         DWORD code = 259;

@@ -14,7 +14,10 @@
 
 namespace {
 
-std::wstring assetsFolder() { return testsupport::widePath(testsupport::binaryDir() / "assets"); }
+std::wstring assetsFolder()
+{
+    return testsupport::widePath(testsupport::binaryDir() / "assets");
+}
 
 struct LaunchedEngine {
     EngineProcess process;

@@ -5,7 +5,10 @@
 
 namespace {
 
-std::vector<uint8_t> filled(size_t n, uint8_t value = 0x11) { return std::vector<uint8_t>(n, value); }
+std::vector<uint8_t> filled(size_t n, uint8_t value = 0x11)
+{
+    return std::vector<uint8_t>(n, value);
+}
 
 TEST(EngineProtocolEncoding, RequestsAreLittleEndianWithTheirPayloads)
 {

@@ -38,10 +38,22 @@ long long FakeEngineStream::read(void* buffer, size_t length)
 
 std::vector<uint8_t> ResponseBuilder::header() const
 {
-    const uint32_t words[17] = {magic, ok, width, height, 0, 1, 2, 3, 4, 5, 6, 0,
+    const uint32_t words[17] = {magic,
+                                ok,
+                                width,
+                                height,
+                                0,
+                                1,
+                                2,
+                                3,
+                                4,
+                                5,
+                                6,
+                                0,
                                 pixelBytes.value_or(static_cast<uint32_t>(pixels.size())),
                                 audioBytes.value_or(static_cast<uint32_t>(audio.size())),
-                                textBytes.value_or(static_cast<uint32_t>(text.size())), webStatus,
+                                textBytes.value_or(static_cast<uint32_t>(text.size())),
+                                webStatus,
                                 webBytes.value_or(static_cast<uint32_t>(web.size()))};
     std::vector<uint8_t> out;
     for (uint32_t w : words)

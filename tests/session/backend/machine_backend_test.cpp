@@ -65,7 +65,8 @@ TEST_F(Backend, DriveNumbersMapToSlotsOnBothBackEnds)
                     EXPECT_TRUE(slot.imagePath.empty());
             }
             if (model != 8088 && accepted) {
-                EXPECT_EQ(fresh.engine.requests.front(), "2 " + std::to_string(c.slot) + " 0 0 0 1 0 0 0 120 46 105 109 103");
+                EXPECT_EQ(fresh.engine.requests.front(),
+                          "2 " + std::to_string(c.slot) + " 0 0 0 1 0 0 0 120 46 105 109 103");
             }
         }
     }
@@ -98,9 +99,9 @@ TEST_F(Backend, ProcessorChangeFlushesRestartsAndRemountsWithTheSameWritableFlag
     EXPECT_EQ(rig.engine.startedModel, 80386);
     EXPECT_GE(rig.web.ends, 1);
     // Mount: drive index, writable flag, then the path's bytes.
-    EXPECT_EQ(rig.engine.requests, (std::vector<std::string>{"2 0 0 0 0 0 0 0 0 97 46 105 109 103",
-                                                             "2 1 0 0 0 1 0 0 0 98 46 105 109 103",
-                                                             "2 2 0 0 0 1 0 0 0 99 46 105 109 103"}));
+    EXPECT_EQ(rig.engine.requests,
+              (std::vector<std::string>{"2 0 0 0 0 0 0 0 0 97 46 105 109 103", "2 1 0 0 0 1 0 0 0 98 46 105 109 103",
+                                        "2 2 0 0 0 1 0 0 0 99 46 105 109 103"}));
     EXPECT_EQ(backend.processorModel(), 80386);
     EXPECT_TRUE(backend.running());
     EXPECT_FALSE(backend.driveSlots()[0].writable);
@@ -112,7 +113,8 @@ TEST_F(Backend, FailedEngineStartRollsBackToTheOldMachineOnTheSameDisks)
     startModel(8088);
     mountThree();
     rig.engine.startResult = false;
-    rig.engine.startMessage = "The bundled AT engine could not start. Check that the engine folder is beside Oxbrin5150.exe.";
+    rig.engine.startMessage =
+        "The bundled AT engine could not start. Check that the engine folder is beside Oxbrin5150.exe.";
     EXPECT_FALSE(backend.changeProcessor(80286));
     EXPECT_EQ(backend.lastError(), rig.engine.startMessage);
     EXPECT_EQ(backend.processorModel(), 8088);
@@ -168,7 +170,8 @@ TEST_F(Backend, LastErrorDescribesOnlyTheLatestSliceOrRequest)
     backend.runSlice(nullptr, 800);
     EXPECT_EQ(backend.lastError(), "") << "a slice starts with an empty text";
 
-    rig.engine.failures[AtEngineOp::RunSlice] = "The AT engine stopped responding. See at-engine.log in the data folder.";
+    rig.engine.failures[AtEngineOp::RunSlice] =
+        "The AT engine stopped responding. See at-engine.log in the data folder.";
     std::vector<int16_t> samples(800, 99);
     backend.runSlice(samples.data(), 800);
     EXPECT_EQ(backend.lastError(), "The AT engine stopped responding. See at-engine.log in the data folder.");
