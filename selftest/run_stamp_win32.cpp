@@ -1,8 +1,10 @@
 #include "selftest/run_stamp_win32.h"
 
+#include "host/process_id.h"
+
 #include <windows.h>
 
 RunStamp currentRunStamp()
 {
-    return {static_cast<uint32_t>(GetCurrentProcessId()), GetTickCount64()};
+    return {hostProcessId(), GetTickCount64()};
 }

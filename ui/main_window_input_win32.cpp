@@ -60,8 +60,9 @@ void MainWindow::pollControlKey()
 
 bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const bool focused = GetFocus() == window_;
     if (mouseTrace_.on()) {
-        const MouseTraceFacts facts{status_.mouseDriverPresent, dosMouse_, status_.paused, GetFocus() == window_};
+        const MouseTraceFacts facts{status_.mouseDriverPresent, dosMouse_, status_.paused, focused};
         mouseTrace_.append(mouseTraceLine(message, wParam, facts));
     }
     MouseMessage kind = MouseMessage::Move;
@@ -84,7 +85,7 @@ bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)
     MouseContext context;
     context.usable = dosMouse_ && status_.mouseDriverPresent && !status_.paused && machineSession_ != nullptr;
     context.hasCapture = GetCapture() == window_;
-    context.hasFocus = GetFocus() == window_;
+    context.hasFocus = focused;
     context.viewport = viewportRect();
     const MouseDecision decision =
         mouse_.onMessage(kind, static_cast<uint32_t>(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), context);
