@@ -78,7 +78,7 @@ void execute_prefixed(const CpuOpcode& entry)
         }
         cpu.repeat = 0;
     }
-    entry.handler();
+    entry.handler(cpu.code);
     cpu.clocks += entry.base_clocks;
     cpu_end_segment_override();
 }
@@ -86,7 +86,7 @@ void execute_prefixed(const CpuOpcode& entry)
 // The handler of a prefix byte as an instruction's first byte: the rest of the
 // instruction; start_ip keeps the address of that prefix for an interrupted repetition.
 template <uint8_t Prefix>
-void run_prefixed_instruction()
+void run_prefixed_instruction(const uint8_t* /*operands: read again after each prefix*/)
 {
     cpu_fetch_commit(cpu.code);
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
@@ -112,16 +112,18 @@ inline void run_instruction()
     cpu_begin_direct_fetch();
     // cpu_fetch_byte, with the table index kept in 32 bits on both paths.
     const uint8_t* const code = cpu.code;
+    const uint8_t* operands = nullptr;
     uint32_t first_byte;
     if (code != nullptr) {
-        cpu.code = code + 1;
+        operands = code + 1;
+        cpu.code = operands;
         first_byte = *code;
     } else {
         first_byte = cpu_fetch_byte_queued();
     }
     const CpuOpcode& entry = cpu_opcode_table[first_byte];
     cpu.clocks = entry.base_clocks;
-    entry.handler();
+    entry.handler(operands);
 }
 
 // A step that continues what an earlier step began: the next iteration of a repeated

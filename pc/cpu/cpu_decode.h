@@ -40,11 +40,16 @@ enum class CpuForm : uint8_t {
     GroupFF,
 };
 
+// An opcode's handler: decodes the operands and executes. operands is cpu.code as the
+// handler starts (the host byte after the opcode, or null when the bytes come through the
+// queue), passed along so that the handler need not load it back.
+using CpuOpcodeHandler = void (*)(const uint8_t* operands);
+
 // One entry per opcode byte as fetched; aliases carry the opcode they stand for. A
 // prefix byte's handler runs the prefixed instruction that follows it, so that a step
 // calls the handler of its first byte without a test.
 struct CpuOpcode {
-    CpuHandler handler = nullptr;  // decodes the operands and executes (for its CpuForm)
+    CpuOpcodeHandler handler = nullptr;  // for its CpuForm
     uint8_t opcode = 0;            // after the alias map
     uint8_t prefix = 0;            // ES: CS: SS: DS: LOCK, F1, REPNE, REP
     uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes and prefixes)
@@ -56,8 +61,8 @@ struct CpuOpcode {
 struct CpuOpcodeRange {
     uint8_t first = 0;
     uint8_t last = 0;
-    CpuHandler handler = nullptr;
-    const CpuHandler* per_register = nullptr;
+    CpuOpcodeHandler handler = nullptr;
+    const CpuOpcodeHandler* per_register = nullptr;
 };
 
 // The families' opcode lists.
@@ -291,9 +296,8 @@ template <CpuForm F, auto Execute>
 // operand and a memory operand take separate copies of Execute, so that each copy
 // knows which kind it has.
 template <CpuForm F, auto Execute>
-inline void cpu_decode_and_execute()
+inline void cpu_decode_and_execute(const uint8_t* operands)
 {
-    const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
     if (operands == nullptr) {
         cpu_decode_queued_and_execute<F, Execute>();
         return;
@@ -316,9 +320,9 @@ inline void cpu_decode_and_execute()
 
 // The handler of an opcode table entry: decode, then execute.
 template <CpuForm F, auto Execute>
-[[gnu::flatten]] void cpu_instruction()
+[[gnu::flatten]] void cpu_instruction(const uint8_t* operands)
 {
-    cpu_decode_and_execute<F, Execute>();
+    cpu_decode_and_execute<F, Execute>(operands);
 }
 
 // Execute with the register that the opcode's low three bits name in the reg field of
@@ -334,7 +338,7 @@ inline void cpu_execute_with_register(const CpuOperands& decoded)
 // The handlers of an instruction of form F (Register, RegisterImm8 or RegisterImm16)
 // for each register the opcode's low three bits can name.
 template <CpuForm F, auto Execute>
-inline constexpr CpuHandler cpu_register_handlers[8] = {
+inline constexpr CpuOpcodeHandler cpu_register_handlers[8] = {
     cpu_instruction<F, cpu_execute_with_register<0, Execute>>,
     cpu_instruction<F, cpu_execute_with_register<1, Execute>>,
     cpu_instruction<F, cpu_execute_with_register<2, Execute>>,
