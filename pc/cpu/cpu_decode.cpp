@@ -41,9 +41,9 @@ void group_member(const CpuOperands& op)
 }
 
 template <CpuForm F, auto First, auto Second, const CpuHandler (&Others)[6], const uint16_t (&Clocks)[8]>
-void group(const uint8_t* operands)
+const uint8_t* group(const uint8_t* operands)
 {
-    cpu_decode_and_execute<F, group_member<First, Second, Others, Clocks>>(operands);
+    return cpu_decode_and_execute<F, group_member<First, Second, Others, Clocks>>(operands);
 }
 
 constexpr CpuOpcodeRange kGroups[] = {

@@ -40,10 +40,11 @@ enum class CpuForm : uint8_t {
     GroupFF,
 };
 
-// An opcode's handler: decodes the operands and executes. operands is cpu.code as the
-// handler starts (the host byte after the opcode, or null when the bytes come through the
-// queue), passed along so that the handler need not load it back.
-using CpuOpcodeHandler = void (*)(const uint8_t* operands);
+// An opcode's handler: decodes the operands and executes, and answers cpu.code as the
+// instruction ends. operands is cpu.code as the handler starts (the host byte after the
+// opcode, or null when the bytes come through the queue). Both pass in host registers,
+// so that neither side loads back what the other has just stored.
+using CpuOpcodeHandler = const uint8_t* (*)(const uint8_t* operands);
 
 // One entry per opcode byte as fetched; aliases carry the opcode they stand for. A
 // prefix byte's handler runs the prefixed instruction that follows it, so that a step
@@ -250,9 +251,10 @@ inline void cpu_execute(const CpuOperands& op)
 // The memory-operand copy of an instruction of form F (kept out of line, so that the
 // register-operand copy needs no registers saved). operands: where the bytes after the
 // opcode lie in memory (the ModRM byte, already read), or null when they come one at a
-// time through the queue.
+// time through the queue. Answers cpu.code as the instruction ends.
 template <CpuForm F, auto Execute>
-[[gnu::noinline, gnu::flatten]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
+[[gnu::noinline, gnu::flatten]] const uint8_t* cpu_decode_memory_form_and_execute(uint8_t modrm,
+                                                                                  const uint8_t* operands)
 {
     CpuOperands own;
     CpuOperands& op = cpu_operands_for<Execute>(own);
@@ -270,12 +272,13 @@ template <CpuForm F, auto Execute>
         __builtin_unreachable();  // this copy has a memory operand
     }
     cpu_execute<Execute>(op);
+    return cpu.code;
 }
 
 // The copy of an instruction of form F whose bytes come one at a time through the
 // queue (rare: kept out of line, so that the common copy needs no registers saved).
 template <CpuForm F, auto Execute>
-[[gnu::noinline, gnu::flatten]] void cpu_decode_queued_and_execute()
+[[gnu::noinline, gnu::flatten]] const uint8_t* cpu_decode_queued_and_execute()
 {
     CpuOperands own;
     CpuOperands& op = cpu_operands_for<Execute>(own);
@@ -283,24 +286,23 @@ template <CpuForm F, auto Execute>
     if constexpr (cpu_form_has_modrm<F>) {
         const uint8_t modrm = in.byte();
         if (modrm < 0xC0) {
-            cpu_decode_memory_form_and_execute<F, Execute>(modrm, nullptr);
-            return;
+            return cpu_decode_memory_form_and_execute<F, Execute>(modrm, nullptr);
         }
         cpu_decode_register_modrm(modrm, op);
     }
     cpu_decode_after_modrm<F>(in, op);
     cpu_execute<Execute>(op);
+    return cpu.code;
 }
 
-// Decodes the operands of an instruction of form F, then runs Execute. A register
-// operand and a memory operand take separate copies of Execute, so that each copy
-// knows which kind it has.
+// Decodes the operands of an instruction of form F, then runs Execute; answers
+// cpu.code as the instruction ends. A register operand and a memory operand take
+// separate copies of Execute, so that each copy knows which kind it has.
 template <CpuForm F, auto Execute>
-inline void cpu_decode_and_execute(const uint8_t* operands)
+inline const uint8_t* cpu_decode_and_execute(const uint8_t* operands)
 {
     if (operands == nullptr) {
-        cpu_decode_queued_and_execute<F, Execute>();
-        return;
+        return cpu_decode_queued_and_execute<F, Execute>();
     }
     CpuOperands own;
     CpuOperands& op = cpu_operands_for<Execute>(own);
@@ -308,21 +310,21 @@ inline void cpu_decode_and_execute(const uint8_t* operands)
     if constexpr (cpu_form_has_modrm<F>) {
         const uint8_t modrm = in.byte();
         if (modrm < 0xC0) {
-            cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
-            return;
+            return cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
         }
         cpu_decode_register_modrm(modrm, op);
     }
     cpu_decode_after_modrm<F>(in, op);
     cpu_fetch_commit_direct(operands, in.next);
     cpu_execute<Execute>(op);
+    return cpu.code;
 }
 
 // The handler of an opcode table entry: decode, then execute.
 template <CpuForm F, auto Execute>
-[[gnu::flatten]] void cpu_instruction(const uint8_t* operands)
+[[gnu::flatten]] const uint8_t* cpu_instruction(const uint8_t* operands)
 {
-    cpu_decode_and_execute<F, Execute>(operands);
+    return cpu_decode_and_execute<F, Execute>(operands);
 }
 
 // Execute with the register that the opcode's low three bits name in the reg field of

@@ -26,11 +26,11 @@ inline void cpu_close_code_window()
     cpu.window_span = 0;
 }
 
-// Whether cpu.code is set and at most code_limit (a null code wraps to the top and
-// fails): the next instruction can be read straight from memory at cpu.code.
-inline bool cpu_code_at_next_instruction()
+// Whether code (cpu.code) is set and at most code_limit (a null code wraps to the top
+// and fails): the next instruction can be read straight from memory at cpu.code.
+inline bool cpu_code_at_next_instruction(const uint8_t* code = cpu.code)
 {
-    return reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit);
+    return reinterpret_cast<uintptr_t>(code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit);
 }
 
 // Points cpu.code at CS:IP when it lies in the code window (cpu.code is left as it
@@ -67,18 +67,18 @@ inline void cpu_begin_direct_fetch()
 
 // Fills the queue from the step's idle clocks (clocks above bus_clocks), 2 bus clocks a
 // byte (so never making the step longer): each byte from CS:(IP + queue length), up to
-// 4 queued.
-inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
+// 4 queued. code is cpu.code; answers cpu.code afterwards.
+inline const uint8_t* cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks, const uint8_t* code)
 {
     const uint32_t length = cpu.queue_length;
     const uint32_t idle_bytes = (clocks - bus_clocks) / cpu_bus_clocks_per_byte;
     const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
-    if (cpu_code_at_next_instruction()) {
+    if (cpu_code_at_next_instruction(code)) {
         cpu.queue_length = filled;  // no copies, and IP leaves room for 4 bytes in the segment
-        return;
+        return code;
     }
     if (filled == length) {
-        return;
+        return code;
     }
     if (cpu.regs.ip + filled > 0x10000) {
         cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
@@ -89,11 +89,13 @@ inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
         cpu.queue_bytes |= cpu_read_code_bytes(length, filled - length) << (8 * length);
     }
     cpu.queue_length = filled;
+    return cpu.code;
 }
 
 // The end of a step: the queue empties after a transfer of control, or else refills.
-// The step lasts the larger of its execution and bus clocks.
-inline uint32_t cpu_finish_step()
+// The step lasts the larger of its execution and bus clocks. code is cpu.code, and
+// then cpu.code as the step ends.
+inline uint32_t cpu_finish_step(const uint8_t*& code)
 {
     const uint32_t clocks = cpu.clocks;
     const uint32_t bus_clocks = cpu.bus_clocks;
@@ -105,9 +107,16 @@ inline uint32_t cpu_finish_step()
         if (!cpu_enter_code_window()) {
             cpu.code = nullptr;  // CS:IP moved
         }
+        code = cpu.code;
     } else if (clocks > bus_clocks) {
-        cpu_refill_queue(clocks, bus_clocks);
+        code = cpu_refill_queue(clocks, bus_clocks, code);
         return clocks;
     }
     return clocks > bus_clocks ? clocks : bus_clocks;
+}
+
+inline uint32_t cpu_finish_step()
+{
+    const uint8_t* code = cpu.code;
+    return cpu_finish_step(code);
 }
