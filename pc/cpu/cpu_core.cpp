@@ -234,9 +234,9 @@ void cpu_interrupt(uint8_t vector)
     cpu_end_segment_override();
     cpu.regs.flags &= static_cast<uint16_t>(~(CPU_FLAG_IF | CPU_FLAG_TF));
     const uint32_t entry = static_cast<uint32_t>(vector) * 4;
-    cpu.regs.ip = static_cast<uint16_t>(bus_mem_read(entry) | (bus_mem_read(entry + 1) << 8));
+    const uint16_t ip = static_cast<uint16_t>(bus_mem_read(entry) | (bus_mem_read(entry + 1) << 8));
     cpu.regs.cs = static_cast<uint16_t>(bus_mem_read(entry + 2) | (bus_mem_read(entry + 3) << 8));
-    cpu.flush = 1;
+    cpu_jump(ip);
     cpu.next_step = CpuStep::Start;
 }
 

@@ -478,11 +478,22 @@ inline void cpu_add_memory_extra(uint32_t clocks, const CpuOperands& op = cpu.op
     }
 }
 
-// Transfers control: loads IP and marks the queue for flushing.
+// The host byte of offset ip in the code segment when it lies in the code window (see
+// CpuState), else null.
+inline const uint8_t* cpu_code_window_at(uint16_t ip)
+{
+    const uint32_t from_first = static_cast<uint32_t>(ip) - cpu.window_first_ip;
+    return from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs ? cpu.window_first_code + from_first : nullptr;
+}
+
+// Transfers control (CS already loaded): loads IP, marks the queue for flushing and
+// points cpu.code at the target when it lies in the code window (else null: the next
+// step looks it up).
 inline void cpu_jump(uint16_t ip)
 {
     cpu.regs.ip = ip;
     cpu.flush = 1;
+    cpu.code = cpu_code_window_at(ip);
 }
 
 // ---- Core operations (cpu_core.cpp; the decoder is cpu_decode.h) ----

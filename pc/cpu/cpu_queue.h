@@ -37,9 +37,9 @@ inline bool cpu_code_at_next_instruction(const uint8_t* code = cpu.code)
 // was otherwise). cpu.code_limit already marks the window's end.
 inline bool cpu_enter_code_window()
 {
-    const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
-    if (from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs) {
-        cpu.code = cpu.window_first_code + from_first;
+    const uint8_t* const code = cpu_code_window_at(cpu.regs.ip);
+    if (code != nullptr) {
+        cpu.code = code;
         return true;
     }
     return false;
@@ -92,9 +92,10 @@ inline const uint8_t* cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks, con
     return cpu.code;
 }
 
-// The end of a step: the queue empties after a transfer of control, or else refills.
-// The step lasts the larger of its execution and bus clocks. code is cpu.code, and
-// then cpu.code as the step ends.
+// The end of a step: the queue empties after a transfer of control (which has pointed
+// cpu.code at its target already, see cpu_jump), or else refills. The step lasts the
+// larger of its execution and bus clocks. code is cpu.code, and then cpu.code as the
+// step ends.
 inline uint32_t cpu_finish_step(const uint8_t*& code)
 {
     const uint32_t clocks = cpu.clocks;
@@ -104,10 +105,6 @@ inline uint32_t cpu_finish_step(const uint8_t*& code)
         cpu.queue_bytes = 0;
         cpu.queue_length = 0;
         cpu.queue_copied = 0;
-        if (!cpu_enter_code_window()) {
-            cpu.code = nullptr;  // CS:IP moved
-        }
-        code = cpu.code;
     } else if (clocks > bus_clocks) {
         code = cpu_refill_queue(clocks, bus_clocks, code);
         return clocks;
