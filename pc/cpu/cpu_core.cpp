@@ -106,10 +106,11 @@ constexpr CpuOpcodeRange kPrefixes[] = {
 };
 
 // A step that starts an instruction (the segment latches are at DS and SS): the first
-// byte straight from memory where possible, then its handler (which decodes the rest) with
-// the step's clocks starting at the base clocks (handlers only add to them). code is
-// cpu.code as the step begins, and then as the handler ends.
-inline void run_instruction(const uint8_t*& code)
+// byte straight from memory where possible, then its handler (which decodes the rest).
+// Handlers add to the step's clocks (or set them, where the base clocks are 0); answers
+// the base clocks, which the step adds at its end, so that the handlers' additions need
+// not wait for them. code is cpu.code as the step begins, and then as the handler ends.
+inline uint32_t run_instruction(const uint8_t*& code)
 {
     if (!cpu_code_at_next_instruction(code)) {
         cpu_begin_direct_fetch();
@@ -126,8 +127,8 @@ inline void run_instruction(const uint8_t*& code)
         first_byte = cpu_fetch_byte_queued();
     }
     const CpuOpcode& entry = cpu_opcode_table[first_byte];
-    cpu.clocks = entry.base_clocks;
     code = entry.handler(operands);
+    return entry.base_clocks;
 }
 
 // A step that continues what an earlier step began: the next iteration of a repeated
@@ -176,15 +177,16 @@ uint32_t halted_step(uint32_t idle_limit)
     }
 }
 
-// code: cpu.code as the instruction ended, and then as the step ends.
-inline uint32_t end_step(uint32_t trap_at_start, const uint8_t*& code)
+// code: cpu.code as the instruction ended, and then as the step ends. base_clocks: the
+// step's clocks not yet in cpu.clocks.
+inline uint32_t end_step(uint32_t trap_at_start, const uint8_t*& code, uint32_t base_clocks = 0)
 {
     // Nearly every step has no trap, no shadow and no request: one test rules all out.
     if ((trap_at_start | bus_intr_line | cpu.interrupt_shadow) != 0) {
         check_interrupts_after_step(trap_at_start);
         code = cpu.code;
     }
-    return cpu_finish_step(code);
+    return cpu_finish_step(code, base_clocks);
 }
 
 // Whether the step continues an instruction or waits halted.
@@ -211,10 +213,11 @@ uint32_t run_special_step(uint32_t idle_limit)
 // from one step to the next).
 inline uint32_t run_instruction_step(const uint8_t*& code)
 {
+    cpu.clocks = 0;
     cpu.bus_clocks = 0;
     const uint32_t trap_at_start = cpu.regs.flags & CPU_FLAG_TF;
-    run_instruction(code);
-    return end_step(trap_at_start, code);
+    const uint32_t base_clocks = run_instruction(code);
+    return end_step(trap_at_start, code, base_clocks);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ struct CpuOperands {
     uint8_t shift_count = 0;
 };
 
-struct CpuState {
+// Cache-line aligned, so that the fields each step reads and writes share few lines.
+struct alignas(64) CpuState {
     CpuRegisters regs;
     uint16_t zero_word = 0;  // reads as 0 where an address form has no index register
     uint8_t opcode = 0;      // of the last prefixed instruction, after the alias map (REP reads it)
@@ -58,7 +59,7 @@ struct CpuState {
     CpuOperands op;
     uint8_t repeat = 0;  // 0, or the REP/REPNE prefix of a string instruction in progress
     int32_t push_pop_segment = CPU_SEG_DS;
-    uint32_t clocks = 0;                 // execution clocks of the step
+    alignas(8) uint32_t clocks = 0;      // execution clocks of the step (one store clears both)
     uint32_t bus_clocks = 0;             // bus transfer clocks of the step
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands

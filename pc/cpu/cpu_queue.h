@@ -94,11 +94,11 @@ inline const uint8_t* cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks, con
 
 // The end of a step: the queue empties after a transfer of control (which has pointed
 // cpu.code at its target already, see cpu_jump), or else refills. The step lasts the
-// larger of its execution and bus clocks. code is cpu.code, and then cpu.code as the
-// step ends.
-inline uint32_t cpu_finish_step(const uint8_t*& code)
+// larger of its execution clocks (cpu.clocks plus base_clocks) and bus clocks. code is
+// cpu.code, and then cpu.code as the step ends.
+inline uint32_t cpu_finish_step(const uint8_t*& code, uint32_t base_clocks = 0)
 {
-    const uint32_t clocks = cpu.clocks;
+    const uint32_t clocks = cpu.clocks + base_clocks;
     const uint32_t bus_clocks = cpu.bus_clocks;
     if (cpu.flush) {
         cpu.flush = 0;
