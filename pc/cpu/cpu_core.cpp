@@ -86,9 +86,10 @@ void execute_prefixed(const CpuOpcode& entry)
 // The handler of a prefix byte as an instruction's first byte: the rest of the
 // instruction; start_ip keeps the address of that prefix for an interrupted repetition.
 template <uint8_t Prefix>
-const uint8_t* run_prefixed_instruction(const uint8_t* /*operands: read again after each prefix*/)
+const uint8_t* run_prefixed_instruction(const uint8_t* operands)
 {
-    cpu_fetch_commit(cpu.code);
+    cpu.code = operands;
+    cpu_fetch_commit(operands);
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
     apply_prefix(Prefix);
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
@@ -120,8 +121,7 @@ inline uint32_t run_instruction(const uint8_t*& code)
     const uint8_t* operands = nullptr;
     uint32_t first_byte;
     if (code != nullptr) {
-        operands = code + 1;
-        cpu.code = operands;
+        operands = code + 1;  // the handler sets cpu.code past the bytes it decodes
         first_byte = *code;
     } else {
         first_byte = cpu_fetch_byte_queued();

@@ -41,9 +41,10 @@ enum class CpuForm : uint8_t {
 };
 
 // An opcode's handler: decodes the operands and executes, and answers cpu.code as the
-// instruction ends. operands is cpu.code as the handler starts (the host byte after the
-// opcode, or null when the bytes come through the queue). Both pass in host registers,
-// so that neither side loads back what the other has just stored.
+// instruction ends. operands: the host byte after the opcode, or null when the bytes come
+// through the queue (cpu.code is then null too; otherwise the handler moves cpu.code past
+// the bytes it decodes). Both pass in host registers, so that neither side loads back
+// what the other has just stored.
 using CpuOpcodeHandler = const uint8_t* (*)(const uint8_t* operands);
 
 // One entry per opcode byte as fetched; aliases carry the opcode they stand for. A
