@@ -280,7 +280,7 @@ uint32_t cpu_run(uint32_t cycles)
     }
     cpu_close_code_window();  // the memory map may have changed since
     uint32_t total = 0;
-    uint64_t instructions = 0;  // counted here, stored once
+    uint64_t instructions = 0;       // counted here, stored once
     const uint8_t* code = cpu.code;  // cpu.code, kept in a register between instruction steps
     while (total < cycles) {
         uint32_t clocks;

@@ -52,9 +52,9 @@ using CpuOpcodeHandler = const uint8_t* (*)(const uint8_t* operands);
 // calls the handler of its first byte without a test.
 struct CpuOpcode {
     CpuOpcodeHandler handler = nullptr;  // for its CpuForm
-    uint8_t opcode = 0;            // after the alias map
-    uint8_t prefix = 0;            // ES: CS: SS: DS: LOCK, F1, REPNE, REP
-    uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes and prefixes)
+    uint8_t opcode = 0;                  // after the alias map
+    uint8_t prefix = 0;                  // ES: CS: SS: DS: LOCK, F1, REPNE, REP
+    uint16_t base_clocks = 0;            // of the aliased opcode (0 for the group opcodes and prefixes)
 };
 
 // A family's opcodes first..last with the handler they share, or, for the opcodes
