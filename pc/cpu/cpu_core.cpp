@@ -78,7 +78,7 @@ void execute_prefixed(const CpuOpcode& entry)
         }
         cpu.repeat = 0;
     }
-    entry.handler();
+    entry.handler(cpu.code);
     cpu.clocks += entry.base_clocks;
     cpu_end_segment_override();
 }
@@ -86,15 +86,17 @@ void execute_prefixed(const CpuOpcode& entry)
 // The handler of a prefix byte as an instruction's first byte: the rest of the
 // instruction; start_ip keeps the address of that prefix for an interrupted repetition.
 template <uint8_t Prefix>
-void run_prefixed_instruction()
+const uint8_t* run_prefixed_instruction(const uint8_t* operands)
 {
-    cpu_fetch_commit(cpu.code);
+    cpu.code = operands;
+    cpu_fetch_commit(operands);
     cpu.start_ip = static_cast<uint16_t>(cpu.regs.ip - 1);
     apply_prefix(Prefix);
     const CpuOpcode* entry = scan_prefixes(kMaxPrefixesPerStep - 1);
     if (entry != nullptr) {
         execute_prefixed(*entry);
     }
+    return cpu.code;
 }
 
 constexpr CpuOpcodeRange kPrefixes[] = {
@@ -105,23 +107,28 @@ constexpr CpuOpcodeRange kPrefixes[] = {
 };
 
 // A step that starts an instruction (the segment latches are at DS and SS): the first
-// byte straight from memory where possible, then its handler (which decodes the rest) with
-// the step's clocks starting at the base clocks (handlers only add to them).
-inline void run_instruction()
+// byte straight from memory where possible, then its handler (which decodes the rest).
+// Handlers add to the step's clocks (or set them, where the base clocks are 0); answers
+// the base clocks, which the step adds at its end, so that the handlers' additions need
+// not wait for them. code is cpu.code as the step begins, and then as the handler ends.
+inline uint32_t run_instruction(const uint8_t*& code)
 {
-    cpu_begin_direct_fetch();
+    if (!cpu_code_at_next_instruction(code)) {
+        cpu_begin_direct_fetch();
+        code = cpu.code;
+    }
     // cpu_fetch_byte, with the table index kept in 32 bits on both paths.
-    const uint8_t* const code = cpu.code;
+    const uint8_t* operands = nullptr;
     uint32_t first_byte;
     if (code != nullptr) {
-        cpu.code = code + 1;
+        operands = code + 1;  // the handler sets cpu.code past the bytes it decodes
         first_byte = *code;
     } else {
         first_byte = cpu_fetch_byte_queued();
     }
     const CpuOpcode& entry = cpu_opcode_table[first_byte];
-    cpu.clocks = entry.base_clocks;
-    entry.handler();
+    code = entry.handler(operands);
+    return entry.base_clocks;
 }
 
 // A step that continues what an earlier step began: the next iteration of a repeated
@@ -170,13 +177,16 @@ uint32_t halted_step(uint32_t idle_limit)
     }
 }
 
-inline uint32_t end_step(uint32_t trap_at_start)
+// code: cpu.code as the instruction ended, and then as the step ends. base_clocks: the
+// step's clocks not yet in cpu.clocks.
+inline uint32_t end_step(uint32_t trap_at_start, const uint8_t*& code, uint32_t base_clocks = 0)
 {
     // Nearly every step has no trap, no shadow and no request: one test rules all out.
     if ((trap_at_start | bus_intr_line | cpu.interrupt_shadow) != 0) {
         check_interrupts_after_step(trap_at_start);
+        code = cpu.code;
     }
-    return cpu_finish_step();
+    return cpu_finish_step(code, base_clocks);
 }
 
 // Whether the step continues an instruction or waits halted.
@@ -195,15 +205,19 @@ uint32_t run_special_step(uint32_t idle_limit)
     }
     const uint32_t trap_at_start = cpu.regs.flags & CPU_FLAG_TF;
     continue_instruction();
-    return end_step(trap_at_start);
+    const uint8_t* code = cpu.code;
+    return end_step(trap_at_start, code);
 }
 
-inline uint32_t run_instruction_step()
+// code: cpu.code as the step begins, and then as it ends (kept in a host register
+// from one step to the next).
+inline uint32_t run_instruction_step(const uint8_t*& code)
 {
+    cpu.clocks = 0;
     cpu.bus_clocks = 0;
     const uint32_t trap_at_start = cpu.regs.flags & CPU_FLAG_TF;
-    run_instruction();
-    return end_step(trap_at_start);
+    const uint32_t base_clocks = run_instruction(code);
+    return end_step(trap_at_start, code, base_clocks);
 }
 
 }  // namespace
@@ -223,9 +237,9 @@ void cpu_interrupt(uint8_t vector)
     cpu_end_segment_override();
     cpu.regs.flags &= static_cast<uint16_t>(~(CPU_FLAG_IF | CPU_FLAG_TF));
     const uint32_t entry = static_cast<uint32_t>(vector) * 4;
-    cpu.regs.ip = static_cast<uint16_t>(bus_mem_read(entry) | (bus_mem_read(entry + 1) << 8));
+    const uint16_t ip = static_cast<uint16_t>(bus_mem_read(entry) | (bus_mem_read(entry + 1) << 8));
     cpu.regs.cs = static_cast<uint16_t>(bus_mem_read(entry + 2) | (bus_mem_read(entry + 3) << 8));
-    cpu.flush = 1;
+    cpu_jump(ip);
     cpu.next_step = CpuStep::Start;
 }
 
@@ -250,7 +264,8 @@ void cpu_check_interrupts()
 uint32_t cpu_step()
 {
     const bool starts_instruction = !special_step();
-    const uint32_t clocks = starts_instruction ? run_instruction_step() : run_special_step(cpu.idle_limit);
+    const uint8_t* code = cpu.code;
+    const uint32_t clocks = starts_instruction ? run_instruction_step(code) : run_special_step(cpu.idle_limit);
     cpu.instructions += starts_instruction ? 1 : 0;
     cpu_queue_materialize();  // whatever runs before the next step may change memory
     cpu.code = nullptr;       // or the registers
@@ -265,11 +280,12 @@ uint32_t cpu_run(uint32_t cycles)
     }
     cpu_close_code_window();  // the memory map may have changed since
     uint32_t total = 0;
-    uint64_t instructions = 0;  // counted here, stored once
+    uint64_t instructions = 0;       // counted here, stored once
+    const uint8_t* code = cpu.code;  // cpu.code, kept in a register between instruction steps
     while (total < cycles) {
         uint32_t clocks;
         if (!special_step()) [[likely]] {
-            clocks = run_instruction_step();
+            clocks = run_instruction_step(code);
             ++instructions;
         } else if (cpu_repeat_burst_possible()) {
             const uint64_t pending = bus_timer_pending_clocks;
@@ -277,14 +293,17 @@ uint32_t cpu_run(uint32_t cycles)
             const uint64_t to_timer = deadline > pending ? deadline - pending : 0;
             const uint32_t left = cycles - total;
             clocks = cpu_repeat_burst(to_timer < left ? static_cast<uint32_t>(to_timer) : left);
+            code = cpu.code;
         } else {
             clocks = run_special_step(cycles - total);
+            code = cpu.code;
         }
         total += clocks;
         bus_timer_pending_clocks += clocks;
         if (bus_timer_pending_clocks >= bus_timer_deadline_clocks) [[unlikely]] {
             cpu_queue_materialize();  // device timers may change memory
             bus_run_timers();
+            code = cpu.code;
         }
     }
     cpu_queue_materialize();

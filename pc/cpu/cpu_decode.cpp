@@ -41,9 +41,9 @@ void group_member(const CpuOperands& op)
 }
 
 template <CpuForm F, auto First, auto Second, const CpuHandler (&Others)[6], const uint16_t (&Clocks)[8]>
-void group()
+const uint8_t* group(const uint8_t* operands)
 {
-    cpu_decode_and_execute<F, group_member<First, Second, Others, Clocks>>();
+    return cpu_decode_and_execute<F, group_member<First, Second, Others, Clocks>>(operands);
 }
 
 constexpr CpuOpcodeRange kGroups[] = {
@@ -68,7 +68,7 @@ const std::array<CpuOpcode, 256> cpu_opcode_table = [] {
                                cpu_string_opcodes(), cpu_control_opcodes(), cpu_group_opcodes()}) {
         for (const CpuOpcodeRange& range : family) {
             for (int op = range.first; op <= range.last; ++op) {
-                const CpuHandler handler = range.per_register ? range.per_register[op & 7] : range.handler;
+                const CpuOpcodeHandler handler = range.per_register ? range.per_register[op & 7] : range.handler;
                 table[op] = CpuOpcode{handler, static_cast<uint8_t>(op), 0, cpu_base_clocks[op]};
             }
         }

@@ -40,14 +40,21 @@ enum class CpuForm : uint8_t {
     GroupFF,
 };
 
+// An opcode's handler: decodes the operands and executes, and answers cpu.code as the
+// instruction ends. operands: the host byte after the opcode, or null when the bytes come
+// through the queue (cpu.code is then null too; otherwise the handler moves cpu.code past
+// the bytes it decodes). Both pass in host registers, so that neither side loads back
+// what the other has just stored.
+using CpuOpcodeHandler = const uint8_t* (*)(const uint8_t* operands);
+
 // One entry per opcode byte as fetched; aliases carry the opcode they stand for. A
 // prefix byte's handler runs the prefixed instruction that follows it, so that a step
 // calls the handler of its first byte without a test.
 struct CpuOpcode {
-    CpuHandler handler = nullptr;  // decodes the operands and executes (for its CpuForm)
-    uint8_t opcode = 0;            // after the alias map
-    uint8_t prefix = 0;            // ES: CS: SS: DS: LOCK, F1, REPNE, REP
-    uint16_t base_clocks = 0;      // of the aliased opcode (0 for the group opcodes and prefixes)
+    CpuOpcodeHandler handler = nullptr;  // for its CpuForm
+    uint8_t opcode = 0;                  // after the alias map
+    uint8_t prefix = 0;                  // ES: CS: SS: DS: LOCK, F1, REPNE, REP
+    uint16_t base_clocks = 0;            // of the aliased opcode (0 for the group opcodes and prefixes)
 };
 
 // A family's opcodes first..last with the handler they share, or, for the opcodes
@@ -56,8 +63,8 @@ struct CpuOpcode {
 struct CpuOpcodeRange {
     uint8_t first = 0;
     uint8_t last = 0;
-    CpuHandler handler = nullptr;
-    const CpuHandler* per_register = nullptr;
+    CpuOpcodeHandler handler = nullptr;
+    const CpuOpcodeHandler* per_register = nullptr;
 };
 
 // The families' opcode lists.
@@ -245,9 +252,10 @@ inline void cpu_execute(const CpuOperands& op)
 // The memory-operand copy of an instruction of form F (kept out of line, so that the
 // register-operand copy needs no registers saved). operands: where the bytes after the
 // opcode lie in memory (the ModRM byte, already read), or null when they come one at a
-// time through the queue.
+// time through the queue. Answers cpu.code as the instruction ends.
 template <CpuForm F, auto Execute>
-[[gnu::noinline, gnu::flatten]] void cpu_decode_memory_form_and_execute(uint8_t modrm, const uint8_t* operands)
+[[gnu::noinline, gnu::flatten]] const uint8_t* cpu_decode_memory_form_and_execute(uint8_t modrm,
+                                                                                  const uint8_t* operands)
 {
     CpuOperands own;
     CpuOperands& op = cpu_operands_for<Execute>(own);
@@ -265,12 +273,13 @@ template <CpuForm F, auto Execute>
         __builtin_unreachable();  // this copy has a memory operand
     }
     cpu_execute<Execute>(op);
+    return cpu.code;
 }
 
 // The copy of an instruction of form F whose bytes come one at a time through the
 // queue (rare: kept out of line, so that the common copy needs no registers saved).
 template <CpuForm F, auto Execute>
-[[gnu::noinline, gnu::flatten]] void cpu_decode_queued_and_execute()
+[[gnu::noinline, gnu::flatten]] const uint8_t* cpu_decode_queued_and_execute()
 {
     CpuOperands own;
     CpuOperands& op = cpu_operands_for<Execute>(own);
@@ -278,25 +287,23 @@ template <CpuForm F, auto Execute>
     if constexpr (cpu_form_has_modrm<F>) {
         const uint8_t modrm = in.byte();
         if (modrm < 0xC0) {
-            cpu_decode_memory_form_and_execute<F, Execute>(modrm, nullptr);
-            return;
+            return cpu_decode_memory_form_and_execute<F, Execute>(modrm, nullptr);
         }
         cpu_decode_register_modrm(modrm, op);
     }
     cpu_decode_after_modrm<F>(in, op);
     cpu_execute<Execute>(op);
+    return cpu.code;
 }
 
-// Decodes the operands of an instruction of form F, then runs Execute. A register
-// operand and a memory operand take separate copies of Execute, so that each copy
-// knows which kind it has.
+// Decodes the operands of an instruction of form F, then runs Execute; answers
+// cpu.code as the instruction ends. A register operand and a memory operand take
+// separate copies of Execute, so that each copy knows which kind it has.
 template <CpuForm F, auto Execute>
-inline void cpu_decode_and_execute()
+inline const uint8_t* cpu_decode_and_execute(const uint8_t* operands)
 {
-    const uint8_t* const operands = cpu.code;  // null when fetching byte by byte
     if (operands == nullptr) {
-        cpu_decode_queued_and_execute<F, Execute>();
-        return;
+        return cpu_decode_queued_and_execute<F, Execute>();
     }
     CpuOperands own;
     CpuOperands& op = cpu_operands_for<Execute>(own);
@@ -304,21 +311,21 @@ inline void cpu_decode_and_execute()
     if constexpr (cpu_form_has_modrm<F>) {
         const uint8_t modrm = in.byte();
         if (modrm < 0xC0) {
-            cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
-            return;
+            return cpu_decode_memory_form_and_execute<F, Execute>(modrm, operands);
         }
         cpu_decode_register_modrm(modrm, op);
     }
     cpu_decode_after_modrm<F>(in, op);
     cpu_fetch_commit_direct(operands, in.next);
     cpu_execute<Execute>(op);
+    return cpu.code;
 }
 
 // The handler of an opcode table entry: decode, then execute.
 template <CpuForm F, auto Execute>
-[[gnu::flatten]] void cpu_instruction()
+[[gnu::flatten]] const uint8_t* cpu_instruction(const uint8_t* operands)
 {
-    cpu_decode_and_execute<F, Execute>();
+    return cpu_decode_and_execute<F, Execute>(operands);
 }
 
 // Execute with the register that the opcode's low three bits name in the reg field of
@@ -334,7 +341,7 @@ inline void cpu_execute_with_register(const CpuOperands& decoded)
 // The handlers of an instruction of form F (Register, RegisterImm8 or RegisterImm16)
 // for each register the opcode's low three bits can name.
 template <CpuForm F, auto Execute>
-inline constexpr CpuHandler cpu_register_handlers[8] = {
+inline constexpr CpuOpcodeHandler cpu_register_handlers[8] = {
     cpu_instruction<F, cpu_execute_with_register<0, Execute>>,
     cpu_instruction<F, cpu_execute_with_register<1, Execute>>,
     cpu_instruction<F, cpu_execute_with_register<2, Execute>>,

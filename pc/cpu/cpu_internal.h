@@ -50,7 +50,8 @@ struct CpuOperands {
     uint8_t shift_count = 0;
 };
 
-struct CpuState {
+// Cache-line aligned, so that the fields each step reads and writes share few lines.
+struct alignas(64) CpuState {
     CpuRegisters regs;
     uint16_t zero_word = 0;  // reads as 0 where an address form has no index register
     uint8_t opcode = 0;      // of the last prefixed instruction, after the alias map (REP reads it)
@@ -58,7 +59,7 @@ struct CpuState {
     CpuOperands op;
     uint8_t repeat = 0;  // 0, or the REP/REPNE prefix of a string instruction in progress
     int32_t push_pop_segment = CPU_SEG_DS;
-    uint32_t clocks = 0;                 // execution clocks of the step
+    alignas(8) uint32_t clocks = 0;      // execution clocks of the step (one store clears both)
     uint32_t bus_clocks = 0;             // bus transfer clocks of the step
     uint8_t data_segment = CPU_SEG_DS;   // segment index of ordinary memory operands
     uint8_t stack_segment = CPU_SEG_SS;  // segment index of BP-based memory operands
@@ -478,11 +479,22 @@ inline void cpu_add_memory_extra(uint32_t clocks, const CpuOperands& op = cpu.op
     }
 }
 
-// Transfers control: loads IP and marks the queue for flushing.
+// The host byte of offset ip in the code segment when it lies in the code window (see
+// CpuState), else null.
+inline const uint8_t* cpu_code_window_at(uint16_t ip)
+{
+    const uint32_t from_first = static_cast<uint32_t>(ip) - cpu.window_first_ip;
+    return from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs ? cpu.window_first_code + from_first : nullptr;
+}
+
+// Transfers control (CS already loaded): loads IP, marks the queue for flushing and
+// points cpu.code at the target when it lies in the code window (else null: the next
+// step looks it up).
 inline void cpu_jump(uint16_t ip)
 {
     cpu.regs.ip = ip;
     cpu.flush = 1;
+    cpu.code = cpu_code_window_at(ip);
 }
 
 // ---- Core operations (cpu_core.cpp; the decoder is cpu_decode.h) ----

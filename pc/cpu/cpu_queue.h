@@ -26,20 +26,20 @@ inline void cpu_close_code_window()
     cpu.window_span = 0;
 }
 
-// Whether cpu.code is set and at most code_limit (a null code wraps to the top and
-// fails): the next instruction can be read straight from memory at cpu.code.
-inline bool cpu_code_at_next_instruction()
+// Whether code (cpu.code) is set and at most code_limit (a null code wraps to the top
+// and fails): the next instruction can be read straight from memory at cpu.code.
+inline bool cpu_code_at_next_instruction(const uint8_t* code = cpu.code)
 {
-    return reinterpret_cast<uintptr_t>(cpu.code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit);
+    return reinterpret_cast<uintptr_t>(code) - 1 < reinterpret_cast<uintptr_t>(cpu.code_limit);
 }
 
 // Points cpu.code at CS:IP when it lies in the code window (cpu.code is left as it
 // was otherwise). cpu.code_limit already marks the window's end.
 inline bool cpu_enter_code_window()
 {
-    const uint32_t from_first = static_cast<uint32_t>(cpu.regs.ip) - cpu.window_first_ip;
-    if (from_first <= cpu.window_span && cpu.regs.cs == cpu.window_cs) {
-        cpu.code = cpu.window_first_code + from_first;
+    const uint8_t* const code = cpu_code_window_at(cpu.regs.ip);
+    if (code != nullptr) {
+        cpu.code = code;
         return true;
     }
     return false;
@@ -67,18 +67,18 @@ inline void cpu_begin_direct_fetch()
 
 // Fills the queue from the step's idle clocks (clocks above bus_clocks), 2 bus clocks a
 // byte (so never making the step longer): each byte from CS:(IP + queue length), up to
-// 4 queued.
-inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
+// 4 queued. code is cpu.code; answers cpu.code afterwards.
+inline const uint8_t* cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks, const uint8_t* code)
 {
     const uint32_t length = cpu.queue_length;
     const uint32_t idle_bytes = (clocks - bus_clocks) / cpu_bus_clocks_per_byte;
     const uint32_t filled = length + idle_bytes < 4 ? length + idle_bytes : 4;
-    if (cpu_code_at_next_instruction()) {
+    if (cpu_code_at_next_instruction(code)) {
         cpu.queue_length = filled;  // no copies, and IP leaves room for 4 bytes in the segment
-        return;
+        return code;
     }
     if (filled == length) {
-        return;
+        return code;
     }
     if (cpu.regs.ip + filled > 0x10000) {
         cpu_queue_materialize();  // the queue wraps in its segment: keep real bytes
@@ -89,25 +89,31 @@ inline void cpu_refill_queue(uint32_t clocks, uint32_t bus_clocks)
         cpu.queue_bytes |= cpu_read_code_bytes(length, filled - length) << (8 * length);
     }
     cpu.queue_length = filled;
+    return cpu.code;
 }
 
-// The end of a step: the queue empties after a transfer of control, or else refills.
-// The step lasts the larger of its execution and bus clocks.
-inline uint32_t cpu_finish_step()
+// The end of a step: the queue empties after a transfer of control (which has pointed
+// cpu.code at its target already, see cpu_jump), or else refills. The step lasts the
+// larger of its execution clocks (cpu.clocks plus base_clocks) and bus clocks. code is
+// cpu.code, and then cpu.code as the step ends.
+inline uint32_t cpu_finish_step(const uint8_t*& code, uint32_t base_clocks = 0)
 {
-    const uint32_t clocks = cpu.clocks;
+    const uint32_t clocks = cpu.clocks + base_clocks;
     const uint32_t bus_clocks = cpu.bus_clocks;
     if (cpu.flush) {
         cpu.flush = 0;
         cpu.queue_bytes = 0;
         cpu.queue_length = 0;
         cpu.queue_copied = 0;
-        if (!cpu_enter_code_window()) {
-            cpu.code = nullptr;  // CS:IP moved
-        }
     } else if (clocks > bus_clocks) {
-        cpu_refill_queue(clocks, bus_clocks);
+        code = cpu_refill_queue(clocks, bus_clocks, code);
         return clocks;
     }
     return clocks > bus_clocks ? clocks : bus_clocks;
+}
+
+inline uint32_t cpu_finish_step()
+{
+    const uint8_t* code = cpu.code;
+    return cpu_finish_step(code);
 }

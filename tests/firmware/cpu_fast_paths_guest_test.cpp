@@ -1,9 +1,10 @@
 // The processor's fast paths (instruction bytes read straight from memory, repeated
 // string instructions in bursts) against its plain route: FreeDOS boots from a floppy
 // (disk transfers into memory, code loaded over code, timer and keyboard interrupts) and
-// runs a program, once each way; registers, clocks, instruction count and all of memory
-// must agree at every checkpoint. The programs: a mixed processor-bound load, and one
-// that writes into its own code (bytes the prefetch queue may hold or not).
+// runs a program, once each way; registers, clocks and instruction count must agree at
+// the end of every frame (some ten thousand instructions), and all of memory as well at
+// every tenth. The programs: a mixed processor-bound load, and one that writes into its
+// own code (bytes the prefetch queue may hold or not).
 #include "tests/firmware/dos_guest_fixture.h"
 
 #include "pc/bus.h"
@@ -18,7 +19,7 @@
 namespace fwtest {
 namespace {
 
-constexpr int kFramesPerCheckpoint = 10;
+constexpr int kFramesPerMemoryHash = 10;
 constexpr int kBootFrames = 16 * 60;
 constexpr int kProgramFrames = 3 * 60;
 
@@ -44,17 +45,20 @@ void PrintTo(const Checkpoint& c, std::ostream* out)
 }
 
 // instructionsBefore: the count when the machine was made (it counts since start-up).
-Checkpoint takeCheckpoint(uint64_t instructionsBefore)
+// The memory hash stays 0 without hashMemory.
+Checkpoint takeCheckpoint(uint64_t instructionsBefore, bool hashMemory)
 {
     Checkpoint c;
     c.clocks = bus_clock_count();
     c.instructions = cpu_instruction_count() - instructionsBefore;
     c.registers = *cpu_registers();
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the 1 MB address space
-    for (uint32_t address = 0; address <= BUS_ADDRESS_MASK; ++address) {
-        hash = (hash ^ bus_mem_read(address)) * 1099511628211ull;
+    if (hashMemory) {
+        uint64_t hash = 1469598103934665603ull;  // FNV-1a over the 1 MB address space
+        for (uint32_t address = 0; address <= BUS_ADDRESS_MASK; ++address) {
+            hash = (hash ^ bus_mem_read(address)) * 1099511628211ull;
+        }
+        c.memoryHash = hash;
     }
-    c.memoryHash = hash;
     return c;
 }
 
@@ -66,7 +70,7 @@ protected:
         DosGuestTest::TearDown();
     }
 
-    // Boots, types the program's name and runs it, taking a checkpoint every few frames.
+    // Boots, types the program's name and runs it, taking a checkpoint after every frame.
     std::vector<Checkpoint> run(const std::string& asmName, const std::string& command, bool fastPaths)
     {
         std::vector<Checkpoint> checkpoints;
@@ -87,9 +91,7 @@ protected:
                 typeText("b:" + command + "\r");
             }
             runSeconds(1.0 / 60);
-            if (frame % kFramesPerCheckpoint == 0) {
-                checkpoints.push_back(takeCheckpoint(instructionsBefore));
-            }
+            checkpoints.push_back(takeCheckpoint(instructionsBefore, frame % kFramesPerMemoryHash == 0));
         }
         // Still running: the last prompt is the one the command was typed at.
         const std::string text = screen();
@@ -112,8 +114,7 @@ TEST_F(CpuFastPathsTest, FastPathsMatchThePlainRouteThroughABootAndAProgram)
         const std::vector<Checkpoint> fast = run(program.asmName, program.command, true);
         ASSERT_EQ(plain.size(), fast.size());
         for (size_t i = 0; i < plain.size(); ++i) {
-            ASSERT_EQ(plain[i], fast[i]) << "first difference at checkpoint " << i << " (frame "
-                                         << (i + 1) * kFramesPerCheckpoint << ")";
+            ASSERT_EQ(plain[i], fast[i]) << "first difference after frame " << i + 1;
         }
     }
 }
