@@ -32,25 +32,33 @@ bool createPipe(HANDLE& readEnd, HANDLE& writeEnd, DWORD bufferBytes)
     return CreatePipe(&readEnd, &writeEnd, &inherit, bufferBytes) != FALSE;
 }
 
-// The same as a named pipe of a name of its own whose reading end is overlapped (an
-// anonymous pipe cannot be); the writing end stays synchronous for the child.
-bool createOverlappedPipe(HANDLE& readEnd, HANDLE& writeEnd, DWORD bufferBytes)
+enum class PipeFlow { ToUs, ToChild };
+
+// The same as a named pipe of a name of its own, since only those can be overlapped: our
+// end is the server end; `oursOverlapped` and `theirsOverlapped` open that end for
+// overlapped I/O.
+bool createNamedPipePair(PipeFlow flow, HANDLE& ours, HANDLE& theirs, DWORD bufferBytes, bool oursOverlapped,
+                         bool theirsOverlapped)
 {
     static LONG serial = 0;
     const std::wstring name = L"\\\\.\\pipe\\oxbrin-engine-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(InterlockedIncrement(&serial)) + L"-" + std::to_wstring(GetTickCount64());
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    readEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                               bufferBytes, 0, &inherit);
-    if (readEnd == INVALID_HANDLE_VALUE) {
-        readEnd = nullptr;
+    const bool toUs = flow == PipeFlow::ToUs;
+    const DWORD openMode = (toUs ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_FIRST_PIPE_INSTANCE |
+                           (oursOverlapped ? FILE_FLAG_OVERLAPPED : 0);
+    ours = CreateNamedPipeW(name.c_str(), openMode,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                            toUs ? 0 : bufferBytes, toUs ? bufferBytes : 0, 0, &inherit);
+    if (ours == INVALID_HANDLE_VALUE) {
+        ours = nullptr;
         return false;
     }
-    writeEnd = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (writeEnd == INVALID_HANDLE_VALUE) {
-        writeEnd = nullptr;
-        closeHandle(readEnd);
+    theirs = CreateFileW(name.c_str(), toUs ? GENERIC_WRITE : GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &inherit,
+                         OPEN_EXISTING, theirsOverlapped ? FILE_FLAG_OVERLAPPED : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (theirs == INVALID_HANDLE_VALUE) {
+        theirs = nullptr;
+        closeHandle(ours);
         return false;
     }
     return true;
@@ -89,11 +97,13 @@ bool launchEngineProcess(const std::wstring& program, const std::wstring& comman
         if (ownError)
             closeHandle(childError);
     };
-    const bool outputMade = options.overlappedOutput
-                                ? createOverlappedPipe(out.outputPipe, childOutput, kPipeBufferBytes)
-                                : createPipe(out.outputPipe, childOutput, kPipeBufferBytes);
-    if (!createPipe(childInput, out.inputPipe, options.inputPipeBytes) || !outputMade ||
-        !SetHandleInformation(out.inputPipe, HANDLE_FLAG_INHERIT, 0) ||
+    const bool pipesMade =
+        options.overlappedPipes
+            ? createNamedPipePair(PipeFlow::ToChild, out.inputPipe, childInput, options.inputPipeBytes, false, true) &&
+                  createNamedPipePair(PipeFlow::ToUs, out.outputPipe, childOutput, kPipeBufferBytes, true, false)
+            : createPipe(childInput, out.inputPipe, options.inputPipeBytes) &&
+                  createPipe(out.outputPipe, childOutput, kPipeBufferBytes);
+    if (!pipesMade || !SetHandleInformation(out.inputPipe, HANDLE_FLAG_INHERIT, 0) ||
         !SetHandleInformation(out.outputPipe, HANDLE_FLAG_INHERIT, 0) || childError == nullptr) {
         closeLaunchHandles();
         closeEngineProcess(out);

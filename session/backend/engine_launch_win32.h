@@ -20,7 +20,9 @@ struct EngineProcess {
 struct ChildProcessOptions {
     DWORD inputPipeBytes = 65536;
     SIZE_T processMemoryBytes = 0;  // 0: no memory limit
-    bool overlappedOutput = false;  // our end of its output opened for overlapped reads
+    // Named pipes with our end of its output and its end of its input overlapped: we wait
+    // on the output with a time-out, and the engine's event loop reads its input itself.
+    bool overlappedPipes = false;
 };
 
 // Starts `program` with `commandLine` in `currentDirectory`: pipes as its standard input
@@ -42,8 +44,9 @@ HANDLE openEngineErrorOutput();
 void closeEngineProcess(EngineProcess& engine);
 
 // The engine's pipes as the codec's byte stream; its output must be open for overlapped
-// reads. A read waits on the pipe and the process together and takes whatever has
-// arrived, up to a buffer's worth, so one response usually costs one read.
+// reads (ChildProcessOptions::overlappedPipes). A read waits on the pipe and the process
+// together and takes whatever has arrived, up to a buffer's worth, so one response
+// usually costs one read.
 class Win32EngineStream : public EngineStream {
 public:
     explicit Win32EngineStream(const EngineProcess& engine);

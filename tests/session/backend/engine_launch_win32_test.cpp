@@ -29,7 +29,7 @@ bool launch(int model, LaunchedEngine& engine, std::string& error, const std::ws
     const EngineLaunchCommand command = engineLaunchCommand(base, model);
     HANDLE errorOutput = openEngineErrorOutput();
     const bool started = launchEngineProcess(command.program, command.commandLine, command.engineFolder, errorOutput,
-                                             engine.process, error, {.overlappedOutput = true});
+                                             engine.process, error, {.overlappedPipes = true});
     if (errorOutput != nullptr)
         CloseHandle(errorOutput);
     return started;
