@@ -7,6 +7,10 @@
 namespace {
 
 constexpr DWORD kPipeBufferBytes = 65536;
+// The largest response: the engine never waits for us in the middle of one, and one
+// read can take all of it.
+constexpr DWORD kEngineOutputBytes = kAtEngineResponseHeaderBytes + kAtEngineMaxPixelBytes + kAtEngineMaxAudioBytes +
+                                     kAtEngineMaxTextBytes + kAtEngineMaxWebRequestBytes;
 constexpr DWORD kLogPathChars = 32768;
 constexpr DWORD kCancelWaitMs = 1000;
 
@@ -100,7 +104,7 @@ bool launchEngineProcess(const std::wstring& program, const std::wstring& comman
     const bool pipesMade =
         options.overlappedPipes
             ? createNamedPipePair(PipeFlow::ToChild, out.inputPipe, childInput, options.inputPipeBytes, false, true) &&
-                  createNamedPipePair(PipeFlow::ToUs, out.outputPipe, childOutput, kPipeBufferBytes, true, false)
+                  createNamedPipePair(PipeFlow::ToUs, out.outputPipe, childOutput, kEngineOutputBytes, true, false)
             : createPipe(childInput, out.inputPipe, options.inputPipeBytes) &&
                   createPipe(out.outputPipe, childOutput, kPipeBufferBytes);
     if (!pipesMade || !SetHandleInformation(out.inputPipe, HANDLE_FLAG_INHERIT, 0) ||
@@ -176,21 +180,27 @@ void closeEngineProcess(EngineProcess& engine)
     closeHandle(engine.job);
 }
 
-Win32EngineStream::Win32EngineStream(const EngineProcess& engine) : engine_(engine), buffer_(kPipeBufferBytes)
+Win32EngineStream::Win32EngineStream(const EngineProcess& engine) : engine_(engine), buffer_(kEngineOutputBytes)
 {
     overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
-// A read still under way writes into this object until it is cancelled and complete.
 Win32EngineStream::~Win32EngineStream()
 {
-    if (pending_) {
-        if (engine_.outputPipe != nullptr)
-            CancelIoEx(engine_.outputPipe, &overlapped_);
-        WaitForSingleObject(overlapped_.hEvent, kCancelWaitMs);
-    }
+    cancelRead();
     if (overlapped_.hEvent != nullptr)
         CloseHandle(overlapped_.hEvent);
+}
+
+// A read still under way writes into this object until it is cancelled and complete.
+void Win32EngineStream::cancelRead()
+{
+    if (!pending_)
+        return;
+    if (engine_.outputPipe != nullptr)
+        CancelIoEx(engine_.outputPipe, &overlapped_);
+    WaitForSingleObject(overlapped_.hEvent, kCancelWaitMs);
+    pending_ = false;
 }
 
 long long Win32EngineStream::write(const void* data, size_t length)

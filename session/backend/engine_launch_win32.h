@@ -26,7 +26,8 @@ struct ChildProcessOptions {
 };
 
 // Starts `program` with `commandLine` in `currentDirectory`: pipes as its standard input
-// and output (65,536 bytes for its output), `errorOutput` (or "NUL" when it is null) as
+// and output (65,536 bytes for its output, room for the largest response with
+// overlappedPipes), `errorOutput` (or "NUL" when it is null) as
 // its standard error, only those three handles inherited, suspended and without a
 // window, then placed in a job that kills it when closed (and holds it to the memory
 // limit, if any), then resumed. On failure nothing stays open and `error` holds the
@@ -58,6 +59,8 @@ public:
     bool processEnded() override;
     uint64_t nowMs() override;
     void sleepOneMs() override;
+    // Cancels a read still under way; call before the output pipe is closed.
+    void cancelRead();
 
 private:
     long long takeBuffered(void* buffer, size_t length);

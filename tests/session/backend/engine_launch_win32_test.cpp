@@ -56,6 +56,24 @@ TEST_P(EngineLaunch, AnswersTheFirstResponseAndQuits)
     EXPECT_EQ(code, 0u);
 }
 
+TEST_P(EngineLaunch, AReadThatRunsOutOfTimeLosesNothing)
+{
+    LaunchedEngine engine;
+    std::string error;
+    ASSERT_TRUE(launch(GetParam(), engine, error)) << error;
+    Win32EngineStream stream(engine.process);
+    // The engine is still starting: nothing comes within 0 ms, and the read stays under
+    // way for the next one.
+    uint8_t byte = 0;
+    EXPECT_FALSE(readExact(stream, &byte, 1, error, 0));
+    EXPECT_EQ(error, kEngineNotRespondingMessage);
+    AtEngineResponse response;
+    error.clear();
+    ASSERT_EQ(readResponse(stream, response, error), EngineReply::Ok) << error;
+    EXPECT_EQ(request(stream, response, AtEngineOp::Quit, nullptr, 0, error), EngineReply::Ok) << error;
+    EXPECT_TRUE(waitForEngineEnd(stream, 3000));
+}
+
 // Records the extended limits this program sets on a job, by replacing the entry of
 // SetInformationJobObject in the program's import table while it lives: Wine answers
 // QueryInformationJobObject with zeroed limits, so asking the job proves nothing there.
