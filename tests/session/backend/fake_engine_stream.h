@@ -1,5 +1,6 @@
 // An engine stream for tests: output bytes arrive at given times on a fake clock that
-// only moves when the reader sleeps; the engine can be made to end at a given time.
+// only moves while the reader waits or sleeps; the engine can be made to end at a given
+// time.
 #pragma once
 
 #include "session/backend/engine_protocol.h"
