@@ -27,11 +27,10 @@ struct ChildProcessOptions {
 
 // Starts `program` with `commandLine` in `currentDirectory`: pipes as its standard input
 // and output (65,536 bytes for its output, room for the largest response with
-// overlappedPipes), `errorOutput` (or "NUL" when it is null) as
-// its standard error, only those three handles inherited, suspended and without a
-// window, then placed in a job that kills it when closed (and holds it to the memory
-// limit, if any), then resumed. On failure nothing stays open and `error` holds the
-// message to show.
+// overlappedPipes), `errorOutput` (or "NUL" when it is null) as its standard error, only
+// those three handles inherited, suspended and without a window, then placed in a job
+// that kills it when closed (and holds it to the memory limit, if any), then resumed. On
+// failure nothing stays open and `error` holds the message to show.
 bool launchEngineProcess(const std::wstring& program, const std::wstring& commandLine,
                          const std::wstring& currentDirectory, HANDLE errorOutput, EngineProcess& out,
                          std::string& error, const ChildProcessOptions& options = {});
