@@ -15,7 +15,7 @@ export const MAX_PAYLOAD_BYTES = 8 * 1024 * 1024;
 // Under Wine a pipe write travels inside one request to the Wine server, and a request of
 // more than 64 KiB can be cut short there (the process then dies with "partial write"):
 // write in pieces that stay well below that.
-const WRITE_PIECE_BYTES = 16384;
+const WRITE_PIECE_BYTES = 32768;
 
 export function writeAll(fd, buffer) {
     let done = 0;

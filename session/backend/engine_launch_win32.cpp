@@ -1,11 +1,18 @@
 #include "session/backend/engine_launch_win32.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr DWORD kPipeBufferBytes = 65536;
+// The largest response: the engine never waits for us in the middle of one, and one
+// read can take all of it.
+constexpr DWORD kEngineOutputBytes = kAtEngineResponseHeaderBytes + kAtEngineMaxPixelBytes + kAtEngineMaxAudioBytes +
+                                     kAtEngineMaxTextBytes + kAtEngineMaxWebRequestBytes;
 constexpr DWORD kLogPathChars = 32768;
+constexpr DWORD kCancelWaitMs = 1000;
 
 void closeHandle(HANDLE& handle)
 {
@@ -29,6 +36,38 @@ bool createPipe(HANDLE& readEnd, HANDLE& writeEnd, DWORD bufferBytes)
     return CreatePipe(&readEnd, &writeEnd, &inherit, bufferBytes) != FALSE;
 }
 
+enum class PipeFlow { ToUs, ToChild };
+
+// The same as a named pipe of a name of its own, since only those can be overlapped: our
+// end is the server end; `oursOverlapped` and `theirsOverlapped` open that end for
+// overlapped I/O.
+bool createNamedPipePair(PipeFlow flow, HANDLE& ours, HANDLE& theirs, DWORD bufferBytes, bool oursOverlapped,
+                         bool theirsOverlapped)
+{
+    static LONG serial = 0;
+    const std::wstring name = L"\\\\.\\pipe\\oxbrin-engine-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(InterlockedIncrement(&serial)) + L"-" + std::to_wstring(GetTickCount64());
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const bool toUs = flow == PipeFlow::ToUs;
+    const DWORD openMode = (toUs ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_FIRST_PIPE_INSTANCE |
+                           (oursOverlapped ? FILE_FLAG_OVERLAPPED : 0);
+    ours = CreateNamedPipeW(name.c_str(), openMode,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                            toUs ? 0 : bufferBytes, toUs ? bufferBytes : 0, 0, &inherit);
+    if (ours == INVALID_HANDLE_VALUE) {
+        ours = nullptr;
+        return false;
+    }
+    theirs = CreateFileW(name.c_str(), toUs ? GENERIC_WRITE : GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &inherit,
+                         OPEN_EXISTING, theirsOverlapped ? FILE_FLAG_OVERLAPPED : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (theirs == INVALID_HANDLE_VALUE) {
+        theirs = nullptr;
+        closeHandle(ours);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 HANDLE openEngineErrorOutput()
@@ -45,7 +84,7 @@ HANDLE openEngineErrorOutput()
 
 bool launchEngineProcess(const std::wstring& program, const std::wstring& commandLine,
                          const std::wstring& currentDirectory, HANDLE errorOutput, EngineProcess& out,
-                         std::string& error, const ChildProcessLimits& limits)
+                         std::string& error, const ChildProcessOptions& options)
 {
     closeEngineProcess(out);
     HANDLE childInput = nullptr;
@@ -62,9 +101,13 @@ bool launchEngineProcess(const std::wstring& program, const std::wstring& comman
         if (ownError)
             closeHandle(childError);
     };
-    if (!createPipe(childInput, out.inputPipe, limits.inputPipeBytes) ||
-        !createPipe(out.outputPipe, childOutput, kPipeBufferBytes) ||
-        !SetHandleInformation(out.inputPipe, HANDLE_FLAG_INHERIT, 0) ||
+    const bool pipesMade =
+        options.overlappedPipes
+            ? createNamedPipePair(PipeFlow::ToChild, out.inputPipe, childInput, options.inputPipeBytes, false, true) &&
+                  createNamedPipePair(PipeFlow::ToUs, out.outputPipe, childOutput, kEngineOutputBytes, true, false)
+            : createPipe(childInput, out.inputPipe, options.inputPipeBytes) &&
+                  createPipe(out.outputPipe, childOutput, kPipeBufferBytes);
+    if (!pipesMade || !SetHandleInformation(out.inputPipe, HANDLE_FLAG_INHERIT, 0) ||
         !SetHandleInformation(out.outputPipe, HANDLE_FLAG_INHERIT, 0) || childError == nullptr) {
         closeLaunchHandles();
         closeEngineProcess(out);
@@ -110,9 +153,9 @@ bool launchEngineProcess(const std::wstring& program, const std::wstring& comman
 
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION jobLimits{};
     jobLimits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (limits.processMemoryBytes > 0) {
+    if (options.processMemoryBytes > 0) {
         jobLimits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-        jobLimits.ProcessMemoryLimit = limits.processMemoryBytes;
+        jobLimits.ProcessMemoryLimit = options.processMemoryBytes;
     }
     out.job = CreateJobObjectW(nullptr, nullptr);
     if (out.job == nullptr ||
@@ -137,6 +180,29 @@ void closeEngineProcess(EngineProcess& engine)
     closeHandle(engine.job);
 }
 
+Win32EngineStream::Win32EngineStream(const EngineProcess& engine) : engine_(engine), buffer_(kEngineOutputBytes)
+{
+    overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+Win32EngineStream::~Win32EngineStream()
+{
+    cancelRead();
+    if (overlapped_.hEvent != nullptr)
+        CloseHandle(overlapped_.hEvent);
+}
+
+// A read still under way writes into this object until it is cancelled and complete.
+void Win32EngineStream::cancelRead()
+{
+    if (!pending_)
+        return;
+    if (engine_.outputPipe != nullptr)
+        CancelIoEx(engine_.outputPipe, &overlapped_);
+    WaitForSingleObject(overlapped_.hEvent, kCancelWaitMs);
+    pending_ = false;
+}
+
 long long Win32EngineStream::write(const void* data, size_t length)
 {
     DWORD written = 0;
@@ -146,21 +212,46 @@ long long Win32EngineStream::write(const void* data, size_t length)
     return written;
 }
 
-std::optional<size_t> Win32EngineStream::available()
+long long Win32EngineStream::readSome(void* buffer, size_t length, uint64_t timeoutMs)
 {
-    DWORD waiting = 0;
-    if (engine_.outputPipe == nullptr || !PeekNamedPipe(engine_.outputPipe, nullptr, 0, nullptr, &waiting, nullptr))
-        return std::nullopt;
-    return waiting;
+    const uint64_t deadline = nowMs() + timeoutMs;
+    while (begin_ == end_) {
+        if (engine_.outputPipe == nullptr || overlapped_.hEvent == nullptr)
+            return -1;
+        DWORD got = 0;
+        if (!pending_) {
+            if (ReadFile(engine_.outputPipe, buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, &overlapped_)) {
+                begin_ = 0;
+                end_ = got;
+                continue;
+            }
+            if (GetLastError() != ERROR_IO_PENDING)
+                return -1;
+            pending_ = true;
+        }
+        // The pipe first: bytes written before the engine ended are still taken.
+        const HANDLE waits[2] = {overlapped_.hEvent, engine_.process};
+        const DWORD count = engine_.process != nullptr ? 2 : 1;
+        const uint64_t now = nowMs();
+        const uint64_t left = deadline > now ? deadline - now : 0;
+        const DWORD wait = left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
+        if (WaitForMultipleObjects(count, waits, FALSE, wait) != WAIT_OBJECT_0)
+            return 0;
+        pending_ = false;
+        if (!GetOverlappedResult(engine_.outputPipe, &overlapped_, &got, FALSE))
+            return -1;
+        begin_ = 0;
+        end_ = got;
+    }
+    return takeBuffered(buffer, length);
 }
 
-long long Win32EngineStream::read(void* buffer, size_t length)
+long long Win32EngineStream::takeBuffered(void* buffer, size_t length)
 {
-    DWORD got = 0;
-    const DWORD ask = length > MAXDWORD ? MAXDWORD : static_cast<DWORD>(length);
-    if (!ReadFile(engine_.outputPipe, buffer, ask, &got, nullptr))
-        return -1;
-    return got;
+    const size_t n = std::min(length, end_ - begin_);
+    std::memcpy(buffer, buffer_.data() + begin_, n);
+    begin_ += n;
+    return static_cast<long long>(n);
 }
 
 bool Win32EngineStream::processEnded()

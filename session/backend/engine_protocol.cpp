@@ -115,27 +115,17 @@ bool readExact(EngineStream& stream, void* buffer, size_t count, std::string& er
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const std::optional<size_t> waiting = stream.available();
-        if (!waiting) {
+        const uint64_t now = stream.nowMs();
+        const long long n = stream.readSome(out + done, count - done, deadline > now ? deadline - now : 0);
+        if (n < 0) {
             error = kEngineOutputClosedMessage;
             return false;
         }
-        if (*waiting > 0) {
-            const long long n = stream.read(out + done, count - done);
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (stream.nowMs() >= deadline || stream.processEnded()) {
-            // The engine may have written its last bytes just before it ended.
-            const std::optional<size_t> last = stream.available();
-            if (last && *last > 0)
-                continue;
+        if (n == 0) {
             error = kEngineNotRespondingMessage;
             return false;
         }
-        stream.sleepOneMs();
+        done += static_cast<size_t>(n);
     }
     return true;
 }
@@ -196,24 +186,30 @@ bool waitForEngineEnd(EngineStream& stream, uint64_t timeoutMs)
     for (;;) {
         if (stream.processEnded())
             return true;
-        const std::optional<size_t> waiting = stream.available();
-        if (waiting && *waiting > 0 && stream.read(scratch, sizeof scratch) > 0)
-            continue;
-        if (stream.nowMs() >= deadline)
+        const uint64_t now = stream.nowMs();
+        if (now >= deadline)
             return false;
-        stream.sleepOneMs();
+        // A closed output says the end is near but not when: look again each millisecond.
+        if (stream.readSome(scratch, sizeof scratch, deadline - now) < 0)
+            stream.sleepOneMs();
     }
 }
 
 EngineReply request(EngineStream& stream, AtEngineResponse& response, AtEngineOp op, const void* payload, size_t length,
                     std::string& error, uint64_t timeoutMs)
 {
-    const std::vector<uint8_t> header = encodeRequestHeader(op, static_cast<uint32_t>(length));
-    if (stream.write(header.data(), header.size()) != static_cast<long long>(header.size())) {
+    std::vector<uint8_t> bytes = encodeRequestHeader(op, static_cast<uint32_t>(length));
+    const size_t headerBytes = bytes.size();
+    if (length != 0) {
+        const auto* first = static_cast<const uint8_t*>(payload);
+        bytes.insert(bytes.end(), first, first + length);
+    }
+    const long long written = stream.write(bytes.data(), bytes.size());
+    if (written < static_cast<long long>(headerBytes)) {
         error = kEngineInputClosedMessage;
         return EngineReply::Broken;
     }
-    if (length != 0 && stream.write(payload, length) != static_cast<long long>(length)) {
+    if (written != static_cast<long long>(bytes.size())) {
         error = kEngineSendFailedMessage;
         return EngineReply::Broken;
     }

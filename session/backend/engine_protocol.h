@@ -69,10 +69,10 @@ public:
     virtual ~EngineStream() = default;
     // One write of the whole buffer: the bytes written, or -1 on an error.
     virtual long long write(const void* data, size_t length) = 0;
-    // Bytes waiting to be read without blocking; nothing when the pipe query fails.
-    virtual std::optional<size_t> available() = 0;
-    // Reads at most `length` bytes that are waiting: the count, 0 or -1 on an error.
-    virtual long long read(void* buffer, size_t length) = 0;
+    // Waits up to `timeoutMs` for output and reads at most `length` bytes of it: the
+    // count; 0 when nothing came in time or the engine ended with nothing left to read;
+    // -1 when the output is closed or cannot be read.
+    virtual long long readSome(void* buffer, size_t length, uint64_t timeoutMs) = 0;
     virtual bool processEnded() = 0;
     virtual uint64_t nowMs() = 0;
     virtual void sleepOneMs() = 0;
@@ -112,7 +112,7 @@ std::optional<AtEngineResponseHeader> decodeResponseHeader(const uint8_t* bytes)
 
 // Reads exactly `count` bytes, each call with its own deadline of `timeoutMs`. Bytes
 // already in the pipe are read even after the engine ended. On failure `error` gets
-// the reason (a failed read leaves it as it was).
+// the reason.
 bool readExact(EngineStream& stream, void* buffer, size_t count, std::string& error,
                uint64_t timeoutMs = kAtEngineReadTimeoutMs);
 
@@ -124,6 +124,6 @@ EngineReply readResponse(EngineStream& stream, AtEngineResponse& response, std::
 // writes so that a full output pipe cannot hold it; true when it ended.
 bool waitForEngineEnd(EngineStream& stream, uint64_t timeoutMs);
 
-// Sends one request (header, then the payload, one write each) and reads its response.
+// Sends one request (header and payload in one write) and reads its response.
 EngineReply request(EngineStream& stream, AtEngineResponse& response, AtEngineOp op, const void* payload, size_t length,
                     std::string& error, uint64_t timeoutMs = kAtEngineReadTimeoutMs);

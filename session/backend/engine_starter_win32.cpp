@@ -9,7 +9,7 @@ public:
         auto connection = std::make_unique<Win32EngineConnection>();
         HANDLE errorOutput = openEngineErrorOutput();
         const bool started = launchEngineProcess(command.program, command.commandLine, command.engineFolder,
-                                                 errorOutput, connection->process(), error);
+                                                 errorOutput, connection->process(), error, {.overlappedPipes = true});
         if (errorOutput != nullptr)
             CloseHandle(errorOutput);
         if (!started)

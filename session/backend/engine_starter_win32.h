@@ -10,7 +10,11 @@ public:
     Win32EngineConnection() = default;
     Win32EngineConnection(const Win32EngineConnection&) = delete;
     Win32EngineConnection& operator=(const Win32EngineConnection&) = delete;
-    ~Win32EngineConnection() override { closeEngineProcess(process_); }
+    ~Win32EngineConnection() override
+    {
+        stream_.cancelRead();
+        closeEngineProcess(process_);
+    }
 
     EngineStream& stream() override { return stream_; }
     void closeInput() override;

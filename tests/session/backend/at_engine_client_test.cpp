@@ -250,7 +250,7 @@ TEST_F(Client, BrokenResponsesEndTheEngine)
              s.endAt(s.nowMs() + 3);
          },
          kEngineNotRespondingMessage},
-        {"closed output pipe", [](FakeEngineStream& s) { s.failPipeQuery(); }, kEngineOutputClosedMessage},
+        {"closed output pipe", [](FakeEngineStream& s) { s.failReads(); }, kEngineOutputClosedMessage},
         {"closed input pipe", [](FakeEngineStream& s) { s.failWritesAfter(0); }, kEngineInputClosedMessage},
     };
     for (const Case& c : cases) {

@@ -29,7 +29,7 @@ bool launch(int model, LaunchedEngine& engine, std::string& error, const std::ws
     const EngineLaunchCommand command = engineLaunchCommand(base, model);
     HANDLE errorOutput = openEngineErrorOutput();
     const bool started = launchEngineProcess(command.program, command.commandLine, command.engineFolder, errorOutput,
-                                             engine.process, error);
+                                             engine.process, error, {.overlappedPipes = true});
     if (errorOutput != nullptr)
         CloseHandle(errorOutput);
     return started;
@@ -54,6 +54,24 @@ TEST_P(EngineLaunch, AnswersTheFirstResponseAndQuits)
     DWORD code = 1;
     GetExitCodeProcess(engine.process.process, &code);
     EXPECT_EQ(code, 0u);
+}
+
+TEST_P(EngineLaunch, AReadThatRunsOutOfTimeLosesNothing)
+{
+    LaunchedEngine engine;
+    std::string error;
+    ASSERT_TRUE(launch(GetParam(), engine, error)) << error;
+    Win32EngineStream stream(engine.process);
+    // The engine is still starting: nothing comes within 0 ms, and the read stays under
+    // way for the next one.
+    uint8_t byte = 0;
+    EXPECT_FALSE(readExact(stream, &byte, 1, error, 0));
+    EXPECT_EQ(error, kEngineNotRespondingMessage);
+    AtEngineResponse response;
+    error.clear();
+    ASSERT_EQ(readResponse(stream, response, error), EngineReply::Ok) << error;
+    EXPECT_EQ(request(stream, response, AtEngineOp::Quit, nullptr, 0, error), EngineReply::Ok) << error;
+    EXPECT_TRUE(waitForEngineEnd(stream, 3000));
 }
 
 // Records the extended limits this program sets on a job, by replacing the entry of

@@ -24,6 +24,7 @@ TEST(EngineProtocolEncoding, RequestsAreLittleEndianWithTheirPayloads)
     const std::vector<uint8_t> samples = encodeU32Payload(800);
     EXPECT_EQ(request(stream, response, AtEngineOp::RunSlice, samples.data(), samples.size(), error), EngineReply::Ok);
     EXPECT_EQ(stream.written, (std::vector<uint8_t>{7, 0, 0, 0, 4, 0, 0, 0, 0x20, 0x03, 0, 0}));
+    EXPECT_EQ(stream.writeCalls, 1u) << "header and payload go out in one write";
 }
 
 TEST(EngineProtocolResponse, BlocksReplaceOrKeepWhatTheClientHolds)
@@ -204,10 +205,10 @@ TEST(EngineProtocolRead, ProcessDeathMidBlockFailsAtOnce)
     EXPECT_LT(stream.nowMs(), 10u);
 }
 
-TEST(EngineProtocolRead, FailedPipeQueryIsAClosedOutput)
+TEST(EngineProtocolRead, FailedReadIsAClosedOutput)
 {
     FakeEngineStream stream;
-    stream.failPipeQuery();
+    stream.failReads();
     uint8_t byte = 0;
     std::string error;
     EXPECT_FALSE(readExact(stream, &byte, 1, error));

@@ -8,6 +8,7 @@ void FakeEngineStream::arrive(const std::vector<uint8_t>& bytes, uint64_t atMs)
 
 long long FakeEngineStream::write(const void* data, size_t length)
 {
+    ++writeCalls;
     const size_t room = writeLimit_ > written.size() ? writeLimit_ - written.size() : 0;
     const size_t n = length < room ? length : room;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -15,25 +16,24 @@ long long FakeEngineStream::write(const void* data, size_t length)
     return n == 0 && length != 0 ? -1 : static_cast<long long>(n);
 }
 
-std::optional<size_t> FakeEngineStream::available()
+long long FakeEngineStream::readSome(void* buffer, size_t length, uint64_t timeoutMs)
 {
-    if (queryFails_)
-        return std::nullopt;
-    size_t n = 0;
-    while (n < pending_.size() && pending_[n].atMs <= nowMs_)
-        ++n;
-    return n;
-}
-
-long long FakeEngineStream::read(void* buffer, size_t length)
-{
+    if (readsFail_)
+        return -1;
+    const uint64_t deadline = nowMs_ + timeoutMs;
     auto* out = static_cast<uint8_t*>(buffer);
-    size_t n = 0;
-    while (n < length && !pending_.empty() && pending_.front().atMs <= nowMs_) {
-        out[n++] = pending_.front().value;
-        pending_.pop_front();
+    for (;;) {
+        size_t n = 0;
+        while (n < length && !pending_.empty() && pending_.front().atMs <= nowMs_) {
+            out[n++] = pending_.front().value;
+            pending_.pop_front();
+        }
+        if (n > 0)
+            return static_cast<long long>(n);
+        if (processEnded() || nowMs_ >= deadline)
+            return 0;
+        ++nowMs_;
     }
-    return static_cast<long long>(n);
 }
 
 std::vector<uint8_t> ResponseBuilder::header() const

@@ -1,5 +1,6 @@
 // An engine stream for tests: output bytes arrive at given times on a fake clock that
-// only moves when the reader sleeps; the engine can be made to end at a given time.
+// only moves while the reader waits or sleeps; the engine can be made to end at a given
+// time.
 #pragma once
 
 #include "session/backend/engine_protocol.h"
@@ -13,16 +14,16 @@ public:
     void arrive(const std::vector<uint8_t>& bytes, uint64_t atMs = 0);
     void endAt(uint64_t atMs) { endMs_ = atMs; }
     void failWritesAfter(size_t bytes) { writeLimit_ = bytes; }
-    void failPipeQuery() { queryFails_ = true; }
+    void failReads() { readsFail_ = true; }
 
     long long write(const void* data, size_t length) override;
-    std::optional<size_t> available() override;
-    long long read(void* buffer, size_t length) override;
+    long long readSome(void* buffer, size_t length, uint64_t timeoutMs) override;
     bool processEnded() override { return nowMs_ >= endMs_; }
     uint64_t nowMs() override { return nowMs_; }
     void sleepOneMs() override { ++nowMs_; }
 
     std::vector<uint8_t> written;
+    size_t writeCalls = 0;
     size_t pendingBytes() const { return pending_.size(); }
 
 private:
@@ -34,7 +35,7 @@ private:
     uint64_t nowMs_ = 0;
     uint64_t endMs_ = std::numeric_limits<uint64_t>::max();
     size_t writeLimit_ = std::numeric_limits<size_t>::max();
-    bool queryFails_ = false;
+    bool readsFail_ = false;
 };
 
 // A response as the engine writes it: the header words, then the blocks.
