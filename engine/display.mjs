@@ -140,8 +140,9 @@ export class Display {
     // (or its memory was detached).
     keptView(slot, array, start, end) {
         const kept = this.keptViews[slot];
-        if (kept && kept.array === array && kept.start === start && kept.end === end && kept.view.length === end - start) return kept.view;
+        if (kept && kept.array === array && kept.start === start && kept.end === end && kept.view.length === kept.bytes) return kept.view;
         const made = { array, start, end, view: view(array.subarray(start, end)) };
+        made.bytes = made.view.length;
         this.keptViews[slot] = made;
         return made.view;
     }

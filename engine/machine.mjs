@@ -98,6 +98,7 @@ export class Machine {
     }
 
     installCompiledCode() {
+        if (this.pendingCode.length === 0) return;
         const cpu = this.cpu;
         for (const [index, start, flags, f] of this.pendingCode) {
             cpu.wm.wasm_table.set(index + 1024, f);
