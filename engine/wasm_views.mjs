@@ -13,21 +13,21 @@ function fixedView(owner, name, proxy, memory) {
             if (array.buffer !== memory.buffer) array = proxy.subarray(0);
             return array;
         },
+        // Should v86 put another view in its place, v86's own value holds from then on.
+        set(value) {
+            Object.defineProperty(owner, name, { value, writable: true, configurable: true, enumerable: true });
+        },
     });
 }
 
-// Returns how many views were replaced.
 export function fixWasmViews(cpu) {
     const memory = cpu.wasm_memory;
-    let count = 0;
     const owners = [cpu, ...Object.values(cpu.devices).filter((device) => device && typeof device === 'object')];
     for (const owner of owners) {
         for (const name of Object.keys(owner)) {
             const value = owner[name];
             if (!types.isProxy(value) || typeof value.subarray !== 'function') continue;
             fixedView(owner, name, value, memory);
-            count++;
         }
     }
-    return count;
 }
