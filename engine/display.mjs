@@ -26,6 +26,11 @@ export function installImageData() {
 
 function view(array) { return Buffer.from(array.buffer, array.byteOffset, array.byteLength); }
 
+function sameParts(a, b) {
+    for (let i = 0; i < a.length; i++) if (!a[i].equals(b[i])) return false;
+    return true;
+}
+
 function rgbaToPixel(v) { return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF); }
 
 export class Display {
@@ -35,6 +40,8 @@ export class Display {
         this.pixels = new Uint32Array(0);
         this.lastTextState = null;
         this.textNumbers = new Int32Array(11);
+        this.textViews = new Array(5);
+        this.keptViews = new Array(5);
         this.work = null;
     }
 
@@ -111,17 +118,33 @@ export class Display {
     }
 
     // Everything a text picture depends on, as views of the adapter's memory (not copies);
-    // the picture is redrawn only when it changes.
+    // the picture is redrawn only when it changes. The views are kept from call to call.
     textState(vga, blinkOn) {
         const rowBytes = 2 * Math.max(vga.max_cols, 2 * vga.offset_register);
         const start = (vga.start_address << 1) & 0x3FFFF;
         const end = Math.min(0x40000, start + rowBytes * vga.max_rows);
-        const numbers = this.textNumbers;
-        [vga.max_cols, vga.max_rows, vga.max_scan_line, vga.start_address, vga.offset_register, vga.attribute_mode,
-            vga.dac_mask, vga.cursor_address, vga.cursor_scanline_start, vga.cursor_scanline_end, blinkOn ? 1 : 0]
-            .forEach((value, i) => { numbers[i] = value; });
-        return [view(numbers), view(vga.vga_memory.subarray(start, end)), view(vga.dac_map),
-            view(vga.vga256_palette.subarray(0, 64)), view(vga.plane2.subarray(0, 256 * 32))];
+        const n = this.textNumbers;
+        n[0] = vga.max_cols; n[1] = vga.max_rows; n[2] = vga.max_scan_line; n[3] = vga.start_address;
+        n[4] = vga.offset_register; n[5] = vga.attribute_mode; n[6] = vga.dac_mask; n[7] = vga.cursor_address;
+        n[8] = vga.cursor_scanline_start; n[9] = vga.cursor_scanline_end; n[10] = blinkOn ? 1 : 0;
+        const state = this.textViews;
+        state[0] = this.keptView(0, n, 0, n.length);
+        state[1] = this.keptView(1, vga.vga_memory, start, end);
+        state[2] = this.keptView(2, vga.dac_map, 0, vga.dac_map.length);
+        state[3] = this.keptView(3, vga.vga256_palette, 0, 64);
+        state[4] = this.keptView(4, vga.plane2, 0, 256 * 32);
+        return state;
+    }
+
+    // A Buffer over array[start, end), made again only when the array or the range changes
+    // (or its memory was detached).
+    keptView(slot, array, start, end) {
+        const kept = this.keptViews[slot];
+        if (kept && kept.array === array && kept.start === start && kept.end === end && kept.view.length === kept.bytes) return kept.view;
+        const made = { array, start, end, view: view(array.subarray(start, end)) };
+        made.bytes = made.view.length;
+        this.keptViews[slot] = made;
+        return made.view;
     }
 
     // Returns false when nothing the text picture depends on changed since the last call.
@@ -131,7 +154,7 @@ export class Display {
         const blinkOn = Math.floor(nowMs / CURSOR_BLINK_MS) % 2 === 0;
         const state = this.textState(vga, blinkOn);
         const last = this.lastTextState;
-        if (last && state.every((part, i) => part.equals(last[i]))) return false;
+        if (last && sameParts(state, last)) return false;
         const cols = Math.max(1, Math.min(vga.max_cols, MAX_WIDTH / 8));
         const rows = Math.max(1, vga.max_rows);
         const cellHeight = (vga.max_scan_line & 31) + 1;

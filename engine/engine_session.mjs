@@ -33,6 +33,7 @@ export class EngineSession {
         this.mouse = new SerialMouse();
         this.display = new Display();
         this.samplesDone = 0;
+        this.audio = new Int16Array(MAX_SLICE_SAMPLES);   // one slice's samples, valid until the next
         this.counters = { reads: 0, writes: 0, drive: [0, 0, 0] };
         this.sent = { width: 0, height: 0, pixels: null, text: null };
     }
@@ -140,7 +141,7 @@ export class EngineSession {
         this.samplesDone += samples;
         const endMs = this.samplesDone * MS_PER_SAMPLE;
         this.machine.runUntil(endMs);
-        const audio = new Int16Array(samples);
+        const audio = this.audio.subarray(0, samples);
         this.speaker.render(audio, first * MS_PER_SAMPLE);
         const changed = this.machine.renderInto(this.display);
         return { ok: true, audio, rendered: true, changed };

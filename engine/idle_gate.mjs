@@ -56,11 +56,13 @@ export class IdleGate {
     captureState() {
         const cpu = this.cpu;
         const mem = cpu.mem8;
+        const reg32 = cpu.reg32;
+        const sreg = cpu.sreg;
         const state = this.state;
         let i = 0;
-        for (const r of REGISTERS) state[i++] = cpu.reg32[r];
-        for (const s of SEGMENTS) state[i++] = cpu.sreg[s];
-        const stack = (cpu.sreg[2] << 4) + (cpu.reg32[4] & 0xFFFF);
+        for (let k = 0; k < REGISTERS.length; k++) state[i++] = reg32[REGISTERS[k]];
+        for (let k = 0; k < SEGMENTS.length; k++) state[i++] = sreg[SEGMENTS[k]];
+        const stack = (sreg[2] << 4) + (reg32[4] & 0xFFFF);
         for (let w = 0; w < STACKED_WORDS; w++) {
             const at = stack + 2 * w;
             state[i++] = mem[at & 0xFFFFF] | (mem[(at + 1) & 0xFFFFF] << 8);
@@ -74,7 +76,6 @@ export class IdleGate {
 
     keyWaiting() {
         const mem = this.cpu.mem8;
-        const word = (at) => mem[at] | (mem[at + 1] << 8);
-        return word(KEY_BUFFER_HEAD) !== word(KEY_BUFFER_TAIL);
+        return mem[KEY_BUFFER_HEAD] !== mem[KEY_BUFFER_TAIL] || mem[KEY_BUFFER_HEAD + 1] !== mem[KEY_BUFFER_TAIL + 1];
     }
 }

@@ -6,6 +6,7 @@ import { BRIDGE_PORT_CONTROL, BRIDGE_PORT_DATA } from './bridge_device.mjs';
 import { floppyGeometry } from './disk_image.mjs';
 import { IdleGate, IDLE_PORT, KEYBOARD_VECTOR } from './idle_gate.mjs';
 import { ResidentHandlers } from './resident_handlers.mjs';
+import { fixWasmViews } from './wasm_views.mjs';
 import { WriteGuard, DISK_VECTOR } from './write_guard.mjs';
 
 const BATCH_END_INSTRUCTIONS = 200003;   // more than one main-loop batch
@@ -47,6 +48,10 @@ export class Machine {
     constructor(emulator, { profile, clock, speaker, bridge, mouse, drives, residentCode }) {
         this.emulator = emulator;
         this.cpu = emulator.v86.cpu;
+        fixWasmViews(this.cpu);
+        // An interrupt for a halted processor would schedule v86's own main loop, which
+        // never runs here.
+        emulator.v86.yield = () => {};
         this.vga = this.cpu.devices.vga;
         this.clock = clock;
         this.speaker = speaker;
@@ -55,7 +60,7 @@ export class Machine {
         this.sliceEndMs = 0;
         this.batchEndMs = 0;     // a port or video access after this ends the batch
         this.pendingCode = [];
-        clock.attach(this.cpu.instruction_counter, profile.instructionsPerSecond);
+        clock.attach(this.cpu, profile.instructionsPerSecond);
         this.idleGate = new IdleGate(this.cpu, clock);
         this.hookCompiler();
         this.hookTimers();
@@ -93,6 +98,7 @@ export class Machine {
     }
 
     installCompiledCode() {
+        if (this.pendingCode.length === 0) return;
         const cpu = this.cpu;
         for (const [index, start, flags, f] of this.pendingCode) {
             cpu.wm.wasm_table.set(index + 1024, f);

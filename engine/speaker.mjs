@@ -85,8 +85,14 @@ export class Speaker {
 
     // Fills `out` (Int16Array) with the samples whose times begin at firstSampleMs.
     render(out, firstSampleMs) {
-        let e = 0;
         const events = this.events;
+        if (events.length === 0 && !this.channel.enabled && this.lastInput === 0 && this.lastOutput === 0) {
+            out.fill(0);   // silence, with the filter at rest: every sample below would be 0
+            return;
+        }
+        let e = 0;
+        let lastInput = this.lastInput;
+        let lastOutput = this.lastOutput;
         for (let i = 0; i < out.length; i++) {
             let t0 = firstSampleMs + i * MS_PER_SAMPLE;
             const t1 = t0 + MS_PER_SAMPLE;
@@ -101,13 +107,14 @@ export class Speaker {
             }
             sum += this.channel.level(t0, t1) * (t1 - t0);
             const input = (sum / MS_PER_SAMPLE) * 2 * AMPLITUDE;
-            const output = input - this.lastInput + DC_BLOCK * this.lastOutput;
-            this.lastInput = input;
-            this.lastOutput = output;
+            const output = input - lastInput + DC_BLOCK * lastOutput;
+            lastInput = input;
+            lastOutput = output;
             const s = Math.round(output);
             out[i] = s > 32767 ? 32767 : s < -32768 ? -32768 : s;
         }
-        this.events = events.slice(e);
-        if (Math.abs(this.lastOutput) < 0.5 && this.lastInput === 0) this.lastOutput = 0;
+        if (e > 0) events.splice(0, e);
+        this.lastInput = lastInput;
+        this.lastOutput = Math.abs(lastOutput) < 0.5 && lastInput === 0 ? 0 : lastOutput;
     }
 }

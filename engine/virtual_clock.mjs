@@ -12,21 +12,21 @@ export class VirtualClock {
         this.baseMs = 0;            // time not owed to counted instructions
         this.instructions = 0;      // instructions counted so far (all machines)
         this.lastCounter = 0;
-        this.counterView = null;    // the machine's 32-bit instruction counter
+        this.cpu = null;            // the machine's processor: its 32-bit instruction counter
         this.msPerInstruction = 0;
     }
 
     // Follows a new machine's instruction counter from its current value.
-    attach(counterView, instructionsPerSecond) {
+    attach(cpu, instructionsPerSecond) {
         this.sync();
-        this.counterView = counterView;
-        this.lastCounter = counterView ? counterView[0] : 0;
+        this.cpu = cpu;
+        this.lastCounter = cpu ? cpu.instruction_counter[0] : 0;
         this.msPerInstruction = 1000 / instructionsPerSecond;
     }
 
     sync() {
-        if (this.counterView) {
-            const counter = this.counterView[0];
+        if (this.cpu) {
+            const counter = this.cpu.instruction_counter[0];
             this.instructions += (counter - this.lastCounter) >>> 0;
             this.lastCounter = counter;
         }
@@ -47,10 +47,11 @@ export class VirtualClock {
     // Ends the running batch of guest instructions early: the counter jumps by `count`
     // without moving the clock.
     endBatch(count) {
-        if (!this.counterView) return;
+        if (!this.cpu) return;
         this.sync();
-        this.counterView[0] = (this.counterView[0] + count) >>> 0;
-        this.lastCounter = this.counterView[0];
+        const view = this.cpu.instruction_counter;
+        view[0] = (view[0] + count) >>> 0;
+        this.lastCounter = view[0];
     }
 
     dateNow() { return Math.floor(this.startDateMs + this.now()); }
