@@ -2,7 +2,6 @@
 
 #include "host/host_fs.h"
 #include "host/process_id.h"
-#include "session/frame_loop_pixels.h"
 #include "session/session_files.h"
 
 #include <algorithm>
@@ -229,7 +228,7 @@ void FrameLoop::runFrame()
     // An unchanged picture keeps its buffer and generation: no reader copies it again.
     const size_t count = size_t{width} * height;
     const FramePixels& shown = status_.framePixels;
-    if (pixels && !(shown.size() == count && samePixels(pixels, shown.data(), count)))
+    if (pixels && !(shown.size() == count && std::equal(pixels, pixels + count, shown.begin())))
         status_.framePixels.assign(pixels, pixels + count);
     if (selfTest_) {
         std::fill(textBuffer_.begin(), textBuffer_.end(), '\0');
