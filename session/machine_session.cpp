@@ -2,7 +2,6 @@
 
 #include "host/utf8.h"
 
-#include <chrono>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -35,7 +34,8 @@ void MachineSession::post(SessionCommand command)
         return;
     }
     commands_.push_back(std::move(command));
-    wake_.notify_one();
+    lock.unlock();
+    wake_.notify();
 }
 
 void MachineSession::post(SessionCommandType type, int32_t value)
@@ -118,7 +118,7 @@ void MachineSession::copyStatus(MachineStatus& into) const
 void MachineSession::stop()
 {
     stopRequested_.store(true);
-    wake_.notify_all();
+    wake_.notify();
     if (std::this_thread::get_id() == worker_.get_id())
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
     if (worker_.joinable())
@@ -127,10 +127,14 @@ void MachineSession::stop()
 
 void MachineSession::waitForWork(FrameLoop& loop)
 {
-    int64_t remainingNs = loop.waitDeadlineNs() - loop.clock().nowNs();
-    std::unique_lock lock(commandMutex_);
-    wake_.wait_for(lock, std::chrono::nanoseconds(remainingNs > 0 ? remainingNs : 0),
-                   [this] { return stopRequested_.load() || !commands_.empty(); });
+    const int64_t remainingNs = loop.waitDeadlineNs() - loop.clock().nowNs();
+    {
+        std::lock_guard lock(commandMutex_);
+        if (stopRequested_.load() || !commands_.empty())
+            return;
+    }
+    if (remainingNs > 0)
+        wake_.wait(remainingNs);
 }
 
 void MachineSession::run()

@@ -5,10 +5,10 @@
 
 #include "session/backend/machine_status.h"
 #include "session/frame_loop.h"
+#include "session/machine_session_wake.h"
 #include "session/session_command.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -59,7 +59,7 @@ private:
     std::atomic<bool> stopRequested_{false};
     mutable std::mutex commandMutex_;
     mutable std::mutex statusMutex_;
-    std::condition_variable wake_;
+    MachineSessionWake wake_;
     std::deque<SessionCommand> commands_;
     bool acceptingCommands_ = true;  // under commandMutex_: false once the machine thread has ended
     MachineStatus publishedStatus_;

@@ -130,7 +130,6 @@ void MainWindow::createTooltips()
     for (int32_t id = 1; id <= kTooltipCount; ++id) {
         TOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
-        tool.uFlags = TTF_SUBCLASS;
         tool.hwnd = window_;
         tool.uId = static_cast<UINT_PTR>(id);
         tool.lpszText = LPSTR_TEXTCALLBACKW;
@@ -224,6 +223,28 @@ void MainWindow::layout()
     }
 }
 
+// The tools are not subclassed: a subclass would cost every message (every timer tick)
+// look-ups of the window's subclass property, so the window relays its mouse messages.
+void MainWindow::relayToTooltip(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        if (tooltip_ != nullptr) {
+            MSG relayed{window_, message, wParam, lParam, 0, {}};
+            SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -235,6 +256,7 @@ LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
+    self->relayToTooltip(message, wParam, lParam);
     try {
         return self->handleMessage(message, wParam, lParam);
     } catch (const std::exception& error) {

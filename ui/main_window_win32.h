@@ -78,6 +78,7 @@ public:
     void open(HINSTANCE instance, int showCommand);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void relayToTooltip(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     // One timer tick: the status copied from the session, keys sent, lights, repaint.

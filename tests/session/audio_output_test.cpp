@@ -126,4 +126,50 @@ TEST_F(Audio, SilenceReturnsQueuedBuffersAndRampsUpAgain)
     EXPECT_EQ(wave.written.back()[799], 0) << "muted frames are still written, as silence";
 }
 
+TEST_F(Audio, ASecondOfSilenceRestsTheDeviceAndTheNextSoundPlaysAtOnce)
+{
+    ASSERT_EQ(audio.open(), kWaveNoError);
+    const std::vector<int16_t> quiet(800, 0);
+    for (int i = 0; i < AudioOutput::kQuietFramesBeforeRest; ++i) {
+        audio.submit(quiet.data(), 0.0f);
+        returnAllBuffers();
+    }
+    EXPECT_EQ(wave.written.size(), 60u) << "a shorter silence is played, keeping the rhythm";
+    EXPECT_EQ(wave.closes, 0);
+
+    audio.submit(quiet.data(), 1.0f);
+    EXPECT_EQ(wave.written.size(), 60u);
+    EXPECT_EQ(wave.closes, 1);
+    EXPECT_EQ(wave.unprepares, 8);
+    EXPECT_TRUE(audio.isOpen()) << "resting is not a failure";
+    audio.submit(quiet.data(), 1.0f);
+    EXPECT_EQ(wave.opens, 1);
+
+    audio.submit(frame.data(), 1.0f);
+    EXPECT_EQ(wave.opens, 2);
+    ASSERT_EQ(wave.written.size(), 61u);
+    EXPECT_EQ(wave.written.back()[0], 10000) << "the gain ramped up from 0 while the device rested";
+    EXPECT_EQ(audio.buffersWritten(), 61u);
+    audio.submit(quiet.data(), 1.0f);
+    EXPECT_EQ(wave.written.size(), 62u) << "silence after a sound is played again";
+}
+
+TEST_F(Audio, ARestWaitsForQueuedBuffersAndAFailedReopenClosesTheOutput)
+{
+    ASSERT_EQ(audio.open(), kWaveNoError);
+    const std::vector<int16_t> quiet(800, 0);
+    for (int i = 0; i < AudioOutput::kQuietFramesBeforeRest; ++i)
+        audio.submit(quiet.data(), 1.0f);
+    audio.submit(quiet.data(), 1.0f);
+    EXPECT_EQ(wave.closes, 0) << "buffers are still playing";
+    returnAllBuffers();
+    audio.submit(quiet.data(), 1.0f);
+    EXPECT_EQ(wave.closes, 1);
+
+    wave.openResult = kWaveBadDeviceId;
+    audio.submit(frame.data(), 1.0f);
+    EXPECT_FALSE(audio.isOpen());
+    EXPECT_EQ(audio.buffersWritten(), 8u);
+}
+
 }  // namespace
