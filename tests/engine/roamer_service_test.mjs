@@ -107,15 +107,16 @@ test('the address rule: every special-purpose block, one row each', () => {
 });
 
 test("the host's own interface addresses are refused, also embedded in an IPv6 form", async () => {
-    const own = Object.values(os.networkInterfaces()).flat()[0].address;
+    const interfaces = Object.values(os.networkInterfaces()).flat();
+    const own = (interfaces.find((entry) => !entry.internal) ?? interfaces[0]).address;
     assert.equal(isPublicAddress(own, interfaceAddressKeys(os.networkInterfaces())), false, own);
     const resolve = async () => [{ address: own, family: own.includes(':') ? 6 : 4 }];
     assert.deepEqual(await serveRequest('http://self.test/', { resolve }), makeErrorPage(messages.notPublic));
 
     // A host with a public address of its own.
-    const interfaces = () => ({ eth0: [{ address: '93.184.216.34', family: 'IPv4' }, { address: '2606:2800:220:1::1', family: 'IPv6' }] });
+    const publicHost = () => ({ eth0: [{ address: '93.184.216.34', family: 'IPv4' }, { address: '2606:2800:220:1::1', family: 'IPv6' }] });
     for (const address of ['93.184.216.34', '::ffff:93.184.216.34', '64:ff9b::5db8:d822', '2002:5db8:d822::1', '2606:2800:220:1:0::1']) {
-        const answer = await serveRequest('http://self.test/', { resolve: async () => [{ address, family: 6 }], interfaces });
+        const answer = await serveRequest('http://self.test/', { resolve: async () => [{ address, family: 6 }], interfaces: publicHost });
         assert.deepEqual(answer, makeErrorPage(messages.notPublic), address);
         assert.equal(isPublicAddress(address), true, `${address} is public on another host`);
     }
