@@ -3,26 +3,28 @@
 // from standard input, fetches it and writes one answer to standard output in a single
 // write: a page, a download frame, or an error page (formats in roamer_page.mjs).
 //
-// Only http and https to public addresses: the host is resolved here, every address it
-// has must be public, and the connection goes to the address that was checked; the same
-// after every redirect (at most 5). No cookies, credentials or referrers are sent.
-// OXBRIN_ROAMER_TEST_PORT (tests only; the bridge never sets it) also allows
-// 127.0.0.1 on that one port.
+// Only http and https to public addresses that are not this host's own: the host is
+// resolved here, every address it has must pass the rule, and the connection goes to the
+// checked addresses, each in turn until one connects; the same after every redirect (at
+// most 5). No cookies, credentials or referrers are sent. One deadline covers the whole
+// request: lookups, transfers, redirects and the conversion of the page.
 import dns from 'node:dns';
 import http from 'node:http';
 import https from 'node:https';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { canonicalIPv4, isAddressLiteral, isPublicAddress, parseIPv6 } from './roamer_address.mjs';
+import { canonicalIPv4, interfaceAddressKeys, isAddressLiteral, isIPv4Loopback, isPublicAddress, parseIPv6 } from './roamer_address.mjs';
 import { htmlToLines, makeDownloadFrame, makeErrorPage, makePage } from './roamer_page.mjs';
 
 export const REQUEST_MAX_BYTES = 1023;
 export const BODY_CAP_BYTES = 4 * 1024 * 1024;
-export const TIME_LIMIT_MS = 15000; // the bridge ends the service after 22 s
+export const TIME_LIMIT_MS = 15000; // the whole request; the bridge ends the service after 22 s
 export const MAX_REDIRECTS = 5;
 const DOWNLOAD_REQUEST = /^!GET!0+!/;
 
 class Refusal extends Error {}
+class TimedOut extends Error {}
 
 export const messages = {
     badRequest: 'The address is not a valid web address.',
@@ -59,34 +61,37 @@ function portOf(url) {
     return Number(url.port || (url.protocol === 'https:' ? 443 : 80));
 }
 
-// The address to connect to for `url`, after the rule: every address of the host must
-// be public (or the one loopback port the test switch names).
-async function checkedAddress(url, options) {
+// The addresses to connect to for `url`, after the rule: every address of the host must
+// be public and not this host's own (or a loopback address on the port the tests allow).
+async function checkedAddresses(url, settings, within) {
     const host = url.hostname.startsWith('[') ? url.hostname.slice(1, -1) : url.hostname;
     const allowed = (address) =>
-        isPublicAddress(address) ||
-        (options.testPort !== null && canonicalIPv4(address) === '127.0.0.1' && !parseIPv6(address) && portOf(url) === options.testPort);
+        isPublicAddress(address, settings.ownKeys) ||
+        (settings.testPort !== null && isIPv4Loopback(address) && portOf(url) === settings.testPort);
     if (isAddressLiteral(host)) {
         if (!allowed(host)) throw new Refusal(messages.notPublic);
-        return { address: parseIPv6(host) ? host : canonicalIPv4(host), family: parseIPv6(host) ? 6 : 4 };
+        return [{ address: parseIPv6(host) ? host : canonicalIPv4(host), family: parseIPv6(host) ? 6 : 4 }];
     }
     if (host === 'localhost' || host.endsWith('.localhost')) throw new Refusal(messages.notPublic);
     let found;
     try {
-        found = await options.resolve(host);
-    } catch {
+        found = await within(settings.resolve(host));
+    } catch (error) {
+        if (error instanceof TimedOut) throw error;
         throw new Refusal(messages.unresolved);
     }
     if (!Array.isArray(found) || found.length === 0) throw new Refusal(messages.unresolved);
     if (!found.every((entry) => allowed(entry.address))) throw new Refusal(messages.notPublic);
-    return { address: found[0].address, family: found[0].family };
+    return found.map(({ address, family }) => ({ address, family }));
 }
 
-// One GET to the checked address; resolves with the status, headers and body (cut at
-// the cap, `capped` then true).
-function getOnce(url, target, options, signal) {
+// One GET to one checked address; resolves with the status, headers and body (cut at
+// the cap, `capped` then true). An error before the connection is made is marked
+// `unconnected`.
+function getOnce(url, target, signal) {
     return new Promise((resolve, reject) => {
         const module = url.protocol === 'https:' ? https : http;
+        let connected = false;
         const request = module.request(
             {
                 protocol: url.protocol,
@@ -126,16 +131,34 @@ function getOnce(url, target, options, signal) {
                 response.on('aborted', () => reject(new Error('aborted')));
             },
         );
-        request.on('error', reject);
+        request.on('socket', (socket) => socket.once('connect', () => (connected = true)));
+        request.on('error', (error) => {
+            error.unconnected = !connected;
+            reject(error);
+        });
         request.end();
     });
 }
 
-async function fetchFollowing(startUrl, options, signal) {
+// The GET to the first of the checked addresses that connects.
+async function getFromFirstConnecting(url, targets, signal) {
+    let failure;
+    for (const target of targets) {
+        try {
+            return await getOnce(url, target, signal);
+        } catch (error) {
+            if (!error.unconnected || signal.aborted) throw error;
+            failure = error;
+        }
+    }
+    throw failure;
+}
+
+async function fetchFollowing(startUrl, settings, within, signal) {
     let url = startUrl;
     for (let redirects = 0; ; ++redirects) {
-        const target = await checkedAddress(url, options);
-        const response = await getOnce(url, target, options, signal);
+        const targets = await checkedAddresses(url, settings, within);
+        const response = await within(getFromFirstConnecting(url, targets, signal));
         const location = response.headers.location;
         if (response.status >= 300 && response.status < 400 && location) {
             if (redirects === MAX_REDIRECTS) throw new Refusal(messages.redirects);
@@ -175,33 +198,38 @@ function pageFor(response) {
 }
 
 // The answer for one request text. Options: resolve (host name -> [{address, family}]),
-// testPort (the one loopback port allowed, or null), timeLimitMs.
+// interfaces (-> this host's interfaces, as os.networkInterfaces), testPort (the one
+// port on which loopback addresses are allowed, or null), timeLimitMs.
 export async function serveRequest(requestText, options = {}) {
-    const settings = { resolve: defaultResolve, testPort: null, timeLimitMs: TIME_LIMIT_MS, ...options };
+    const settings = { resolve: defaultResolve, interfaces: os.networkInterfaces, testPort: null, timeLimitMs: TIME_LIMIT_MS, ...options };
+    const endsAt = performance.now() + settings.timeLimitMs;
     const controller = new AbortController();
-    let timedOut = false;
-    const timer = setTimeout(() => {
-        timedOut = true;
-        controller.abort();
-    }, settings.timeLimitMs);
+    let timer;
+    const expired = new Promise((resolve, reject) => {
+        timer = setTimeout(() => {
+            controller.abort();
+            reject(new TimedOut());
+        }, settings.timeLimitMs);
+    });
+    expired.catch(() => {});
+    const within = (promise) => Promise.race([promise, expired]);
     try {
+        settings.ownKeys = interfaceAddressKeys(settings.interfaces());
         const download = DOWNLOAD_REQUEST.exec(requestText);
         const url = parseUrl(download ? requestText.slice(download[0].length) : requestText);
-        const response = await fetchFollowing(url, settings, controller.signal);
-        if (response.status >= 400) return makeErrorPage(messages.status(response.status));
-        if (download) return response.capped ? makeErrorPage(messages.tooLarge) : makeDownloadFrame(response.body);
-        return pageFor(response);
+        const response = await fetchFollowing(url, settings, within, controller.signal);
+        let answer;
+        if (response.status >= 400) answer = makeErrorPage(messages.status(response.status));
+        else if (download) answer = response.capped ? makeErrorPage(messages.tooLarge) : makeDownloadFrame(response.body);
+        else answer = pageFor(response);
+        if (performance.now() > endsAt) throw new TimedOut();
+        return answer;
     } catch (error) {
         if (error instanceof Refusal) return makeErrorPage(error.message);
-        return makeErrorPage(timedOut ? messages.timeout : messages.failed);
+        return makeErrorPage(error instanceof TimedOut || controller.signal.aborted ? messages.timeout : messages.failed);
     } finally {
         clearTimeout(timer);
     }
-}
-
-function testPortFromEnvironment() {
-    const port = Number(process.env.OXBRIN_ROAMER_TEST_PORT);
-    return Number.isInteger(port) && port > 0 && port < 65536 ? port : null;
 }
 
 async function readRequest() {
@@ -215,13 +243,12 @@ async function readRequest() {
     return Buffer.concat(chunks).toString('latin1');
 }
 
-async function main() {
+// The service process: one request from standard input, one answer to standard output.
+// The bridge runs it with no options; the tests' harness passes a testPort.
+export async function runService(options = {}) {
     const request = await readRequest();
-    const answer =
-        request === null || request === ''
-            ? makeErrorPage(messages.badRequest)
-            : await serveRequest(request, { testPort: testPortFromEnvironment() });
+    const answer = request === null || request === '' ? makeErrorPage(messages.badRequest) : await serveRequest(request, options);
     process.stdout.write(answer, () => process.exit(0));
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) main();
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) runService();

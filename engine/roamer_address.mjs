@@ -1,5 +1,6 @@
-// Which addresses the web service may connect to: public unicast addresses only. The
-// checks are pure: they parse the text of an address and never resolve or connect.
+// Which addresses the web service may connect to: public addresses that are not the
+// host's own. The checks are pure: they parse the text of an address and never resolve
+// or connect.
 
 // IPv4 in any of the spellings the classic resolver accepts: one to four parts, each
 // decimal, octal (leading 0) or hexadecimal (0x), the last part filling the remaining
@@ -61,29 +62,75 @@ export function parseIPv6(text) {
     return bytes;
 }
 
-const V4_REFUSED = [
-    ['0.0.0.0', 8],       // "this network", unspecified
-    ['10.0.0.0', 8],      // private
-    ['100.64.0.0', 10],   // carrier-grade NAT
-    ['127.0.0.0', 8],     // loopback
-    ['169.254.0.0', 16],  // link-local
-    ['172.16.0.0', 12],   // private
-    ['192.0.0.0', 24],    // protocol assignments
-    ['192.0.2.0', 24],    // documentation
-    ['192.168.0.0', 16],  // private
-    ['198.18.0.0', 15],   // benchmarking
-    ['198.51.100.0', 24], // documentation
-    ['203.0.113.0', 24],  // documentation
-    ['224.0.0.0', 4],     // multicast
-    ['240.0.0.0', 4],     // reserved and broadcast
-].map(([base, bits]) => [parseIPv4(base), bits]);
+// The special-purpose address registries for IPv4 and IPv6 in full, and the few other
+// blocks that never hold a public web server: [block, name, embedded IPv4 at byte]. An
+// address in a block is refused, except in a block that embeds an IPv4 address, where it
+// is judged by that IPv4 address.
+export const SPECIAL_PURPOSE_BLOCKS = [
+    ['0.0.0.0/8', '"This network"'],
+    ['0.0.0.0/32', '"This host on this network"'],
+    ['10.0.0.0/8', 'Private-Use'],
+    ['100.64.0.0/10', 'Shared Address Space'],
+    ['127.0.0.0/8', 'Loopback'],
+    ['169.254.0.0/16', 'Link Local'],
+    ['172.16.0.0/12', 'Private-Use'],
+    ['192.0.0.0/24', 'IETF Protocol Assignments'],
+    ['192.0.0.0/29', 'IPv4 Service Continuity Prefix'],
+    ['192.0.0.8/32', 'IPv4 dummy address'],
+    ['192.0.0.9/32', 'Port Control Protocol Anycast'],
+    ['192.0.0.10/32', 'Traversal Using Relays around NAT Anycast'],
+    ['192.0.0.170/32', 'NAT64/DNS64 Discovery'],
+    ['192.0.0.171/32', 'NAT64/DNS64 Discovery'],
+    ['192.0.2.0/24', 'Documentation (TEST-NET-1)'],
+    ['192.31.196.0/24', 'AS112-v4'],
+    ['192.52.193.0/24', 'AMT'],
+    ['192.88.99.0/24', 'Deprecated (6to4 Relay Anycast)'],
+    ['192.168.0.0/16', 'Private-Use'],
+    ['192.175.48.0/24', 'Direct Delegation AS112 Service'],
+    ['198.18.0.0/15', 'Benchmarking'],
+    ['198.51.100.0/24', 'Documentation (TEST-NET-2)'],
+    ['203.0.113.0/24', 'Documentation (TEST-NET-3)'],
+    ['240.0.0.0/4', 'Reserved'],
+    ['255.255.255.255/32', 'Limited Broadcast'],
+    ['224.0.0.0/4', 'Multicast'],
+    ['::1/128', 'Loopback Address'],
+    ['::/128', 'Unspecified Address'],
+    ['::ffff:0:0/96', 'IPv4-mapped Address', 12],
+    ['64:ff9b::/96', 'IPv4-IPv6 Translat.', 12],
+    ['64:ff9b:1::/48', 'IPv4-IPv6 Translat. (local use)'],
+    ['100::/64', 'Discard-Only Address Block'],
+    ['100:0:0:1::/64', 'Dummy IPv6 Prefix'],
+    ['2001::/23', 'IETF Protocol Assignments'],
+    ['2001::/32', 'TEREDO'],
+    ['2001:1::1/128', 'Port Control Protocol Anycast'],
+    ['2001:1::2/128', 'Traversal Using Relays around NAT Anycast'],
+    ['2001:1::3/128', 'DNS-SD Service Registration Protocol Anycast'],
+    ['2001:2::/48', 'Benchmarking'],
+    ['2001:3::/32', 'AMT'],
+    ['2001:4:112::/48', 'AS112-v6'],
+    ['2001:10::/28', 'Deprecated (previously ORCHID)'],
+    ['2001:20::/28', 'ORCHIDv2'],
+    ['2001:30::/28', 'Drone Remote ID Protocol Entity Tags (DETs) Prefix'],
+    ['2001:db8::/32', 'Documentation'],
+    ['2002::/16', '6to4', 2],
+    ['2620:4f:8000::/48', 'Direct Delegation AS112 Service'],
+    ['3fff::/20', 'Documentation'],
+    ['5f00::/16', 'Segment Routing (SRv6) SIDs'],
+    ['fc00::/7', 'Unique-Local'],
+    ['fe80::/10', 'Link-Local Unicast'],
+    ['::/96', 'IPv4-compatible (deprecated)'],
+    ['::ffff:0:0:0/96', 'IPv4-translated'],
+    ['fec0::/10', 'Site-local (deprecated)'],
+    ['ff00::/8', 'Multicast'],
+];
 
-function publicIPv4(value) {
-    return !V4_REFUSED.some(([base, bits]) => Math.floor(value / 2 ** (32 - bits)) === Math.floor(base / 2 ** (32 - bits)));
-}
-
-function embeddedIPv4(bytes, at) {
-    return ((bytes[at] << 24) >>> 0) + (bytes[at + 1] << 16) + (bytes[at + 2] << 8) + bytes[at + 3];
+// The bytes of an address in any spelling: 4 for IPv4, 16 for IPv6; null for a name.
+function addressBytes(text) {
+    const v6 = parseIPv6(text);
+    if (v6) return v6;
+    const v4 = parseIPv4(text);
+    if (v4 === null) return null;
+    return Uint8Array.from([24, 16, 8, 0], (shift) => Math.floor(v4 / 2 ** shift) % 256);
 }
 
 function startsWith(bytes, prefix, bits) {
@@ -94,30 +141,47 @@ function startsWith(bytes, prefix, bits) {
     return true;
 }
 
-const V6_REFUSED = [
-    ['::', 96],         // unspecified, loopback and IPv4-compatible
-    ['fc00::', 7],      // unique local
-    ['fe80::', 10],     // link-local
-    ['fec0::', 10],     // site-local
-    ['ff00::', 8],      // multicast
-    ['2001::', 32],     // Teredo
-    ['2001:db8::', 32], // documentation
-    ['100::', 64],      // discard
-].map(([base, bits]) => [parseIPv6(base), bits]);
+const BLOCKS = SPECIAL_PURPOSE_BLOCKS.map(([block, , embedsAt]) => {
+    const [base, bits] = block.split('/');
+    return { prefix: addressBytes(base), bits: Number(bits), embedsAt };
+});
 
-function publicIPv6(bytes) {
-    if (startsWith(bytes, parseIPv6('::ffff:0:0'), 96)) return publicIPv4(embeddedIPv4(bytes, 12));
-    if (startsWith(bytes, parseIPv6('64:ff9b::'), 96)) return publicIPv4(embeddedIPv4(bytes, 12));
-    if (startsWith(bytes, parseIPv6('2002::'), 16)) return publicIPv4(embeddedIPv4(bytes, 2));
-    return !V6_REFUSED.some(([base, bits]) => startsWith(bytes, base, bits));
+const keyOf = (bytes) => Buffer.from(bytes).toString('hex');
+
+function allowedBytes(bytes, ownKeys) {
+    if (ownKeys.has(keyOf(bytes))) return false;
+    let embedded = null;
+    for (const { prefix, bits, embedsAt } of BLOCKS) {
+        if (prefix.length !== bytes.length || !startsWith(bytes, prefix, bits)) continue;
+        if (embedsAt === undefined) return false;
+        embedded = bytes.subarray(embedsAt, embedsAt + 4);
+    }
+    return embedded === null || allowedBytes(embedded, ownKeys);
 }
 
-// True only for a public unicast address written as an address (any spelling).
-export function isPublicAddress(text) {
-    const v6 = parseIPv6(text);
-    if (v6) return publicIPv6(v6);
-    const v4 = parseIPv4(text);
-    return v4 !== null && publicIPv4(v4);
+// The addresses of this host's interfaces (as os.networkInterfaces() gives them) in the
+// form isPublicAddress compares.
+export function interfaceAddressKeys(interfaces) {
+    const keys = new Set();
+    for (const entries of Object.values(interfaces ?? {}))
+        for (const { address } of entries ?? []) {
+            const bytes = addressBytes(address);
+            if (bytes) keys.add(keyOf(bytes));
+        }
+    return keys;
+}
+
+// True only for a public address written as an address (any spelling) that is none of
+// `ownKeys` (from interfaceAddressKeys), nor embeds one.
+export function isPublicAddress(text, ownKeys = new Set()) {
+    const bytes = addressBytes(text);
+    return bytes !== null && allowedBytes(bytes, ownKeys);
+}
+
+// True for an IPv4 loopback address (127.0.0.0/8) in any spelling.
+export function isIPv4Loopback(text) {
+    const bytes = addressBytes(text);
+    return bytes?.length === 4 && bytes[0] === 127;
 }
 
 // True when the host text is an address rather than a name.

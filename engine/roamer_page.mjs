@@ -39,13 +39,20 @@ function wrap(line) {
     return out;
 }
 
-// A page of `title` and `lines`, cut to the page limit.
+// A page of `title` (cut to one line once transliterated) and `lines`, cut to the page limit.
 export function makePage(title, lines) {
     const encode = (text) => Buffer.from(`${ascii(text)}\0`, 'latin1');
-    const parts = [HEADER, encode(title.slice(0, LINE_CHARS))];
+    const parts = [HEADER, encode(ascii(title).slice(0, LINE_CHARS))];
     let size = HEADER.length + parts[1].length + 2;
     const cut = encode(CUT_LINE);
-    const wrapped = lines.flatMap((line) => wrap(ascii(line)));
+    // Only as many lines as can fit are wrapped: those past the limit are dropped anyway.
+    const wrapped = [];
+    for (let i = 0, bytes = 0; i < lines.length && bytes <= PAGE_LIMIT_BYTES; ++i) {
+        for (const piece of wrap(ascii(lines[i]))) {
+            wrapped.push(piece);
+            bytes += piece.length + 1;
+        }
+    }
     for (let i = 0; i < wrapped.length; ++i) {
         const line = encode(wrapped[i]);
         const room = i === wrapped.length - 1 ? 0 : cut.length;
@@ -86,55 +93,162 @@ function decodeEntities(text) {
     });
 }
 
-const BLOCK = /^(p|div|br|h[1-6]|li|tr|table|ul|ol|dl|dt|dd|pre|blockquote|section|article|header|footer|nav|form|hr|title)$/;
+const BLOCK = new Set(['p', 'div', 'br', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'li', 'tr', 'table', 'ul', 'ol', 'dl', 'dt', 'dd', 'pre', 'blockquote', 'section', 'article', 'header', 'footer', 'nav', 'form', 'hr', 'title']);
+// Elements whose content is never shown; the title is taken from its own.
+const HIDDEN = new Set(['script', 'style', 'noscript', 'template', 'title']);
 
-// The title and text lines of an HTML document, links numbered against `baseUrl`.
+function isNameChar(code) {
+    return (code >= 0x61 && code <= 0x7a) || (code >= 0x30 && code <= 0x39);
+}
+
+// The first place at or after a position where `needle` occurs in `text` (and `accepts`
+// it), or -1. It remembers its last answer: while positions only grow, as they do in one
+// pass over a page, every part of the text is searched at most once, so an unclosed tag
+// costs one search to the end of the page, not one per tag.
+class Finder {
+    constructor(text, needle, accepts = () => true) {
+        this.text = text;
+        this.needle = needle;
+        this.accepts = accepts;
+        this.from = Infinity;
+        this.found = -1;
+    }
+
+    next(position) {
+        if (position >= this.from && (this.found < 0 || this.found >= position)) return this.found;
+        let at = position;
+        while ((at = this.text.indexOf(this.needle, at)) >= 0 && !this.accepts(at)) ++at;
+        this.from = position;
+        this.found = at;
+        return at;
+    }
+}
+
+function collapse(text) {
+    return decodeEntities(text).replace(/\s+/g, ' ');
+}
+
+const ATTRIBUTES = {
+    alt: /(?:^|\s)alt\s*=\s*("([^"]*)"|'([^']*)'|([^\s>]+))/i,
+    href: /(?:^|\s)href\s*=\s*("([^"]*)"|'([^']*)'|([^\s>]+))/i,
+};
+
+function attribute(attributes, name) {
+    const match = ATTRIBUTES[name].exec(attributes);
+    return match ? decodeEntities(match[2] ?? match[3] ?? match[4]) : null;
+}
+
+// The title and text lines of an HTML document, links numbered against `baseUrl`. One
+// pass over the document and one lower-cased copy of it, so the time grows with its size
+// only. A link shows as "text [n]", an image as its ALT text; a linked image without ALT
+// text as "[image] [n]".
 export function htmlToLines(html, baseUrl) {
+    const lower = html.replace(/[A-Z]+/g, (letters) => letters.toLowerCase());
+    const finders = new Map();
+    const find = (needle, position) => {
+        if (!finders.has(needle)) {
+            const closer = needle.startsWith('</');
+            const accepts = closer ? (at) => !isNameChar(lower.charCodeAt(at + needle.length)) : undefined;
+            finders.set(needle, new Finder(lower, needle, accepts));
+        }
+        return finders.get(needle).next(position);
+    };
     const links = [];
-    let title = '';
-    const titleMatch = html.match(/<title[^>]*>([\s\S]*?)<\/title>/i);
-    if (titleMatch) title = decodeEntities(titleMatch[1]).replace(/\s+/g, ' ').trim();
-    const body = html
-        .replace(/<!--[\s\S]*?-->/g, ' ')
-        .replace(/<(script|style|head|noscript|template)\b[\s\S]*?<\/\1\s*>/gi, ' ');
-    let text = '';
-    const tag = /<\/?([a-z][a-z0-9]*)\b([^>]*)>|([^<]+)|</gi;
-    for (let m; (m = tag.exec(body)); ) {
-        if (m[3] !== undefined) {
-            text += decodeEntities(m[3]).replace(/\s+/g, ' ');
+    const parts = [];
+    let title = null;
+    let link = null; // the open link: its number, text and whether it holds an image without ALT text
+    let hiddenUntil = -1; // the head's end: nothing before it is shown
+    const emit = (text) => (link ? link.parts : parts).push(text);
+    const show = (text, at) => {
+        if (at >= hiddenUntil) emit(collapse(text));
+    };
+    const closeLink = () => {
+        let inner = link.parts.join('').replace(/\s+/g, ' ').trimEnd();
+        if (inner.trim() === '' && link.image) inner = `${inner}[image]`;
+        parts.push(`${inner} [${link.number}]`);
+        link = null;
+    };
+
+    for (let position = 0; position < html.length; ) {
+        const open = html.indexOf('<', position);
+        const textEnd = open < 0 ? html.length : open;
+        if (textEnd > position) show(html.slice(position, textEnd), position);
+        if (open < 0) break;
+        position = open + 1; // a '<' that opens nothing is dropped
+        if (lower.startsWith('<!--', open)) {
+            const end = find('-->', open + 4);
+            position = end < 0 ? html.length : end + 3;
             continue;
         }
-        const name = (m[1] || '').toLowerCase();
-        const closing = m[0].startsWith('</');
-        if (name === 'a' && !closing) {
-            const href = m[2].match(/href\s*=\s*("([^"]*)"|'([^']*)'|([^\s>]+))/i);
-            if (href) {
-                try {
-                    const url = new URL(decodeEntities(href[2] ?? href[3] ?? href[4]), baseUrl);
-                    if (url.protocol === 'http:' || url.protocol === 'https:') {
-                        url.hash = '';
-                        links.push(url.href);
-                        const close = body.toLowerCase().indexOf('</a', m.index);
-                        const inner = body.slice(m.index + m[0].length, close < 0 ? body.length : close);
-                        text += `${decodeEntities(inner.replace(/<[^>]*>/g, '')).replace(/\s+/g, ' ')} [${links.length}]`;
-                        tag.lastIndex = close < 0 ? body.length : close;
-                        continue;
-                    }
-                } catch {
-                    // not a URL: shown as text
-                }
+        const closing = lower[open + 1] === '/';
+        const nameStart = open + (closing ? 2 : 1);
+        if (lower[nameStart] === '!' || lower[nameStart] === '?') {
+            const end = find('>', nameStart);
+            position = end < 0 ? html.length : end + 1;
+            continue;
+        }
+        let nameEnd = nameStart;
+        while (isNameChar(lower.charCodeAt(nameEnd))) ++nameEnd;
+        if (nameEnd === nameStart || lower.charCodeAt(nameStart) < 0x61) continue;
+        const end = find('>', nameEnd);
+        if (end < 0) continue;
+        position = end + 1;
+        const name = lower.slice(nameStart, nameEnd);
+        const attributes = html.slice(nameEnd, end);
+
+        if (!closing && HIDDEN.has(name)) {
+            const close = find(`</${name}`, position);
+            if (close >= 0) {
+                if (name === 'title' && title === null) title = collapse(html.slice(position, close)).trim();
+                const closeEnd = find('>', close);
+                position = closeEnd < 0 ? html.length : closeEnd + 1;
+                continue;
             }
         }
-        if (BLOCK.test(name)) text += '\n';
-        if (name === 'li' && !closing) text += '* ';
+        if (!closing && name === 'head') {
+            hiddenUntil = Math.max(hiddenUntil, find('</head', position));
+            continue;
+        }
+        if (open < hiddenUntil) continue;
+        if (name === 'img' && !closing) {
+            const alt = (attribute(attributes, 'alt') ?? '').replace(/\s+/g, ' ').trim();
+            if (alt !== '') emit(alt);
+            else if (link) link.image = true;
+            continue;
+        }
+        if (name === 'a' && link) {
+            if (closing) closeLink();
+            continue;
+        }
+        if (name === 'a' && !closing) {
+            const href = attribute(attributes, 'href');
+            let url = null;
+            try {
+                url = href === null ? null : new URL(href, baseUrl);
+            } catch {
+                // not a URL: its text is shown as text
+            }
+            if (url && (url.protocol === 'http:' || url.protocol === 'https:')) {
+                url.hash = '';
+                links.push(url.href);
+                link = { number: links.length, parts: [], image: false };
+            }
+            continue;
+        }
+        if (link) continue;
+        if (BLOCK.has(name)) parts.push('\n');
+        if (name === 'li' && !closing) parts.push('* ');
     }
-    const lines = text
+    if (link) closeLink();
+
+    const lines = parts
+        .join('')
         .split('\n')
-        .map((line) => line.trim())
+        .map((line) => line.replace(/ {2,}/g, ' ').trim())
         .filter((line, i, all) => line !== '' || (i > 0 && all[i - 1].trim() !== ''));
     if (links.length) {
         lines.push('', 'Links:');
         links.forEach((link, i) => lines.push(`[${i + 1}] ${link}`));
     }
-    return { title, lines };
+    return { title: title ?? '', lines };
 }

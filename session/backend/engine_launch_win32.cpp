@@ -138,10 +138,12 @@ bool launchEngineProcess(const std::wstring& program, const std::wstring& comman
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION info{};
     std::wstring mutableCommandLine = commandLine;
-    const bool created =
-        listSet && CreateProcessW(program.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE,
-                                  CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                                  currentDirectory.c_str(), &startup.StartupInfo, &info) != FALSE;
+    std::wstring environment = options.environment;
+    const bool created = listSet && CreateProcessW(program.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE,
+                                                   CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
+                                                       CREATE_UNICODE_ENVIRONMENT,
+                                                   environment.empty() ? nullptr : environment.data(),
+                                                   currentDirectory.c_str(), &startup.StartupInfo, &info) != FALSE;
     DeleteProcThreadAttributeList(attributes);
     closeLaunchHandles();
     if (!created) {

@@ -23,6 +23,9 @@ struct ChildProcessOptions {
     // Named pipes with our end of its output and its end of its input overlapped: we wait
     // on the output with a time-out, and the engine's event loop reads its input itself.
     bool overlappedPipes = false;
+    // Its whole environment as a block of "NAME=value" strings, each ending in a NUL, and
+    // one more NUL; empty: a copy of ours.
+    std::wstring environment{};
 };
 
 // Starts `program` with `commandLine` in `currentDirectory`: pipes as its standard input

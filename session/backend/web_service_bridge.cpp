@@ -75,6 +75,9 @@ std::string WebServiceBridge::takeRequest(int32_t sequence, std::string_view req
 
 // The end is checked before the pipe: once the process has ended, everything it wrote
 // is already in the pipe, so draining the pipe afterwards never cuts the reply short.
+// Until it has ended there is no answer yet, even when its pipe is already broken (an
+// ending process closes its handles before it shows as ended), so its exit code is
+// read only once it has.
 std::string WebServiceBridge::collect(int32_t sequence)
 {
     if (!process_)
@@ -90,9 +93,7 @@ std::string WebServiceBridge::collect(int32_t sequence)
         if (!ended) {
             if (host_.nowMs() > deadlineMs_)
                 return fail(sequence, kRequestTimedOut);
-            if (waiting)
-                return {};
-            break;
+            return {};
         }
         if (!waiting || *waiting == 0 || reply_.size() == before)
             break;

@@ -1,13 +1,38 @@
-#include "session/backend/engine_command_line.h"
+#include "session/backend/web_service_host_win32.h"
+
 #include "session/backend/engine_launch_win32.h"
-#include "session/backend/web_service_process.h"
 
 #include <windows.h>
+
+#include <vector>
 
 namespace {
 
 constexpr DWORD kServiceInputPipeBytes = 4096;  // a request is at most 1,023 bytes
 constexpr SIZE_T kServiceMemoryBytes = 268435456;
+// All that node.exe needs of the environment: the Windows folder (sockets and name
+// lookups fail without SystemRoot) and the temporary folders; sorted, as a block must be.
+constexpr const wchar_t* kServiceEnvironmentNames[] = {L"SystemDrive", L"SystemRoot", L"TEMP", L"TMP", L"windir"};
+
+// The service's environment block: those of our variables that are set.
+std::wstring serviceEnvironment()
+{
+    std::wstring block;
+    for (const wchar_t* name : kServiceEnvironmentNames) {
+        const DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
+        if (length == 0)
+            continue;
+        std::vector<wchar_t> value(length);
+        const DWORD got = GetEnvironmentVariableW(name, value.data(), length);
+        if (got == 0 || got >= length)
+            continue;
+        block.append(name).append(L"=").append(value.data(), got).push_back(L'\0');
+    }
+    if (block.empty())
+        block.push_back(L'\0');  // an empty environment still needs its end
+    block.push_back(L'\0');
+    return block;
+}
 
 class Win32WebServiceProcess final : public WebServiceProcess {
 public:
@@ -50,33 +75,38 @@ private:
     EngineProcess process_;
 };
 
-class Win32WebServiceHost final : public WebServiceHost {
-public:
-    std::unique_ptr<WebServiceProcess> launch(const std::wstring& baseFolder, std::string_view request) override
-    {
-        const EngineLaunchCommand command = webServiceLaunchCommand(baseFolder);
-        EngineProcess started;
-        std::string error;
-        if (!launchEngineProcess(command.program, command.commandLine, command.engineFolder, nullptr, started, error,
-                                 {kServiceInputPipeBytes, kServiceMemoryBytes}))
-            return nullptr;
-        // The request fits the input pipe's buffer, so the write completes at once; closing
-        // our end then gives the service the end of its input.
-        DWORD written = 0;
-        const bool sent = WriteFile(started.inputPipe, request.data(), static_cast<DWORD>(request.size()), &written,
-                                    nullptr) != FALSE &&
-                          written == request.size();
-        CloseHandle(started.inputPipe);
-        started.inputPipe = nullptr;
-        auto process = std::make_unique<Win32WebServiceProcess>(started);
-        if (!sent)
-            return nullptr;  // ends the service
-        return process;
-    }
-    uint64_t nowMs() override { return GetTickCount64(); }
-};
-
 }  // namespace
+
+std::unique_ptr<WebServiceProcess> Win32WebServiceHost::launch(const std::wstring& baseFolder, std::string_view request)
+{
+    const EngineLaunchCommand command = command_(baseFolder);
+    EngineProcess started;
+    std::string error;
+    ChildProcessOptions options;
+    options.inputPipeBytes = kServiceInputPipeBytes;
+    options.processMemoryBytes = kServiceMemoryBytes;
+    options.environment = serviceEnvironment();
+    if (!launchEngineProcess(command.program, command.commandLine, command.engineFolder, nullptr, started, error,
+                             options))
+        return nullptr;
+    // The request fits the input pipe's buffer, so the write completes at once; closing
+    // our end then gives the service the end of its input.
+    DWORD written = 0;
+    const bool sent =
+        WriteFile(started.inputPipe, request.data(), static_cast<DWORD>(request.size()), &written, nullptr) != FALSE &&
+        written == request.size();
+    CloseHandle(started.inputPipe);
+    started.inputPipe = nullptr;
+    auto process = std::make_unique<Win32WebServiceProcess>(started);
+    if (!sent)
+        return nullptr;  // ends the service
+    return process;
+}
+
+uint64_t Win32WebServiceHost::nowMs()
+{
+    return GetTickCount64();
+}
 
 WebServiceHost& platformWebServiceHost()
 {

@@ -5,6 +5,7 @@ import dns from 'node:dns';
 import net from 'node:net';
 
 const LOOPBACK = new Set(['127.0.0.1', '::1', 'localhost']);
+const isLoopback = (host) => LOOPBACK.has(host) || /^127\.\d+\.\d+\.\d+$/.test(host);
 
 export const refusedByGuard = [];
 
@@ -17,17 +18,17 @@ const connect = net.Socket.prototype.connect;
 net.Socket.prototype.connect = function guardedConnect(...args) {
     const first = Array.isArray(args[0]) ? args[0][0] : args[0];
     const options = typeof first === 'object' && first !== null ? first : { port: first, host: args[1] };
-    if (!options.path && !LOOPBACK.has(options.host ?? 'localhost')) refuse(`connection to ${options.host}`);
+    if (!options.path && !isLoopback(options.host ?? 'localhost')) refuse(`connection to ${options.host}`);
     return connect.apply(this, args);
 };
 
 const lookup = dns.lookup;
 dns.lookup = function guardedLookup(hostname, ...rest) {
-    if (!LOOPBACK.has(hostname)) refuse(`lookup of ${hostname}`);
+    if (!isLoopback(hostname)) refuse(`lookup of ${hostname}`);
     return lookup.call(this, hostname, ...rest);
 };
 const promisedLookup = dns.promises.lookup;
 dns.promises.lookup = function guardedPromisedLookup(hostname, ...rest) {
-    if (!LOOPBACK.has(hostname)) refuse(`lookup of ${hostname}`);
+    if (!isLoopback(hostname)) refuse(`lookup of ${hostname}`);
     return promisedLookup.call(this, hostname, ...rest);
 };

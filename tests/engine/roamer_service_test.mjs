@@ -2,54 +2,19 @@
 // against local HTTP servers on 127.0.0.1. Private and public addresses are reached only
 // through the pure check and a fake resolver; the loopback guard makes any other
 // connection or lookup throw.
-import { refusedByGuard } from './loopback_guard.mjs';
+import { address, engineDir, localServer, noLookups, page, readPage, refusedByGuard, service, servicePath } from './roamer_test_support.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
-import fs from 'node:fs';
-import http from 'node:http';
-import path from 'node:path';
+import os from 'node:os';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const engineDir = process.env.OXB_ENGINE_DIR;
-assert.ok(engineDir && fs.existsSync(path.join(engineDir, 'roamer-service.mjs')), 'OXB_ENGINE_DIR must name the built engine folder');
-const servicePath = path.join(engineDir, 'roamer-service.mjs');
 const guardPath = fileURLToPath(new URL('./loopback_guard.mjs', import.meta.url));
-const { serveRequest, messages, MAX_REDIRECTS } = await import(pathToFileURL(servicePath).href);
-const { isPublicAddress } = await import(pathToFileURL(path.join(engineDir, 'roamer_address.mjs')).href);
-const { makeErrorPage, PAGE_LIMIT_BYTES } = await import(pathToFileURL(path.join(engineDir, 'roamer_page.mjs')).href);
-
-// A page's title and lines.
-function readPage(bytes) {
-    assert.deepEqual([...bytes.subarray(0, 7)], [0x52, 0x4d, 0x31, 0, 1, 0, 0], 'page header');
-    assert.deepEqual([...bytes.subarray(-2)], [0, 0], 'page end');
-    const texts = bytes.subarray(7, -2).toString('latin1').split('\0');
-    assert.equal(texts.pop(), '', 'every text ends with a NUL');
-    for (const text of texts) assert.match(text, /^[\x20-\x7e]*$/);
-    return { title: texts[0], lines: texts.slice(1) };
-}
-
-// A local server on 127.0.0.1 whose handler the test gives; counts connections.
-async function localServer(handler) {
-    const server = http.createServer(handler);
-    const seen = { connections: 0, requests: [] };
-    server.on('connection', () => ++seen.connections);
-    server.on('request', (request) => seen.requests.push(request.url));
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const port = server.address().port;
-    return {
-        port,
-        seen,
-        url: (pathname) => `http://127.0.0.1:${port}${pathname}`,
-        close: () => {
-            server.closeAllConnections();
-            return new Promise((resolve) => server.close(resolve));
-        },
-    };
-}
-
-const noLookups = () => Promise.reject(new Error('no lookups in this test'));
+const harnessPath = fileURLToPath(new URL('./roamer_service_harness.mjs', import.meta.url));
+const { serveRequest, messages, MAX_REDIRECTS } = service;
+const { isPublicAddress, interfaceAddressKeys, SPECIAL_PURPOSE_BLOCKS } = address;
+const { htmlToLines, makeErrorPage, makePage, PAGE_LIMIT_BYTES, LINE_CHARS } = page;
 
 test('the address rule refuses every non-public address in any spelling', () => {
     const refused = [
@@ -66,6 +31,163 @@ test('the address rule refuses every non-public address in any spelling', () => 
         '::ffff:8.8.8.8', '134744072', '0x8.8.8.8'];
     for (const address of refused) assert.equal(isPublicAddress(address), false, `${address} must be refused`);
     for (const address of allowed) assert.equal(isPublicAddress(address), true, `${address} must be allowed`);
+});
+
+// One row per block of the rule: its first and last address, both refused; a block that
+// embeds an IPv4 address refuses it by that address (the two listed) and allows the third.
+const BLOCK_ROWS = [
+    ['0.0.0.0/8', '0.0.0.0', '0.255.255.255'],
+    ['0.0.0.0/32', '0.0.0.0', '0.0.0.0'],
+    ['10.0.0.0/8', '10.0.0.0', '10.255.255.255'],
+    ['100.64.0.0/10', '100.64.0.0', '100.127.255.255'],
+    ['127.0.0.0/8', '127.0.0.0', '127.255.255.255'],
+    ['169.254.0.0/16', '169.254.0.0', '169.254.255.255'],
+    ['172.16.0.0/12', '172.16.0.0', '172.31.255.255'],
+    ['192.0.0.0/24', '192.0.0.0', '192.0.0.255'],
+    ['192.0.0.0/29', '192.0.0.0', '192.0.0.7'],
+    ['192.0.0.8/32', '192.0.0.8', '192.0.0.8'],
+    ['192.0.0.9/32', '192.0.0.9', '192.0.0.9'],
+    ['192.0.0.10/32', '192.0.0.10', '192.0.0.10'],
+    ['192.0.0.170/32', '192.0.0.170', '192.0.0.170'],
+    ['192.0.0.171/32', '192.0.0.171', '192.0.0.171'],
+    ['192.0.2.0/24', '192.0.2.0', '192.0.2.255'],
+    ['192.31.196.0/24', '192.31.196.0', '192.31.196.255'],
+    ['192.52.193.0/24', '192.52.193.0', '192.52.193.255'],
+    ['192.88.99.0/24', '192.88.99.0', '192.88.99.255'],
+    ['192.168.0.0/16', '192.168.0.0', '192.168.255.255'],
+    ['192.175.48.0/24', '192.175.48.0', '192.175.48.255'],
+    ['198.18.0.0/15', '198.18.0.0', '198.19.255.255'],
+    ['198.51.100.0/24', '198.51.100.0', '198.51.100.255'],
+    ['203.0.113.0/24', '203.0.113.0', '203.0.113.255'],
+    ['240.0.0.0/4', '240.0.0.0', '255.255.255.254'],
+    ['255.255.255.255/32', '255.255.255.255', '255.255.255.255'],
+    ['224.0.0.0/4', '224.0.0.0', '239.255.255.255'],
+    ['::1/128', '::1', '0:0:0:0:0:0:0:1'],
+    ['::/128', '::', '0:0:0:0:0:0:0:0'],
+    ['::ffff:0:0/96', '::ffff:10.0.0.1', '::ffff:7f00:1', '::ffff:8.8.8.8'],
+    ['64:ff9b::/96', '64:ff9b::a00:1', '64:ff9b::127.0.0.1', '64:ff9b::808:808'],
+    ['64:ff9b:1::/48', '64:ff9b:1::a00:1', '64:ff9b:1:ffff:ffff:ffff:ffff:ffff'],
+    ['100::/64', '100::', '100::ffff:ffff:ffff:ffff'],
+    ['100:0:0:1::/64', '100:0:0:1::', '100::1:ffff:ffff:ffff:ffff'],
+    ['2001::/23', '2001::', '2001:1ff:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['2001::/32', '2001::1', '2001:0:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['2001:1::1/128', '2001:1::1', '2001:1:0:0:0:0:0:1'],
+    ['2001:1::2/128', '2001:1::2', '2001:1:0:0:0:0:0:2'],
+    ['2001:1::3/128', '2001:1::3', '2001:1:0:0:0:0:0:3'],
+    ['2001:2::/48', '2001:2::', '2001:2:0:ffff:ffff:ffff:ffff:ffff'],
+    ['2001:3::/32', '2001:3::', '2001:3:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['2001:4:112::/48', '2001:4:112::', '2001:4:112:ffff:ffff:ffff:ffff:ffff'],
+    ['2001:10::/28', '2001:10::', '2001:1f:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['2001:20::/28', '2001:20::', '2001:2f:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['2001:30::/28', '2001:30::', '2001:3f:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['2001:db8::/32', '2001:db8::', '2001:db8:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['2002::/16', '2002:a00:1::', '2002:c0a8:101::1', '2002:808:808::1'],
+    ['2620:4f:8000::/48', '2620:4f:8000::', '2620:4f:8000:ffff:ffff:ffff:ffff:ffff'],
+    ['3fff::/20', '3fff::', '3fff:fff:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['5f00::/16', '5f00::', '5f00:ffff:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['fc00::/7', 'fc00::', 'fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['fe80::/10', 'fe80::', 'febf:ffff:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['::/96', '::2', '::255.255.255.255'],
+    ['::ffff:0:0:0/96', '::ffff:0:7f00:1', '::ffff:0:8.8.8.8'],
+    ['fec0::/10', 'fec0::', 'feff:ffff:ffff:ffff:ffff:ffff:ffff:ffff'],
+    ['ff00::/8', 'ff00::', 'ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff'],
+];
+
+test('the address rule: every special-purpose block, one row each', () => {
+    assert.deepEqual(BLOCK_ROWS.map(([block]) => block).sort(), SPECIAL_PURPOSE_BLOCKS.map(([block]) => block).sort());
+    for (const [block, first, last, allowed] of BLOCK_ROWS) {
+        assert.equal(isPublicAddress(first), false, `${first} in ${block}`);
+        assert.equal(isPublicAddress(last), false, `${last} in ${block}`);
+        if (allowed) assert.equal(isPublicAddress(allowed), true, `${allowed} in ${block}`);
+    }
+    const justOutside = ['9.255.255.255', '11.0.0.0', '100.63.255.255', '100.128.0.0', '192.0.1.0', '192.0.3.0',
+        '198.17.255.255', '198.20.0.0', '223.255.255.255', '64:ff9b:2::1', '100:0:0:2::1', '2001:200::1',
+        '2001:db9::1', '3fff:1000::1', '5f01::1', '2620:4f:8001::1', '2606:4700:4700::1111'];
+    for (const address of justOutside) assert.equal(isPublicAddress(address), true, `${address} is public`);
+});
+
+test("the host's own interface addresses are refused, also embedded in an IPv6 form", async () => {
+    const interfaces = Object.values(os.networkInterfaces()).flat();
+    const own = (interfaces.find((entry) => !entry.internal) ?? interfaces[0]).address;
+    assert.equal(isPublicAddress(own, interfaceAddressKeys(os.networkInterfaces())), false, own);
+    const resolve = async () => [{ address: own, family: own.includes(':') ? 6 : 4 }];
+    assert.deepEqual(await serveRequest('http://self.test/', { resolve }), makeErrorPage(messages.notPublic));
+
+    // A host with a public address of its own.
+    const publicHost = () => ({ eth0: [{ address: '93.184.216.34', family: 'IPv4' }, { address: '2606:2800:220:1::1', family: 'IPv6' }] });
+    for (const address of ['93.184.216.34', '::ffff:93.184.216.34', '64:ff9b::5db8:d822', '2002:5db8:d822::1', '2606:2800:220:1:0::1']) {
+        const answer = await serveRequest('http://self.test/', { resolve: async () => [{ address, family: 6 }], interfaces: publicHost });
+        assert.deepEqual(answer, makeErrorPage(messages.notPublic), address);
+        assert.equal(isPublicAddress(address), true, `${address} is public on another host`);
+    }
+    assert.deepEqual(refusedByGuard, []);
+});
+
+test('each checked address is tried in turn until one connects', async () => {
+    const server = await localServer((request, response) => {
+        response.setHeader('Content-Type', 'text/plain');
+        response.end('second address');
+    });
+    try {
+        // Nothing listens on 127.0.0.2: that connection is refused.
+        const resolve = async () => [{ address: '127.0.0.2', family: 4 }, { address: '127.0.0.1', family: 4 }];
+        const answer = await serveRequest(`http://two.test:${server.port}/`, { testPort: server.port, resolve });
+        assert.deepEqual(readPage(answer).lines, ['second address']);
+        assert.deepEqual(server.seen.requests, ['/']);
+        const none = async () => [{ address: '127.0.0.2', family: 4 }, { address: '127.0.0.3', family: 4 }];
+        assert.deepEqual(await serveRequest(`http://two.test:${server.port}/`, { testPort: server.port, resolve: none }), makeErrorPage(messages.failed));
+        assert.deepEqual(refusedByGuard, []);
+    } finally {
+        await server.close();
+    }
+});
+
+// HTML as a page: [case, html, title, lines] (links against http://h.test/d/).
+const PAGE_ROWS = [
+    ['entities, hidden elements, a link', '<html><head><title>Caf&eacute; &amp; Co</title><style>p{}</style></head><body><h1>Menu</h1>' +
+        '<p>Tea and <a href="/more?x=1">more</a></p><script>ignored()</script></body></html>',
+        'Cafe & Co', ['Menu', '', 'Tea and more [1]', '', '', 'Links:', '[1] http://h.test/more?x=1']],
+    ['no title: the host', '<!DOCTYPE html><p>Hello</p>', 'h.test', ['Hello', '']],
+    ['title transliterated, then cut', `<title>${'\uFB03'.repeat(40)}</title>x`, 'ffi'.repeat(26), ['x']],
+    ['title of wide letters cut to one line', `<title>${'\uFDFA'.repeat(10)}</title>x`, null, ['x']],
+    ['image with ALT text', '<p>A <img src="a.png" alt="red  &amp; blue"> car</p>', 'h.test', ['A red & blue car', '']],
+    ['linked image with ALT text', '<a href="b"><img src="b.png" alt="Home"></a>', 'h.test', ['Home [1]', '', 'Links:', '[1] http://h.test/d/b']],
+    ['linked image without ALT text', 'Go <a href="b"><img src="b.png"></a>', 'h.test', ['Go [image] [1]', '', 'Links:', '[1] http://h.test/d/b']],
+    ['linked image with empty ALT text', '<a href="b"><img alt=""></a>', 'h.test', ['[image] [1]', '', 'Links:', '[1] http://h.test/d/b']],
+    ['unlinked image without ALT text', '<p>a<img src="x.png">b</p>', 'h.test', ['ab', '']],
+    ['link of text and an image without ALT text', '<a href="b"><img src="x.png">Next</a>', 'h.test', ['Next [1]', '', 'Links:', '[1] http://h.test/d/b']],
+    ['unclosed script and comment', '<p>one</p><script>two<p>three<!-- four', 'h.test', ['one', 'two', 'three']],
+    ['unclosed link', 'see <a href="/x">rest of <b>page</b>', 'h.test', ['see rest of page [1]', '', 'Links:', '[1] http://h.test/x']],
+];
+
+test('the page format: HTML as title and lines', () => {
+    for (const [name, html, title, lines] of PAGE_ROWS) {
+        const converted = htmlToLines(html, 'http://h.test/d/');
+        const shown = readPage(makePage(converted.title || 'h.test', converted.lines));
+        if (title !== null) assert.equal(shown.title, title, name);
+        assert.ok(shown.title.length <= LINE_CHARS, `${name}: title of ${shown.title.length} characters`);
+        assert.deepEqual(shown.lines, lines, name);
+    }
+});
+
+test('large pages arrive: 10,000 links in 2 MB, 5,000 unclosed script elements in 1 MB', async () => {
+    const filler = (size) => ' word'.repeat(size / 5);
+    const pages = {
+        '/links': Array.from({ length: 10000 }, (_, i) => `<p><a href="/item/${i}">item ${i}</a>${filler(170)}\n`).join(''),
+        '/scripts': Array.from({ length: 5000 }, (_, i) => `<script>var v${i};${filler(185)}\n`).join(''),
+    };
+    const server = await localServer((request, response) => {
+        response.setHeader('Content-Type', 'text/html');
+        response.end(pages[request.url]);
+    });
+    try {
+        for (const pathname of Object.keys(pages)) {
+            const shown = readPage(await serveRequest(server.url(pathname), { testPort: server.port, resolve: noLookups }));
+            assert.equal(shown.lines.at(-1), '[The rest of the page did not fit.]', pathname);
+        }
+    } finally {
+        await server.close();
+    }
 });
 
 test('a page from the allowed local server', async () => {
@@ -217,10 +339,12 @@ test('a redirect away from the allowed server is refused before any connection',
     }
 });
 
-// The service as the bridge runs it: request on standard input, answer on standard output.
-function runService(input, environment) {
+// The service as the bridge runs it: request on standard input, answer on standard
+// output. With a port, through the tests' harness, which allows that loopback port.
+function runService(input, { port = null, environment = {} } = {}) {
+    const script = port === null ? [servicePath] : [harnessPath, servicePath, String(port)];
     return new Promise((resolve, reject) => {
-        const child = spawn(process.execPath, ['--no-warnings', '--import', pathToFileURL(guardPath).href, servicePath], {
+        const child = spawn(process.execPath, ['--no-warnings', '--import', pathToFileURL(guardPath).href, ...script], {
             cwd: engineDir,
             env: { PATH: process.env.PATH, ...environment },
             stdio: ['pipe', 'pipe', 'ignore'],
@@ -239,15 +363,27 @@ test('the service process reads its request from standard input and writes one a
         response.end('hello from the host');
     });
     try {
-        const switchOn = { OXBRIN_ROAMER_TEST_PORT: String(server.port) };
-        const page = await runService(server.url('/hello'), switchOn);
+        const page = await runService(server.url('/hello'), { port: server.port });
         assert.equal(page.code, 0);
         assert.deepEqual(readPage(page.output).lines, ['hello from the host']);
-        const refused = await runService(server.url('/hello'), {});
-        assert.deepEqual(refused.output, makeErrorPage(messages.notPublic));
-        const tooLong = await runService(`http://127.0.0.1:${server.port}/${'a'.repeat(1024)}`, switchOn);
+        const tooLong = await runService(`http://127.0.0.1:${server.port}/${'a'.repeat(1024)}`, { port: server.port });
         assert.deepEqual(tooLong.output, makeErrorPage(messages.badRequest));
         assert.equal(server.seen.requests.length, 1);
+    } finally {
+        await server.close();
+    }
+});
+
+test('the shipped service allows no loopback port, whatever its environment says', async () => {
+    const server = await localServer((request, response) => response.end('must not be reached'));
+    try {
+        const environment = { OXBRIN_ROAMER_TEST_PORT: String(server.port) };
+        for (const options of [{}, { environment }]) {
+            const refused = await runService(server.url('/hello'), options);
+            assert.equal(refused.code, 0);
+            assert.deepEqual(refused.output, makeErrorPage(messages.notPublic), JSON.stringify(options));
+        }
+        assert.equal(server.seen.connections, 0);
     } finally {
         await server.close();
     }

@@ -2,7 +2,8 @@
 # The guest's web requests end to end: WEBGET.COM on the guest kit's C: asks for a page
 # through the bridge device, on the 8088 and then on the 80386 engine; the session's
 # web-service bridge runs the real service, which fetches from a server on 127.0.0.1
-# (the service's test switch names its port), and the guest prints the page's first bytes.
+# (in this test's engine folder, roamer-service.mjs is a stand-in that runs the real one
+# with that server's port allowed), and the guest prints the page's first bytes.
 # Usage: session_run_web.sh SESSION_RUN KIT_DIR ENGINE_DIR NODE WEBGET_BIN EMULATOR...
 set -u
 session_run=$1
@@ -16,7 +17,11 @@ require_guest_kit "$kit"
 
 mkdir -p "$work/app"
 cp -r "$kit" "$work/app/assets"
-ln -s "$(cd "$engine" && pwd)" "$work/app/engine"
+engine=$(cd "$engine" && pwd)
+mkdir "$work/app/engine"
+for entry in "$engine"/*; do ln -s "$entry" "$work/app/engine/"; done
+rm "$work/app/engine/roamer-service.mjs"
+ln -s "$engine/roamer-service.mjs" "$work/app/engine/roamer-service-shipped.mjs"
 MTOOLS_SKIP_CHECK=1 mcopy -i "$work/app/assets/dos/system20.img@@32256" "$webget" ::WEBGET.COM ||
   { echo "FAIL: WEBGET.COM could not be put on C:"; exit 1; }
 
@@ -36,7 +41,8 @@ trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { echo "FAIL: the page server did not start"; exit 1; }
 port=$(cat "$work/port")
-export OXBRIN_ROAMER_TEST_PORT=$port
+printf "import { runService } from './roamer-service-shipped.mjs';\nawait runService({ testPort: %s });\n" "$port" \
+  >"$work/app/engine/roamer-service.mjs"
 url="http://127.0.0.1:$port"
 # What WEBGET prints for the page at /NAME: the header, the title (the host) and the line.
 first_bytes() { echo "RM1|.||127.0.0.1:$port|Hello-$1|"; }

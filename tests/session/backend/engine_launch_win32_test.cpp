@@ -1,16 +1,18 @@
 // Starting the real engine folder of the build under Windows: node.exe and
 // Oxbrin486.exe through anonymous pipes, the job that ends them (and has no other
-// limit), a missing folder; the web service's job.
+// limit), a missing folder; the web service's job and environment.
 #ifdef _WIN32
 #include "session/backend/engine_launch_win32.h"
 #include "session/backend/engine_command_line.h"
-#include "session/backend/web_service_process.h"
+#include "session/backend/web_service_host_win32.h"
 #include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -233,6 +235,50 @@ TEST(WebServiceLaunch, ItsJobKillsOnCloseAndLimitsMemory)
               DWORD{JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_PROCESS_MEMORY});
     EXPECT_EQ(recorder.limits->ProcessMemoryLimit, 268435456u);
     EXPECT_EQ(recorder.limits->JobMemoryLimit, 0u);
+}
+
+// The web service's environment holds only what node.exe needs, whatever ours holds: the
+// host starts a node.exe that prints the names of its variables instead of the service.
+TEST(WebServiceLaunch, ItsEnvironmentHoldsOnlyWhatNodeNeeds)
+{
+    SetEnvironmentVariableW(L"OXBRIN_ROAMER_TEST_PORT", L"8080");
+    SetEnvironmentVariableW(L"NODE_OPTIONS", L"--max-old-space-size=64");
+    Win32WebServiceHost host([](const std::wstring& base) {
+        EngineLaunchCommand command = webServiceLaunchCommand(base);
+        command.commandLine =
+            L"\"" + command.program + L"\" -e \"process.stdout.write(Object.keys(process.env).join(' '))\"";
+        return command;
+    });
+    std::unique_ptr<WebServiceProcess> printer = host.launch(assetsFolder(), "x");
+    SetEnvironmentVariableW(L"OXBRIN_ROAMER_TEST_PORT", nullptr);
+    SetEnvironmentVariableW(L"NODE_OPTIONS", nullptr);
+    ASSERT_NE(printer, nullptr);
+    std::string output;
+    const ULONGLONG start = GetTickCount64();
+    bool ended = false;
+    while (!ended && GetTickCount64() - start < 60000) {
+        ended = printer->exited();
+        for (std::optional<size_t> waiting; (waiting = printer->waitingBytes()) && *waiting > 0;) {
+            std::string block(*waiting, '\0');
+            block.resize(printer->read(block.data(), block.size()));
+            output += block;
+        }
+        if (!ended)
+            Sleep(10);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(printer->exitCode(), 0u);
+    std::set<std::string> names;
+    std::istringstream words(output);
+    for (std::string name; words >> name;)
+        names.insert(name);
+    EXPECT_EQ(names.count("OXBRIN_ROAMER_TEST_PORT"), 0u) << output;
+    EXPECT_EQ(names.count("NODE_OPTIONS"), 0u) << output;
+    EXPECT_EQ(names.count("SystemRoot"), 1u) << output;
+    // Wine adds its own WINE* variables to every process it starts.
+    const std::set<std::string> needed = {"SystemDrive", "SystemRoot", "TEMP", "TMP", "windir"};
+    for (const std::string& name : names)
+        EXPECT_TRUE(needed.count(name) == 1 || name.rfind("WINE", 0) == 0) << name << " in " << output;
 }
 
 }  // namespace

@@ -168,6 +168,30 @@ TEST_F(Bridge, LastBytesWrittenAsTheServiceEndsAreKept)
     EXPECT_TRUE(reply == full);
 }
 
+// An ending process closes its pipe before it shows as ended: the page it wrote is
+// delivered once it has ended, and the deadline still holds while it has not.
+TEST_F(Bridge, BrokenPipeBeforeTheProcessEndsWaitsForTheEnd)
+{
+    EXPECT_EQ(submit("http://a/"), "");
+    const std::string full = page(5000, 'b');
+    service()->written = full;
+    EXPECT_EQ(poll(kSubmitted, "http://a/"), "");
+    service()->pipeBroken = true;
+    for (int slice = 0; slice < 3; ++slice)
+        EXPECT_EQ(poll(kSubmitted, "http://a/"), "") << "no answer before the process has ended";
+    EXPECT_TRUE(service()->alive);
+    service()->ended = true;
+    EXPECT_TRUE(poll(kSubmitted, "http://a/") == full);
+
+    EXPECT_EQ(submit("http://b/"), "");
+    service()->written = page(100);
+    EXPECT_EQ(poll(kSubmitted, "http://b/"), "");
+    service()->pipeBroken = true;
+    host.now += WebServiceBridge::kServiceTimeLimitMs + 1;
+    EXPECT_EQ(poll(kSubmitted, "http://b/"), makeErrorPage(kRequestTimedOut));
+    EXPECT_FALSE(service()->alive);
+}
+
 TEST_F(Bridge, PageOverTheLimitEndsTheServiceAtOnce)
 {
     EXPECT_EQ(submit("http://a/"), "");

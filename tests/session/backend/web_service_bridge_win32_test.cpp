@@ -1,8 +1,9 @@
 // The bridge with the real service under Windows: node.exe runs roamer-service.mjs
-// from the build's engine folder and fetches from a server on 127.0.0.1 (the service's
-// test switch names its port); every poll returns at once.
+// from the build's engine folder and fetches from a server on 127.0.0.1 (started through
+// the tests' harness, which allows that server's port); every poll returns at once.
 #ifdef _WIN32
 #include "session/backend/web_service_bridge.h"
+#include "session/backend/web_service_host_win32.h"
 #include "session/backend/web_service_replies.h"
 #include "tests/session/backend/loopback_http_server.h"
 #include "tests/support/test_paths.h"
@@ -20,8 +21,24 @@ std::wstring assetsFolder()
     return (testsupport::binaryDir() / "assets").wstring();
 }
 
+// The service's command line through the tests' harness, which allows loopback
+// addresses on `port`.
+EngineLaunchCommand harnessCommand(const std::wstring& baseFolder, uint16_t port)
+{
+    EngineLaunchCommand command = webServiceLaunchCommand(baseFolder);
+    const std::wstring harness =
+        testsupport::widePath(testsupport::sourceDir() / "tests" / "engine" / "roamer_service_harness.mjs");
+    command.commandLine = L"\"" + command.program + L"\" --no-warnings \"" + harness + L"\" \"" + command.engineFolder +
+                          L"\\roamer-service.mjs\" " + std::to_wstring(port);
+    return command;
+}
+
 struct ServiceBridge : ::testing::Test {
-    WebServiceBridge bridge{platformWebServiceHost()};
+    uint16_t allowedPort = 0;  // 0: the service as the bridge starts it
+    Win32WebServiceHost host{[this](const std::wstring& base) {
+        return allowedPort ? harnessCommand(base, allowedPort) : webServiceLaunchCommand(base);
+    }};
+    WebServiceBridge bridge{host};
     uint32_t sequence = 1;
 
     // Submits `request` as a new guest request and polls once per 10 ms until it is
@@ -43,14 +60,10 @@ struct ServiceBridge : ::testing::Test {
             *polls = count;
         return answer;
     }
-    static void allowPort(uint16_t port)
-    {
-        SetEnvironmentVariableW(L"OXBRIN_ROAMER_TEST_PORT", port ? std::to_wstring(port).c_str() : nullptr);
-    }
     void TearDown() override
     {
         bridge.end();
-        allowPort(0);
+        SetEnvironmentVariableW(L"OXBRIN_ROAMER_TEST_PORT", nullptr);
     }
 };
 
@@ -58,7 +71,7 @@ TEST_F(ServiceBridge, PageFromTheLocalServer)
 {
     LoopbackHttpServer server("text/plain", "Hello from the host");
     ASSERT_TRUE(server.listening());
-    allowPort(server.port());
+    allowedPort = server.port();
     int polls = 0;
     const std::string page = fetch(server.url("/hello"), &polls);
     ASSERT_GE(page.size(), 10u);
@@ -69,10 +82,13 @@ TEST_F(ServiceBridge, PageFromTheLocalServer)
     EXPECT_FALSE(bridge.serviceRunning());
 }
 
+// The service as the bridge starts it refuses loopback targets, also with the port
+// switch of earlier versions set in our environment.
 TEST_F(ServiceBridge, RefusedTargetsAnswerTheServicesErrorPage)
 {
     LoopbackHttpServer server("text/plain", "must not be reached");
     ASSERT_TRUE(server.listening());
+    SetEnvironmentVariableW(L"OXBRIN_ROAMER_TEST_PORT", std::to_wstring(server.port()).c_str());
     for (const std::string& request : {server.url("/"), std::string("file:///C:/windows/win.ini")}) {
         SCOPED_TRACE(request);
         const std::string page = fetch(request);
@@ -89,7 +105,7 @@ TEST_F(ServiceBridge, DownloadIsServedInChunks)
         file[i] = static_cast<char>((i * 31 + i / 256) & 0xFF);
     LoopbackHttpServer server("application/octet-stream", file);
     ASSERT_TRUE(server.listening());
-    allowPort(server.port());
+    allowedPort = server.port();
     std::string reassembled;
     for (int chunk = 0; chunk < 4 && reassembled.size() < file.size(); ++chunk) {
         const std::string request = "!GET!" + std::to_string(reassembled.size()) + "!" + server.url("/f.bin");
