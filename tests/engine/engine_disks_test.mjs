@@ -159,6 +159,20 @@ test('a floppy remounted in A: keeps later writes; read-only, it refuses them', 
     assert.equal(sha256(floppy), before);
 });
 
+test('a floppy mounted read-only before the first slice refuses writes with write-protect', guest, async (t) => {
+    const dir = scratch(t);
+    const floppy = copyOf(floppySource, dir, 'a.img');
+    const before = sha256(floppy);
+    const engine = await started(t);
+    await mount(engine, 0, false, floppy);
+    await engine.runUntilText(promptShown('A:\\>'));
+    await engine.type('echo X>A:\\W.TXT\r');
+    assert.match(await failAfterWriteProtect(engine, 'A:\\>'), /write.protect/i);
+    const { code } = await quitAndExit(engine);
+    assert.equal(code, 0);
+    assert.equal(sha256(floppy), before);
+});
+
 // The media store turns write protection on or off by mounting the same file again,
 // without a reset, so the guest's last writes may not be on the file yet.
 test('a drive remounted read-only right after a guest write reads the new sector, and the file holds it', guest, async (t) => {
