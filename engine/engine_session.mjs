@@ -68,12 +68,7 @@ export class EngineSession {
         const writable = payload.readUInt32LE(4) === 1;
         const path = payload.subarray(8).toString('utf8');
         if (index >= DRIVE_COUNT) return this.fail(`mount: no drive ${index}`);
-        let image;
-        try {
-            image = DiskImage.open(path, writable);
-        } catch (error) {
-            return this.fail(`mount: ${error.message}`);
-        }
+        // The old image goes to its file first: the new one may be the same file.
         const old = this.drives[index];
         if (old) {
             try {
@@ -81,6 +76,12 @@ export class EngineSession {
             } catch (error) {
                 return this.fail(`mount: could not save the replaced image: ${error.message}`);
             }
+        }
+        let image;
+        try {
+            image = DiskImage.open(path, writable);
+        } catch (error) {
+            return this.fail(`mount: ${error.message}`);
         }
         if (index !== HARD_DISK && this.machine) {
             if (!this.machine.insertFloppy(index, image)) {

@@ -73,7 +73,7 @@ export class Machine {
             { vector: DISK_VECTOR, code: residentCode.writeGuard },
             { vector: KEYBOARD_VECTOR, code: residentCode.idleGate },
         ]);
-        for (const i of [0, 1]) if (drives[i]) this.fitFloppyGeometry(i, drives[i]);
+        for (const i of [0, 1]) if (drives[i]) this.fitFloppy(i, drives[i]);
         bridge.reset();
     }
 
@@ -253,17 +253,19 @@ export class Machine {
     insertFloppy(index, image) {
         const drive = this.cpu.devices.fdc.drives[index];
         if (!drive.insert_disk(image, !image.writable)) return false;
-        this.fitFloppyGeometry(index, image);
+        this.fitFloppy(index, image);
         return true;
     }
 
     ejectFloppy(index) { this.cpu.devices.fdc.drives[index].eject_disk(); }
 
     // v86 picks a format by size within the drive's type; the boot sector knows better.
-    fitFloppyGeometry(index, image) {
+    // A disk given at creation is write-enabled in v86 whatever the image allows.
+    fitFloppy(index, image) {
+        const drive = this.cpu.devices.fdc.drives[index];
+        drive.read_only = !image.writable;
         const geometry = floppyGeometry(image);
         if (!geometry) return;
-        const drive = this.cpu.devices.fdc.drives[index];
         drive.max_sect = geometry.sectors;
         drive.max_head = geometry.heads;
         drive.max_track = geometry.tracks;

@@ -159,6 +159,50 @@ test('a floppy remounted in A: keeps later writes; read-only, it refuses them', 
     assert.equal(sha256(floppy), before);
 });
 
+test('a floppy mounted read-only before the first slice refuses writes with write-protect', guest, async (t) => {
+    const dir = scratch(t);
+    const floppy = copyOf(floppySource, dir, 'a.img');
+    const before = sha256(floppy);
+    const engine = await started(t);
+    await mount(engine, 0, false, floppy);
+    await engine.runUntilText(promptShown('A:\\>'));
+    await engine.type('echo X>A:\\W.TXT\r');
+    assert.match(await failAfterWriteProtect(engine, 'A:\\>'), /write.protect/i);
+    const { code } = await quitAndExit(engine);
+    assert.equal(code, 0);
+    assert.equal(sha256(floppy), before);
+});
+
+// The media store turns write protection on or off by mounting the same file again,
+// without a reset, so the guest's last writes may not be on the file yet.
+test('a drive remounted read-only right after a guest write reads the new sector, and the file holds it', guest, async (t) => {
+    const dir = scratch(t);
+    const disk = copyOf(kitDisk, dir, 'c.img');
+    const floppy = copyOf(floppySource, dir, 'a.img');
+    execFileSync('mcopy', ['-o', '-i', disk + PARTITION, path.join(binaryDir, 'testasm', 'sectorprobe.bin'), '::SPROBE.COM'], { env: mtoolsEnv });
+    const engine = await started(t);
+    await mount(engine, 0, true, floppy);
+    await mount(engine, 2, true, disk);
+    await engine.runUntilText(promptShown('C:\\>'));
+    for (const { letter, index, image, offset } of [
+        { letter: 'A', index: 0, image: floppy, offset: 2879 * 512 },
+        { letter: 'C', index: 2, image: disk, offset: 512 },
+    ]) {
+        const marker = Buffer.from('OXFRESH!');
+        const onFile = () => { const b = Buffer.alloc(8); const fd = fs.openSync(image, 'r'); fs.readSync(fd, b, 0, 8, offset); fs.closeSync(fd); return b; };
+        assert.notDeepEqual(onFile(), marker, `${letter}: the marker is new`);
+        await run(engine, 'C:\\>', `SPROBE W${letter}`);
+        assert.match(engine.last.text, /^WRITTEN/m, `${letter}: the write`);
+        assert.equal((await engine.runSlice()).dirtyDrives & (1 << index), 1 << index, `${letter}: the write is not on the file yet`);
+        await mount(engine, index, false, image);
+        await run(engine, 'C:\\>', `SPROBE R${letter}`);
+        assert.match(engine.last.text, new RegExp(`^SECTOR ${marker.toString('hex').toUpperCase()}`, 'm'), `${letter}: the guest's view`);
+        assert.deepEqual(onFile(), marker, `${letter}: the file`);
+    }
+    const { code } = await quitAndExit(engine);
+    assert.equal(code, 0);
+});
+
 test('writes reach the image on their own: a killed engine loses nothing written seconds before', guest, async (t) => {
     const dir = scratch(t);
     const { engine, disk } = await bootHardDisk(t, dir);

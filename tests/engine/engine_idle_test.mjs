@@ -1,6 +1,8 @@
 // A guest that only waits for a key costs few instructions; one that works between its
-// keyboard polls keeps its full speed; a key typed while the guest waits is seen in the
-// same slice. Runs the engine in this process to count its instructions.
+// keyboard polls keeps its full speed, and one that counts down in memory between them
+// takes its own time; a key typed while the guest waits is seen in the same slice. Runs
+// the engine in this process to count its instructions, on the profile OXB_ENGINE_MODEL
+// (80486 when unset): the engine's clock takes over the process, one profile per run.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -15,12 +17,15 @@ const floppySource = path.join(process.env.OXB_TESTDATA_DIR || '', 'guest', 'fre
 const haveGuest = fs.existsSync(floppySource);
 if (!haveGuest && process.env.CI === 'true') throw new Error(`shared test data not found at ${floppySource}; required in CI`);
 const guest = haveGuest ? {} : { skip: 'shared test data not found (set OXB_TESTDATA_DIR)' };
-const MODEL = 80486;
+const MODEL = Number(process.env.OXB_ENGINE_MODEL || 80486);
+const PROGRAMS = ['pollwork', 'keycount', 'keydelay'];
+const MARK_PORT = 0x2EF;                 // the test programs' start and end marks
+const IDLE_SLICE_MOST_INSTRUCTIONS = 4000;
 const SETTLE_SLICES = 60;
 const MEASURED_SLICES = 60;
 
 // FreeDOS booted once (the engine's virtual clock takes over this process's timers)
-// from a scratch floppy that also holds POLLWORK.COM, left at its prompt.
+// from a scratch floppy that also holds the test programs, left at its prompt.
 let booted = null;
 function atPrompt() {
     booted ??= (async () => {
@@ -29,8 +34,10 @@ function atPrompt() {
         const image = path.join(dir, 'a.img');
         fs.copyFileSync(floppySource, image);
         fs.chmodSync(image, 0o644);
-        execFileSync('mcopy', ['-i', image, path.join(binaryDir, 'testasm', 'pollwork.bin'), '::POLLWORK.COM'],
-            { env: { ...process.env, MTOOLS_SKIP_CHECK: '1' } });
+        for (const name of PROGRAMS) {
+            execFileSync('mcopy', ['-i', image, path.join(binaryDir, 'testasm', `${name}.bin`), `::${name.toUpperCase()}.COM`],
+                { env: { ...process.env, MTOOLS_SKIP_CHECK: '1' } });
+        }
         const engine = await inProcessSession(MODEL);
         after(() => engine.destroy());
         assert.equal(await engine.mount(0, image), true);
@@ -57,10 +64,13 @@ async function type(engine, text) {
 
 const lastLine = (text) => text.split('\n').map((l) => l.trimEnd()).filter((l) => l).pop() || '';
 
+// The timer tick's handler and the polls before each wait cost about the same number of
+// instructions on every profile, so the slower the profile, the larger their share.
 test('the idle DOS prompt runs a small part of the instructions of a busy slice', guest, async () => {
     const engine = await atPrompt();
     const idle = await engine.meanInstructions(MEASURED_SLICES);
-    assert.ok(idle < engine.fullRateInstructions() / 20, `${idle} instructions per idle slice of ${engine.fullRateInstructions()}`);
+    const most = Math.max(engine.fullRateInstructions() / 20, IDLE_SLICE_MOST_INSTRUCTIONS);
+    assert.ok(idle < most, `${idle} instructions per idle slice of ${engine.fullRateInstructions()}`);
 });
 
 test('a key typed at the idle prompt is echoed in the slice it was typed in, and so is the next', guest, async () => {
@@ -93,4 +103,33 @@ test('a program that works between keyboard polls is never held and keeps its sp
         await type(engine, ' ');
         assert.ok(await engine.runUntilText(promptShown('A:\\>'), 120), `work ${work} did not end; screen:\n${engine.text}`);
     }
+});
+
+// Guest milliseconds from a program's start mark to its end mark, and the times the gate
+// let the guest wait meanwhile.
+async function timed(engine, command) {
+    const marks = engine.marks(MARK_PORT);
+    await type(engine, `${command}\r`);
+    for (let i = 0; i < 3600 && marks.length < 2; i++) await engine.slice();
+    assert.equal(marks.length, 2, `${command} did not end; screen:\n${engine.text}`);
+    assert.ok(await engine.runUntilText(promptShown('A:\\>'), 120), `no prompt after ${command}`);
+    return { ms: marks[1].ms - marks[0].ms, waits: marks[1].waits - marks[0].waits };
+}
+
+// "Press a key or wait": a countdown in the program's data segment between polls with the
+// same registers (KEYCOUNT), and a Pascal-style Delay(1) loop counting in a local variable
+// on its stack (KEYDELAY: 1 ms of the 80286, within the gate's poll distance).
+test('a program that counts down in memory between keyboard polls takes its own time, gate or not', guest, async () => {
+    const engine = await atPrompt();
+    const faults = [];
+    for (const program of ['KEYCOUNT', 'KEYDELAY']) {
+        engine.setIdleGate(false);
+        const without = await timed(engine, program);
+        engine.setIdleGate(true);
+        const gated = await timed(engine, program);
+        const times = `${gated.ms.toFixed(1)} ms with the gate, ${without.ms.toFixed(1)} ms without`;
+        if (gated.waits !== 0) faults.push(`${program} was held ${gated.waits} times (${times})`);
+        else if (Math.abs(gated.ms - without.ms) > 0.05 * without.ms) faults.push(`${program}: ${times}`);
+    }
+    assert.deepEqual(faults, []);
 });

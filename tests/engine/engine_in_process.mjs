@@ -64,6 +64,21 @@ class InProcessSession {
     // Times the guest was let wait for an interrupt instead of polling the keyboard.
     idleWaits() { return this.session.machine.idleGate.waits; }
 
+    // Off, the gate never lets the guest wait: the guest runs as it would without it.
+    setIdleGate(on) {
+        const gate = this.session.machine.idleGate;
+        if (on) delete gate.poll;
+        else gate.poll = () => false;
+    }
+
+    // The guest's writes to `port` from now on, in a list that grows: { ms, waits } at
+    // each, the guest time and idleWaits().
+    marks(port) {
+        const marks = [];
+        this.session.machine.cpu.io.register_write(port, this, () => { marks.push({ ms: this.clock.now(), waits: this.idleWaits() }); });
+        return marks;
+    }
+
     // Guest instructions in one slice at the profile's full rate.
     fullRateInstructions() { return (this.profile.instructionsPerSecond * SAMPLES_PER_SLICE) / 48000; }
 
