@@ -101,6 +101,11 @@ ConflictPolicy Fat16Volume::policyFor(const std::string& name)
     return answer;
 }
 
+bool isStandardImportFolder(std::string_view destination)
+{
+    return std::find(kStandardFolders.begin(), kStandardFolders.end(), destination) != kStandardFolders.end();
+}
+
 ImportResult Fat16Volume::importItems(const std::vector<fs::path>& selected, const ImportRequest& request)
 {
     if (selected.empty())
@@ -112,7 +117,7 @@ ImportResult Fat16Volume::importItems(const std::vector<fs::path>& selected, con
     askConflict_ = request.askConflict;
 
     // A standard folder named exactly is made on first use.
-    if (std::find(kStandardFolders.begin(), kStandardFolders.end(), request.destination) != kStandardFolders.end()) {
+    if (isStandardImportFolder(request.destination)) {
         DosName standard = normalizeDosName(std::string_view(request.destination).substr(3));
         if (!nameExists(0, standard))
             createFolder(0, standard);

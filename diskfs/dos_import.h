@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class ConflictPolicy : int32_t {
@@ -33,6 +34,9 @@ struct ImportResult {
     std::string dosPath;  // the DOS folder that received the items
     uint32_t filesImported = 0;
 };
+
+// C:\GAMES, C:\UTILS, C:\DEV and C:\NET, named exactly: an import makes them on first use.
+bool isStandardImportFolder(std::string_view destination);
 
 // Imports the Windows paths into the image's destination folder. Throws with the
 // user's sentence on any failure; the caller's image is then unchanged.

@@ -1,6 +1,7 @@
 // Folder listings, reading DOS files, and new folder, rename and delete.
 #include "diskfs/dos_items.h"
 
+#include "diskfs/dos_name.h"
 #include "diskfs/fat16_volume.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ std::vector<uint8_t> Fat16Volume::readFile(std::string_view dosPath) const
 
 void Fat16Volume::modifyItem(DosItemOperation operation, std::string_view dosPath, std::string_view newName)
 {
-    constexpr const char* kNameTaken = "That DOS name already exists.";
+    using dosname_messages::kNameTaken;
     switch (operation) {
     case DosItemOperation::NewFolder: {
         uint32_t parent = resolveFolder(dosPath);
@@ -88,6 +89,18 @@ void Fat16Volume::modifyItem(DosItemOperation operation, std::string_view dosPat
     }
     }
     throw std::invalid_argument("unknown DOS item operation");
+}
+
+std::optional<std::string> newItemNameRefusal(std::string_view name, const std::vector<DosDirEntry>& folder)
+{
+    if (std::optional<std::string> invalid = dosNameRefusal(name))
+        return invalid;
+    const std::string shown = formatEntryName(normalizeDosName(name));
+    for (const DosDirEntry& entry : folder) {
+        if (entry.name == shown)
+            return std::string(dosname_messages::kNameTaken);
+    }
+    return std::nullopt;
 }
 
 std::vector<DosDirEntry> listDosFolder(DiskImageView image, std::string_view dosFolderPath)

@@ -5,6 +5,7 @@
 #include "diskfs/disk_image.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ enum class DosItemOperation : int32_t {
     Rename = 1,     // the item at the path gets the new name
     Delete = 2,     // the item at the path, a folder with everything in it
 };
+
+// Why an item of the folder listed in `folder` cannot get the name (new folder, rename),
+// in the sentence the change would raise; nothing when it can.
+std::optional<std::string> newItemNameRefusal(std::string_view name, const std::vector<DosDirEntry>& folder);
 
 // Folders first, then names byte by byte as unsigned values, a prefix first.
 bool listingOrder(const DosDirEntry& a, const DosDirEntry& b);

@@ -59,6 +59,16 @@ DosName normalizeDosName(std::string_view text)
     return name;
 }
 
+std::optional<std::string> dosNameRefusal(std::string_view text)
+{
+    try {
+        normalizeDosName(text);
+        return std::nullopt;
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
+
 std::string formatEntryName(const uint8_t* entryName)
 {
     std::string_view raw(reinterpret_cast<const char*>(entryName), 11);

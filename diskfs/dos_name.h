@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ using DosName = std::array<char, 11>;
 // A name typed by the user or a piece of a DOS path, in the 11-byte form. Throws
 // std::runtime_error with the user's sentence when the text is no DOS 8.3 name.
 DosName normalizeDosName(std::string_view text);
+// The sentence normalizeDosName raises for the text; nothing for a DOS 8.3 name.
+std::optional<std::string> dosNameRefusal(std::string_view text);
 
 // NAME.EXT from the 11 name bytes of an entry (base alone when the extension is
 // blank). Bytes pass through unchanged, whatever case another program wrote.
@@ -33,4 +36,5 @@ inline constexpr const char* kEmpty = "Enter a DOS 8.3 file or folder name.";
 inline constexpr const char* kBadCharacter = "Use a DOS 8.3 name without slashes or spaces.";
 inline constexpr const char* kBadLength = "Names must have up to 8 letters and a 3-letter extension.";
 inline constexpr const char* kReserved = "Reserved device names cannot be used or exported.";
+inline constexpr const char* kNameTaken = "That DOS name already exists.";
 }  // namespace dosname_messages

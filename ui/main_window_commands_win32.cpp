@@ -4,6 +4,7 @@
 
 #include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
+#include "ui/machine_questions.h"
 #include "ui/program_folders_win32.h"
 #include "ui/quick_start_win32.h"
 #include "ui/settings_dialog_win32.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-constexpr wchar_t kResetTitle[] = L"Reset machine";
-constexpr wchar_t kResetText[] =
-    L"Restart the emulated PC? Unsaved work inside DOS will be lost. Files already saved to the disk are kept.";
-constexpr wchar_t kResetChoice[] = L"Restart the PC";
-constexpr wchar_t kProcessorTitle[] = L"Change processor";
-constexpr wchar_t kProcessorText[] =
-    L"Restart with the selected processor? Save your work in DOS first. Files already saved on disk are kept.\n\n"
-    L"8088 provides the original XT/CGA machine. 286, 386 and 486 include VGA and 16 MB of address space. "
-    L"Choose 486 for faster 32-bit DOS games.";
-constexpr wchar_t kProcessorChoice[] = L"Change processor and restart";
 constexpr wchar_t kLocationNotOpened[] = L"Windows could not open this location.";
 constexpr wchar_t kMessageBoxTitleWide[] = L"Oxbrin Free";
 

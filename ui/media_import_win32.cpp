@@ -1,11 +1,15 @@
 // The import flow into C: and the ZIP preview that leads to it.
 #include "ui/media_manager_view_win32.h"
 
+#include "diskfs/dos_name.h"
+#include "ui/background_wait_win32.h"
 #include "ui/choice_panel_win32.h"
+#include "ui/dos_text_prompt_win32.h"
 #include "ui/import_choices.h"
 #include "ui/import_names.h"
-#include "ui/text_prompt_win32.h"
 
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,22 +35,6 @@ constexpr wchar_t kPolicyText[] =
 constexpr wchar_t kImportRestartTitle[] = L"Import into C:";
 constexpr wchar_t kChooseDestinationAndImport[] = L"Choose destination and import...";
 
-// Typed DOS text: a cleared field is asked for again (an empty destination would mean the
-// root, an empty folder name a folder named by the import); nothing when cancelled.
-std::optional<std::string> promptDosText(HWND owner, const wchar_t* title, const wchar_t* explanation,
-                                         const wchar_t* explanationAgain, const std::wstring& defaultText)
-{
-    const wchar_t* shown = explanation;
-    for (;;) {
-        const std::optional<std::wstring> typed = promptText(owner, title, shown, defaultText);
-        if (!typed)
-            return std::nullopt;
-        if (!isBlankText(*typed))
-            return toAsciiDosPath(*typed);
-        shown = explanationAgain;
-    }
-}
-
 }  // namespace
 
 void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, bool zip)
@@ -59,17 +47,28 @@ void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, boo
         destinations.push_back({choice.id, choice.label});
     const int32_t destinationChoice = showChoicePanel(dialogOwner(), kDestinationTitle, kDestinationText, destinations);
     std::optional<std::string> destination = importDestinationForChoice(destinationChoice);
-    if (destinationChoice == kTypedDestinationChoice)
-        destination = promptDosText(dialogOwner(), kTypedDestinationTitle, kTypedDestinationText,
-                                    kTypedDestinationAgain, widenDosText(manager_->currentDosFolder()));
+    // Typed names are checked by the import's own rules before the restart is asked: an
+    // empty field would mean the root or a folder named by the import, so it is asked again.
+    if (destinationChoice == kTypedDestinationChoice) {
+        destination = promptDosText(dialogOwner(),
+                                    {kTypedDestinationTitle, kTypedDestinationText, kTypedDestinationAgain,
+                                     widenDosText(manager_->currentDosFolder())},
+                                    [this](const std::string& typed) { return dosFolderRefusal(typed); });
+    }
     if (!destination)
         return;
 
     ImportRequest import;
     import.destination = std::move(*destination);
     if (const std::optional<std::wstring> source = programFolderSource(paths, zip)) {
-        std::optional<std::string> folderName = promptDosText(dialogOwner(), kProgramFolderTitle, kProgramFolderText,
-                                                              kProgramFolderAgain, suggestProgramFolder(*source));
+        std::optional<std::string> folderName =
+            promptDosText(dialogOwner(),
+                          {kProgramFolderTitle, kProgramFolderText, kProgramFolderAgain, suggestProgramFolder(*source)},
+                          [](const std::string& typed) -> std::optional<std::wstring> {
+                              if (std::optional<std::string> refusal = dosNameRefusal(typed))
+                                  return widenDosText(*refusal);
+                              return std::nullopt;
+                          });
         if (!folderName)
             return;
         import.folderName = std::move(*folderName);
@@ -95,6 +94,26 @@ void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, boo
     request.paths = std::move(paths);
     request.import = std::move(import);
     manager_->startOperation(std::move(request));
+}
+
+std::optional<std::wstring> MediaManagerWindowsView::dosFolderRefusal(const std::string& folder)
+{
+    // The standard folders are made by the import itself.
+    if (isStandardImportFolder(folder))
+        return std::nullopt;
+    // A listing of the folder on the machine thread, by the rules the import resolves it
+    // with; while it runs the windows stay live but take no input.
+    MediaRequest listing;
+    listing.kind = MediaRequestKind::ListFolder;
+    listing.dosPath = folder;
+    auto result = std::make_shared<std::future<MediaResult>>(manager_->submitCheck(std::move(listing)));
+    auto answer = std::make_shared<std::optional<MediaResult>>();
+    // No answer (the machine stopped, or the program is quitting and the next panel ends at
+    // once): the import decides.
+    if (!runWhileDispatching(dialogOwner(), [result, answer] { *answer = result->get(); }) || !answer->has_value() ||
+        (*answer)->ok)
+        return std::nullopt;
+    return (*answer)->message;
 }
 
 void MediaManagerWindowsView::previewZip(const std::wstring& listing, const std::vector<std::wstring>& archive)

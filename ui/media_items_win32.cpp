@@ -1,17 +1,18 @@
 // DOS item dialogs, export, disk image copies, drive information and recent media.
 #include "ui/media_manager_view_win32.h"
 
+#include "diskfs/dos_items.h"
 #include "host/host_fs.h"
 #include "ui/choice_panel_win32.h"
-#include "ui/import_names.h"
+#include "ui/dos_text_prompt_win32.h"
 #include "ui/media_export_target.h"
 #include "ui/media_item_texts.h"
 #include "ui/media_path_route.h"
-#include "ui/text_prompt_win32.h"
 
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,13 +42,22 @@ void MediaManagerWindowsView::editDosEntry(DosItemOperation operation)
         if (showChoicePanel(dialogOwner(), kDeleteTitle, kDeleteText, {{1, L"Delete selected item"}}) != 1)
             return;
     } else {
+        // Checked on the folder as listed, by the rules of the change itself, before the
+        // restart is asked: a refused name comes back with its reason.
         const bool rename = operation == DosItemOperation::Rename;
-        const std::optional<std::wstring> answer =
-            promptText(dialogOwner(), rename ? L"Rename DOS item" : L"New DOS folder", kDosNameExplanation,
-                       rename ? widenDosText(*name) : std::wstring(kNewFolderName));
+        const std::vector<DosDirEntry>& listed = manager_->entries();
+        std::optional<std::string> answer =
+            promptDosText(dialogOwner(),
+                          {rename ? L"Rename DOS item" : L"New DOS folder", kDosNameExplanation, L"",
+                           rename ? widenDosText(*name) : std::wstring(kNewFolderName)},
+                          [&listed](const std::string& typed) -> std::optional<std::wstring> {
+                              if (std::optional<std::string> refusal = newItemNameRefusal(typed, listed))
+                                  return widenDosText(*refusal);
+                              return std::nullopt;
+                          });
         if (!answer)
             return;
-        typed = toAsciiDosPath(*answer);
+        typed = std::move(*answer);
     }
     if (!confirmRestart(kChangeTitle))
         return;

@@ -83,6 +83,9 @@ public:
     // False when refused; true when the close-time flush was started.
     bool requestClose();
     void refreshFolder();
+    // A read-only request (a listing) that checks what the user typed: it goes to the
+    // session beside the one-at-a-time line, and its result is left to the caller.
+    std::future<MediaResult> submitCheck(MediaRequest request) { return submit_(std::move(request)); }
     // Lists a folder of the current C: folder, or its parent (leaving recent mode).
     void openFolder(const std::string& name);
     void openParentFolder();

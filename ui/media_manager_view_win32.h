@@ -93,6 +93,10 @@ private:
     // candidate is read on a worker thread while `waitOwner` is disabled and messages
     // keep being dispatched; nothing when the wait was given up or the windows went.
     std::optional<MediaClassification> classifyOffered(const std::wstring& path, HWND waitOwner);
+    // Why a typed import destination cannot be used (it does not resolve to a folder of C:),
+    // asked of the machine thread while the windows keep dispatching; nothing when it can,
+    // or when no answer came.
+    std::optional<std::wstring> dosFolderRefusal(const std::string& folder);
 
     HWND ownerWindow_;
     std::wstring dataFolder_;

@@ -98,9 +98,10 @@ std::wstring mediaLocationText(int32_t drive, const MachineStatus& status, const
 
 std::wstring fatDateTimeText(uint16_t date, uint16_t time)
 {
+    const uint32_t minute = (time >> 5) & 0x3F;
     return std::to_wstring(1980 + (date >> 9)) + L"-" + std::to_wstring((date >> 5) & 0x0F) + L"-" +
-           std::to_wstring(date & 0x1F) + L" " + std::to_wstring(time >> 11) + L":" +
-           std::to_wstring((time >> 5) & 0x3F);
+           std::to_wstring(date & 0x1F) + L" " + std::to_wstring(time >> 11) + L":" + (minute < 10 ? L"0" : L"") +
+           std::to_wstring(minute);
 }
 
 std::vector<MediaListRow> folderRows(const std::vector<DosDirEntry>& entries)

@@ -27,6 +27,7 @@ struct MediaListRow {
     bool operator==(const MediaListRow&) const = default;
 };
 
-// Year-month-day hour:minute of a FAT date and time, without leading zeros.
+// Year-month-day hour:minute of a FAT date and time: minutes in two digits, the rest without
+// leading zeros.
 std::wstring fatDateTimeText(uint16_t date, uint16_t time);
 std::vector<MediaListRow> folderRows(const std::vector<DosDirEntry>& entries);

@@ -2,19 +2,31 @@
 
 #include "ui/window_metrics.h"
 
-int32_t choiceTextHeight(size_t units)
+namespace {
+
+constexpr int32_t kTextHeights[] = {64, 96, 180};
+constexpr int32_t kTallestText = 180;
+
+}  // namespace
+
+int32_t choiceTextHeight(int32_t textPixels, uint32_t dpi)
 {
-    if (units < 281)
-        return 64;
-    if (units < 701)
-        return 96;
-    return 180;
+    for (int32_t height : kTextHeights) {
+        if (textPixels <= dpiScaled(height, dpi))
+            return height;
+    }
+    return kTallestText;
 }
 
-ChoicePanelLayout choicePanelLayout(size_t choiceCount, size_t textUnits, bool withCheckBox)
+bool choiceTextScrolls(int32_t textPixels, uint32_t dpi)
+{
+    return textPixels > dpiScaled(kTallestText, dpi);
+}
+
+ChoicePanelLayout choicePanelLayout(size_t choiceCount, int32_t textHeight, bool withCheckBox)
 {
     const int32_t n = static_cast<int32_t>(choiceCount);
-    const int32_t t = choiceTextHeight(textUnits);
+    const int32_t t = textHeight;
     const int32_t withoutCheck = withCheckBox ? 0 : 36;
     ChoicePanelLayout layout;
     layout.clientWidth = 560;

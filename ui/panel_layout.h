@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-// The text box's height for a text of `units` UTF-16 units: 64, 96 or 180.
-int32_t choiceTextHeight(size_t units);
+// The text box's height in 96-dpi units for a text that takes textPixels at dpi: the
+// smallest of 64, 96 and 180 that holds it, else 180 (the text then scrolls).
+int32_t choiceTextHeight(int32_t textPixels, uint32_t dpi);
+// The text is taller than the tallest box and needs a scroll bar.
+bool choiceTextScrolls(int32_t textPixels, uint32_t dpi);
 
 struct ChoicePanelLayout {
     int32_t clientWidth = 0;
@@ -22,7 +25,8 @@ struct ChoicePanelLayout {
     PixelRect cancel;
 };
 
-ChoicePanelLayout choicePanelLayout(size_t choiceCount, size_t textUnits, bool withCheckBox);
+// textHeight: the text box's height in 96-dpi units (choiceTextHeight).
+ChoicePanelLayout choicePanelLayout(size_t choiceCount, int32_t textHeight, bool withCheckBox);
 
 // A rectangle in 96-dpi units scaled to dpi (each edge as MulDiv).
 PixelRect scaledRect(const PixelRect& units, uint32_t dpi);

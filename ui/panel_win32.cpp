@@ -105,6 +105,15 @@ void Panel::addHeader(const std::wstring& title, const std::wstring& text, int32
         refusalText = text;
 }
 
+void Panel::resizeClient(int32_t width, int32_t height)
+{
+    RECT outer{0, 0, MulDiv(width, dpi, 96), MulDiv(height, dpi, 96)};
+    AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)), static_cast<UINT>(dpi));
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int32_t Panel::runModal(HWND firstFocus)
 {
     if (refusePanel(refusalText))
@@ -249,6 +258,8 @@ LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (onDpiChanged)
+            onDpiChanged();
         return 0;
     }
     default:

@@ -38,6 +38,8 @@ public:
     // The header label (8, 8, width - 16 x 30) and the explanation below it (20, 48,
     // width - 40 x 42); width is the panel's client width in 96-dpi units.
     void addHeader(const std::wstring& title, const std::wstring& text, int32_t width);
+    // A new client size in 96-dpi units at the panel's dpi; the top-left corner stays.
+    void resizeClient(int32_t width, int32_t height);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -51,6 +53,8 @@ public:
     std::function<void(int32_t id, int32_t code)> onCommand;
     std::function<LRESULT(NMHDR* header)> onNotify;
     std::function<void()> onTimer;
+    // After a dpi change has rescaled the children and `dpi` holds the new value.
+    std::function<void()> onDpiChanged;
 
 private:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);

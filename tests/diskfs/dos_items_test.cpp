@@ -178,6 +178,37 @@ TEST_F(DosItems, ChangeFailuresLeaveTheImageAlone)
     }
 }
 
+TEST_F(DosItems, ANameCheckedOnTheListingGetsTheChangesOwnVerdict)
+{
+    // New folder in C:\GAMES (ZETA.TXT, ALPHA, UTILS) and rename of C:\README.TXT in the root.
+    struct Case {
+        DosItemOperation operation;
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", "zeta.txt"},
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", "Utils"},
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", "ZETA"},
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", "ALPHA.TXT"},
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", "TOOLONGNAME"},
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", "A.B.C"},
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", "NUL"},
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", ""},
+        {DosItemOperation::NewFolder, "C:\\GAMES", "C:\\GAMES", "SAVES"},
+        {DosItemOperation::Rename, "C:\\README.TXT", "C:\\", "games"},
+        {DosItemOperation::Rename, "C:\\README.TXT", "C:\\", "README.TXT"},
+        {DosItemOperation::Rename, "C:\\README.TXT", "C:\\", "READ/ME"},
+        {DosItemOperation::Rename, "C:\\README.TXT", "C:\\", "README.DOC"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> refusal = newItemNameRefusal(c.name, listDosFolder(disk.image, c.folder));
+        const DiskImage before = disk.image;
+        EXPECT_EQ(refusal.value_or(""), change(c.operation, c.path, c.name)) << c.path << " " << c.name;
+        disk.image = before;
+    }
+}
+
 TEST_F(DosItems, TheVolumeLabelNameIsTakenInTheRoot)
 {
     disk.addEntry(0, "MYDISK", 0x08, 0, 0);

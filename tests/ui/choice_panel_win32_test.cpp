@@ -5,6 +5,8 @@
 
 #include "tests/ui/panel_script.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/machine_questions.h"
+#include "ui/media_manager_view_win32.h"
 #include "ui/panel_theme_win32.h"
 #include "ui/panel_win32.h"
 
@@ -33,6 +35,30 @@ int32_t fontHeight(HWND control)
 bool isRect(const RECT& rect, LONG left, LONG top, LONG width, LONG height)
 {
     return rect.left == left && rect.top == top && rect.right - rect.left == width && rect.bottom - rect.top == height;
+}
+
+int32_t lineHeight(HWND control)
+{
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return metrics.tmHeight;
+}
+
+// Every line of the text lies inside the text box, with no scroll bar and nothing scrolled.
+void expectWholeTextShows(HWND text, const std::string& what)
+{
+    EXPECT_EQ(GetWindowLongW(text, GWL_STYLE) & WS_VSCROLL, 0) << what;
+    EXPECT_EQ(SendMessageW(text, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << what;
+    RECT format{};
+    SendMessageW(text, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const auto lines = static_cast<int32_t>(SendMessageW(text, EM_GETLINECOUNT, 0, 0));
+    const int32_t bottom = format.top + lines * lineHeight(text);
+    EXPECT_LE(bottom, format.bottom) << what << ": " << lines << " lines";
+    EXPECT_LE(bottom, clientRect(text).bottom) << what << ": " << lines << " lines";
 }
 
 }  // namespace
@@ -72,6 +98,40 @@ TEST(ChoicePanel, GeometryAt96AndAfterAChangeTo144)
     EXPECT_EQ(showChoicePanel(owner.hwnd, L"Geometry", longText, kThree), 2);
     EXPECT_TRUE(sawLayout);
     EXPECT_FALSE(script.timedOut());
+}
+
+TEST(ChoicePanel, QuestionsShowTheirWholeTextAt96And144Dpi)
+{
+    OwnerWindow owner;
+    struct Question {
+        const char* name;
+        const wchar_t* title;
+        const wchar_t* text;
+        const wchar_t* choice;
+    };
+    for (const Question& q : {Question{"reset", kResetTitle, kResetText, kResetChoice},
+                              Question{"processor", kProcessorTitle, kProcessorText, kProcessorChoice},
+                              Question{"media restart", L"Import into C:", kRestartText, L"Continue"},
+                              Question{"short paragraphs", L"Paragraphs", L"One.\n\nTwo.\n\nThree.\n\nFour.", L"OK"}}) {
+        PanelScript script({[&](HWND panel) {
+            HWND text = GetDlgItem(panel, kChoiceTextId);
+            expectWholeTextShows(text, std::string(q.name) + " at 96 dpi");
+            const RECT box = childRect(text);
+            EXPECT_EQ(childRect(GetDlgItem(panel, 1)).top, box.bottom + 4) << q.name << ": the choice follows the text";
+            EXPECT_EQ(clientRect(panel).bottom, box.bottom + 98) << q.name << ": the panel fits the box";
+
+            RECT window{};
+            GetWindowRect(panel, &window);
+            RECT suggested{window.left, window.top, window.left + (window.right - window.left) * 3 / 2,
+                           window.top + (window.bottom - window.top) * 3 / 2};
+            SendMessageW(panel, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+            expectWholeTextShows(text, std::string(q.name) + " at 144 dpi");
+            EXPECT_EQ(fontHeight(text), -21) << q.name;
+            PostMessageW(panel, WM_CLOSE, 0, 0);
+        }});
+        EXPECT_EQ(showChoicePanel(owner.hwnd, q.title, q.text, {{1, q.choice}}), 2) << q.name;
+        EXPECT_TRUE(script.finished() && !script.timedOut()) << q.name;
+    }
 }
 
 TEST(ChoicePanel, KeysOfTheLoop)

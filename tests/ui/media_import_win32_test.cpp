@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,7 +209,15 @@ TEST_F(MediaImportTest, ATypedDestinationStartsFromTheFolderOnShowAndGoesAsTyped
     manager.refreshFolder();
     answer(MediaResult{true, L"", {}, "C:\\GAMES\\KEEN", 0});
     const std::wstring file = writeFile(temp, "GAME.EXE", {'M', 'Z'});
+    respondAtOnce = [](const MediaRequest& request) -> std::optional<MediaResult> {
+        if (request.kind != MediaRequestKind::ListFolder)
+            return std::nullopt;
+        return MediaResult{true, L"", {}, request.dosPath, 0};
+    };
     runFlow({file}, false, {choose(105), type(L"c:\\dev\\Tools"), choose(104), choose(1)});
+    ASSERT_EQ(answeredAtOnce.size(), 1u);
+    EXPECT_EQ(answeredAtOnce[0].kind, MediaRequestKind::ListFolder) << "the folder is looked up first";
+    EXPECT_EQ(answeredAtOnce[0].dosPath, "c:\\dev\\Tools");
 
     EXPECT_EQ(titles(), (std::vector<std::wstring>{kDestinationTitle, kTypedTitle, kPolicyTitle, kRestartTitle}))
         << "one file: no program-folder question";
@@ -237,6 +246,42 @@ TEST_F(MediaImportTest, AClearedDestinationIsAskedForAgainNeverTakenAsTheRoot)
     EXPECT_NE(transcript[2].text.find(L"cannot be empty"), std::wstring::npos) << "says why it asks again";
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].import.destination, "C:\\GAMES");
+}
+
+TEST_F(MediaImportTest, ARefusedDestinationOrFolderNameIsAskedAgainBeforeTheRestart)
+{
+    // The machine thread's listing decides whether a typed destination exists.
+    const std::wstring missing = L"The selected DOS folder does not exist.";
+    respondAtOnce = [&](const MediaRequest& request) -> std::optional<MediaResult> {
+        if (request.kind != MediaRequestKind::ListFolder)
+            return std::nullopt;
+        if (request.dosPath == "C:\\TOOLS")
+            return MediaResult{true, L"", {}, request.dosPath, 0};
+        return MediaResult{false, missing, {}, {}, 0};
+    };
+    const std::wstring folder = makeFolder(temp, L"KEEN");
+
+    // A standard folder is made by the import: it is not looked up.
+    runFlow({folder}, false, {choose(105), type(L"C:\\UTILS"), accept(), choose(101), cancel()});
+    EXPECT_EQ(transcript.size(), 5u);
+    EXPECT_TRUE(answeredAtOnce.empty());
+
+    transcript.clear();
+    runFlow(
+        {folder}, false,
+        {choose(105), type(L"C:\\NOPE"), type(L"C:\\TOOLS"), type(L"MY KEEN"), type(L"KEEN"), choose(101), choose(1)});
+    EXPECT_EQ(titles(), (std::vector<std::wstring>{kDestinationTitle, kTypedTitle, kTypedTitle, kFolderTitle,
+                                                   kFolderTitle, kPolicyTitle, kRestartTitle}))
+        << "each refused name is asked again before the restart question";
+    ASSERT_EQ(transcript.size(), 7u);
+    EXPECT_EQ(transcript[2].text, missing + L" " + kTypedText);
+    EXPECT_EQ(transcript[2].field, L"C:\\NOPE") << "as typed";
+    EXPECT_EQ(transcript[4].text, std::wstring(L"Use a DOS 8.3 name without slashes or spaces. ") + kFolderText);
+    EXPECT_EQ(transcript[4].field, L"MY KEEN");
+    ASSERT_EQ(answeredAtOnce.size(), 2u);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].import.destination, "C:\\TOOLS");
+    EXPECT_EQ(requests[0].import.folderName, "KEEN");
 }
 
 struct ProgramFolderCase {

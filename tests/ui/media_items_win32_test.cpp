@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include "ui/media_manager_view_win32.h"
 
+#include "host/utf8.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/media_view_fixture.h"
 #include "tests/ui/panel_script.h"
@@ -85,6 +86,12 @@ protected:
         return script.finished() && !script.timedOut();
     }
 
+    // The prompt's explanation: the static below its header.
+    static std::wstring explanation(HWND panel)
+    {
+        return getWindowText(GetWindow(GetWindow(panel, GW_CHILD), GW_HWNDNEXT));
+    }
+
     PanelStep see(const std::function<void(HWND)>& then)
     {
         return [this, then](HWND panel) {
@@ -140,6 +147,44 @@ TEST_F(MediaItemsTest, NewFolderAsksTheNameAndTheRestartThenListsTheFolderAgain)
     ASSERT_TRUE(run(2024, {cancel()}));
     ASSERT_TRUE(run(2024, {type(L"SAVES"), cancel()}));
     EXPECT_EQ(requests.size(), 2u);
+}
+
+TEST_F(MediaItemsTest, ARefusedNameBringsItsDialogBackWithTheReasonBeforeAnyRestartQuestion)
+{
+    struct Case {
+        int32_t command;
+        int row;  // selected for a rename
+        const wchar_t* typed;
+        const wchar_t* reason;
+    };
+    const PanelSeen newFolder{L"New DOS folder", L"NEWFOLD"};
+    const PanelSeen rename{L"Rename DOS item", L"GAME.EXE"};
+    for (const Case& c : {Case{2024, -1, L"doom", L"That DOS name already exists."},
+                          Case{2024, -1, L"Game.Exe", L"That DOS name already exists."},
+                          Case{2024, -1, L"SAVED.GAMES", L"Names must have up to 8 letters and a 3-letter extension."},
+                          Case{2024, -1, L"", L"Enter a DOS 8.3 file or folder name."},
+                          Case{2025, 1, L"DOOM", L"That DOS name already exists."},
+                          Case{2025, 1, L"MY GAME.EXE", L"Use a DOS 8.3 name without slashes or spaces."}}) {
+        const std::string name = util_utf8_from_wide(c.typed);
+        showFolder("C:\GAMES", games);
+        selectRow(c.row);
+        seen.clear();
+        std::wstring explanationShown;
+        ASSERT_TRUE(run(c.command, {type(c.typed), see([&](HWND panel) {
+                                        explanationShown = explanation(panel);
+                                        SetWindowTextW(GetDlgItem(panel, kPromptEditId), L"SAVES");
+                                        SendMessageW(GetDlgItem(panel, IDOK), BM_CLICK, 0, 0);
+                                    }),
+                                    choose(1)}))
+            << name;
+        const PanelSeen first = c.command == 2024 ? newFolder : rename;
+        EXPECT_EQ(seen, (std::vector<PanelSeen>{first, {first.title, c.typed}, kRestartQuestion}))
+            << name << ": the dialog again, with the text as typed, then the restart";
+        EXPECT_EQ(explanationShown, std::wstring(c.reason) + L" " + kDosNameHelp) << name;
+        ASSERT_EQ(requests.size(), 1u) << name;
+        EXPECT_EQ(requests[0].dosName, "SAVES") << name;
+        answer(MediaResult{true, L"", {}, {}, 1});
+    }
 }
 
 TEST_F(MediaItemsTest, RenameAndDeleteWithoutASelectionAskForOne)

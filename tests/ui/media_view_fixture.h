@@ -26,6 +26,12 @@ protected:
           manager(
               view,
               [this](MediaRequest request) {
+                  if (std::optional<MediaResult> result = respondAtOnce ? respondAtOnce(request) : std::nullopt) {
+                      answeredAtOnce.push_back(request);
+                      std::promise<MediaResult> ready;
+                      ready.set_value(std::move(*result));
+                      return ready.get_future();
+                  }
                   requests.push_back(request);
                   promises.emplace_back();
                   return promises.back().get_future();
@@ -85,6 +91,10 @@ protected:
     // Tells the user-interface side that a conflict question waits (machine thread); set it
     // before any import runs. None: every question is answered Cancel.
     std::function<bool()> notifyConflict;
+    // Answers a request at once (a check that a dialog waits for) instead of leaving it in
+    // `requests`; none, or no result: the request waits for the test.
+    std::function<std::optional<MediaResult>(const MediaRequest&)> respondAtOnce;
+    std::vector<MediaRequest> answeredAtOnce;
     std::vector<MediaRequest> requests;
     std::deque<std::promise<MediaResult>> promises;
     MachineStatus status;

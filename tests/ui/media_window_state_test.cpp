@@ -78,16 +78,31 @@ TEST(MediaWindowState, StatusAndLocationLines)
     EXPECT_EQ(mediaLocationText(2, status, "C:\\GAMES", true), L"Recent media - double-click to mount or import");
 }
 
-TEST(MediaWindowState, FolderRowsShowTypeSizeAndDateWithoutLeadingZeros)
+TEST(MediaWindowState, FolderRowsShowTypeSizeAndDateWithTwoDigitMinutes)
 {
     // 1994-3-7 9:05
     const uint16_t date = static_cast<uint16_t>(((1994 - 1980) << 9) | (3 << 5) | 7);
     const uint16_t time = static_cast<uint16_t>((9 << 11) | (5 << 5));
     const std::vector<DosDirEntry> entries{
         {"GAMES", true, 0, date, time}, {"EMPTY.TXT", false, 0, date, time}, {"KEEN.EXE", false, 123456, 0x21, 0}};
-    EXPECT_EQ(folderRows(entries), (std::vector<MediaListRow>{{L"GAMES", L"Folder", L"", L"1994-3-7 9:5"},
-                                                              {L"EMPTY.TXT", L"File", L"0", L"1994-3-7 9:5"},
-                                                              {L"KEEN.EXE", L"File", L"123456", L"1980-1-1 0:0"}}));
+    EXPECT_EQ(folderRows(entries), (std::vector<MediaListRow>{{L"GAMES", L"Folder", L"", L"1994-3-7 9:05"},
+                                                              {L"EMPTY.TXT", L"File", L"0", L"1994-3-7 9:05"},
+                                                              {L"KEEN.EXE", L"File", L"123456", L"1980-1-1 0:00"}}));
+}
+
+TEST(MediaWindowState, MinutesHaveTwoDigitsAndTheRestNoLeadingZeros)
+{
+    struct Case {
+        int hour;
+        int minute;
+        const wchar_t* text;
+    };
+    const uint16_t date = static_cast<uint16_t>(((2024 - 1980) << 9) | (12 << 5) | 31);
+    for (const Case& c : {Case{9, 0, L"2024-12-31 9:00"}, Case{9, 5, L"2024-12-31 9:05"},
+                          Case{23, 59, L"2024-12-31 23:59"}, Case{0, 10, L"2024-12-31 0:10"}}) {
+        const uint16_t time = static_cast<uint16_t>((c.hour << 11) | (c.minute << 5) | 29);
+        EXPECT_EQ(fatDateTimeText(date, time), c.text) << c.hour << ":" << c.minute;
+    }
 }
 
 }  // namespace

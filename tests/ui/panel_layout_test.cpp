@@ -3,19 +3,27 @@
 
 #include <gtest/gtest.h>
 
-TEST(ChoicePanelLayout, TextBoxGrowsAtItsThresholds)
+TEST(ChoicePanelLayout, TextBoxIsTheSmallestHeightThatHoldsTheMeasuredText)
 {
     struct Case {
-        size_t units;
+        int32_t pixels;
+        uint32_t dpi;
         int32_t height;
+        bool scrolls;
     };
-    for (const Case& c : {Case{0, 64}, Case{280, 64}, Case{281, 96}, Case{700, 96}, Case{701, 180}, Case{5000, 180}})
-        EXPECT_EQ(choiceTextHeight(c.units), c.height) << c.units;
+    for (const Case& c :
+         {Case{0, 96, 64, false}, Case{64, 96, 64, false}, Case{65, 96, 96, false}, Case{96, 96, 96, false},
+          Case{97, 96, 180, false}, Case{180, 96, 180, false}, Case{181, 96, 180, true}, Case{96, 144, 64, false},
+          Case{97, 144, 96, false}, Case{144, 144, 96, false}, Case{145, 144, 180, false}, Case{270, 144, 180, false},
+          Case{271, 144, 180, true}, Case{5000, 144, 180, true}}) {
+        EXPECT_EQ(choiceTextHeight(c.pixels, c.dpi), c.height) << c.pixels << " at " << c.dpi;
+        EXPECT_EQ(choiceTextScrolls(c.pixels, c.dpi), c.scrolls) << c.pixels << " at " << c.dpi;
+    }
 }
 
 TEST(ChoicePanelLayout, ButtonsAreFullWidthAndCancelSitsBelowThem)
 {
-    const ChoicePanelLayout three = choicePanelLayout(3, 40, false);
+    const ChoicePanelLayout three = choicePanelLayout(3, 64, false);
     EXPECT_EQ(three.clientWidth, 560);
     EXPECT_EQ(three.clientHeight, 296);
     EXPECT_EQ(three.cancel, (PixelRect{432, 252, 540, 284}));
@@ -25,7 +33,7 @@ TEST(ChoicePanelLayout, ButtonsAreFullWidthAndCancelSitsBelowThem)
                   (PixelRect{20, 122 + 40 * static_cast<int32_t>(i), 540, 154 + 40 * static_cast<int32_t>(i)}));
     EXPECT_EQ(three.checkBox, PixelRect{});
 
-    const ChoicePanelLayout checked = choicePanelLayout(4, 300, true);
+    const ChoicePanelLayout checked = choicePanelLayout(4, 96, true);
     EXPECT_EQ(checked.text, (PixelRect{20, 54, 540, 150}));
     EXPECT_EQ(checked.checkBox, (PixelRect{20, 314, 540, 342}));
     EXPECT_EQ(checked.clientHeight, 160 + 96 + 148);
