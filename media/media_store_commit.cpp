@@ -1,5 +1,6 @@
 // Host-side changes of C: (commit with a backup), whole-image export, and the start-up
 // preparation of C:.
+#include "media/asset_files.h"
 #include "media/media_store.h"
 
 #include "diskfs/mapped_image_file.h"
@@ -33,7 +34,8 @@ bool reachesStoreFile(const fs::path& path, const fs::path& dataDir, const Machi
         if (drive.mounted && hostFileIdentity(hostPathFromWide(drive.imagePath)) == target)
             return true;
     }
-    for (const fs::path& folder : {dataDir, dataDir / "Media", dataDir / "Backups", dataDir / "Firmware"}) {
+    for (const fs::path& folder :
+         {dataDir, dataDir / "Media", dataDir / "Backups", dataDir / kPrivateFirmwareFolderName}) {
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             if (hostFileIdentity(it->path()) == target)

@@ -1,5 +1,6 @@
 // The sixteen media requests: the frame that turns every failure into a result and
 // mounts C: again when a request released it, and each kind's work.
+#include "media/asset_files.h"
 #include "media/media_store.h"
 
 #include "diskfs/dos_export.h"
@@ -141,7 +142,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
 
     fs::path source;
     if (request.kind == MediaRequestKind::NewHardDisk) {
-        source = hostPathFromWide(assetsDir_) / "dos" / "system20.img";
+        source = hardDiskTemplatePath(hostPathFromWide(assetsDir_));
         if (classifyMediaFile(source).kind != MediaKind::HardDiskImage)
             fail("Choose a raw partitioned FAT16 hard disk, not a floppy or container image.");
     } else if (request.kind != MediaRequestKind::NewBlankFloppy) {

@@ -11,7 +11,7 @@
 #include "pc/cga.h"
 
 #include "pc/cga_render.h"
-#include "pc/util.h"
+#include "pc/memory.h"
 
 namespace {
 
@@ -342,6 +342,6 @@ CgaDevice* cga_create(const HostDisplay* display)
     }
     cga->flags = DeviceClass::Video;
     cga->ops = &kCgaOps;
-    util_fill_pattern(cga->vram, CGA_VRAM_BYTES, CGA_VRAM_FILL_SEED);
+    memory_fill_pattern(cga->vram, CGA_VRAM_BYTES, CGA_VRAM_FILL_SEED);
     return cga;
 }

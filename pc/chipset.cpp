@@ -9,9 +9,9 @@
 
 bool pc_register_chipset(const char* name)
 {
-    bus_register(pic_create(), name);
-    bus_register(pit_create(), name);
-    bus_register(dma_create(), name);
-    bus_register(ppi_create(), name);
-    return true;
+    const bool pic = bus_register(pic_create(), name) >= 0;
+    const bool pit = bus_register(pit_create(), name) >= 0;
+    const bool dma = bus_register(dma_create(), name) >= 0;
+    const bool ppi = bus_register(ppi_create(), name) >= 0;
+    return pic && pit && dma && ppi;
 }

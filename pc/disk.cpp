@@ -423,7 +423,7 @@ uint8_t disk_io_read(Device* device, uint16_t port)
         return low_byte(disk->saved_ax);
     case DISK_PORT_RESULT_AH:
         // The firmware restores the caller's registers, then takes AH and the carry here.
-        set_carry(*pc_cpu_registers(), disk->saved_cf != 0);
+        set_carry(*cpu_registers(), disk->saved_cf != 0);
         return high_byte(disk->saved_ax);
     default:
         return 0;
@@ -436,7 +436,7 @@ void disk_io_write(Device* device, uint16_t port, uint8_t)
         return;
     }
     DiskDevice* disk = as_disk(device);
-    CpuRegisters& registers = *pc_cpu_registers();
+    CpuRegisters& registers = *cpu_registers();
     if (port == DISK_PORT_BOOT) {
         boot(disk, registers);
     } else {

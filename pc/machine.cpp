@@ -149,6 +149,38 @@ void machine_display_set_size(uint32_t width, uint32_t height)
     }
 }
 
+// Registers the ROMs and every device after Main Memory, then initialises the bus.
+bool machine_register_devices(const uint8_t* system_rom, uint32_t system_rom_bytes, const uint8_t* disk_rom,
+                              uint32_t disk_rom_bytes, const HostDisplay* display)
+{
+    RomDevice* bios = rom_create(kSystemRomBase, system_rom, system_rom_bytes);
+    RomDevice* disk_services = rom_create(kDiskRomBase, disk_rom, disk_rom_bytes);
+    if (!bios || !disk_services || bus_register(bios, "bios") < 0 || bus_register(disk_services, "diskrom") < 0)
+        return false;
+    if (!pc_register_chipset("chipset"))
+        return false;
+    if (bus_register(roamer_create(), "roamer") < 0)
+        return false;
+    CgaDevice* video = cga_create(display);
+    if (!video || bus_register(video, "cga") < 0)
+        return false;
+    UartDevice* com1 = uart_create(kCom1Base, kCom1Line);
+    machine.mouse = mouse_create();
+    if (!com1 || !machine.mouse || bus_register(com1, "com1") < 0 || bus_register(machine.mouse, "mouse") < 0)
+        return false;
+    machine.disk = disk_create(&kImageOps);
+    if (!machine.disk || bus_register(machine.disk, "disk") < 0)
+        return false;
+    if (!pc_init())
+        return false;
+    machine.keyboard = static_cast<PpiDevice*>(bus_find_class(DeviceClass::Keyboard));
+    if (!machine.keyboard)
+        return false;
+    ppi_set_audio_rate(machine.keyboard, MACHINE_AUDIO_RATE_HZ);
+    disk_set_boot_drive(machine.disk, MACHINE_DRIVE_A);
+    return true;
+}
+
 }  // namespace
 
 bool machine_create(const uint8_t* system_rom, uint32_t system_rom_bytes, const uint8_t* disk_rom,
@@ -172,37 +204,7 @@ bool machine_create(const uint8_t* system_rom, uint32_t system_rom_bytes, const 
     display.pixels = frame_buffer;
     display.set_size = machine_display_set_size;
 
-    bool built = false;
-    do {
-        RomDevice* bios = rom_create(kSystemRomBase, system_rom, system_rom_bytes);
-        RomDevice* disk_services = rom_create(kDiskRomBase, disk_rom, disk_rom_bytes);
-        if (!bios || !disk_services || bus_register(bios, "bios") < 0 || bus_register(disk_services, "diskrom") < 0)
-            break;
-        if (!pc_register_chipset("chipset"))
-            break;
-        if (bus_register(roamer_create(), "roamer") < 0)
-            break;
-        CgaDevice* video = cga_create(&display);
-        if (!video || bus_register(video, "cga") < 0)
-            break;
-        UartDevice* com1 = uart_create(kCom1Base, kCom1Line);
-        machine.mouse = mouse_create();
-        if (!com1 || !machine.mouse || bus_register(com1, "com1") < 0 || bus_register(machine.mouse, "mouse") < 0)
-            break;
-        machine.disk = disk_create(&kImageOps);
-        if (!machine.disk || bus_register(machine.disk, "disk") < 0)
-            break;
-        if (!pc_init())
-            break;
-        machine.keyboard = static_cast<PpiDevice*>(bus_find_class(DeviceClass::Keyboard));
-        if (!machine.keyboard)
-            break;
-        ppi_set_audio_rate(machine.keyboard, MACHINE_AUDIO_RATE_HZ);
-        disk_set_boot_drive(machine.disk, MACHINE_DRIVE_A);
-        built = true;
-    } while (false);
-
-    if (!built) {
+    if (!machine_register_devices(system_rom, system_rom_bytes, disk_rom, disk_rom_bytes, &display)) {
         pc_destroy();
         clear_links();
         return false;
@@ -243,7 +245,7 @@ void machine_render_audio(int16_t* samples, int32_t count)
         const uint64_t end = speaker_clock_after(speaker, batch);
         const uint64_t now = bus_clock_count();
         if (end > now)
-            pc_run(static_cast<uint32_t>(end - now));
+            cpu_run(static_cast<uint32_t>(end - now));
         speaker_render(speaker, samples, batch);
         if (samples)
             samples += batch;

@@ -5,8 +5,6 @@
 // through its read operation, and writes to a ROM are dropped.
 #include "pc/memory.h"
 
-#include "pc/util.h"
-
 namespace {
 
 RamDevice* as_ram(Device* device)
@@ -23,7 +21,7 @@ bool ram_init(Device* device)
 {
     RamDevice* ram = as_ram(device);
     bus_map_mem_direct(device, 0, RAM_BYTES - 1, ram->memory, ram->memory);
-    util_fill_pattern(ram->memory, RAM_BYTES, RAM_FILL_SEED);
+    memory_fill_pattern(ram->memory, RAM_BYTES, RAM_FILL_SEED);
     return true;
 }
 
@@ -76,6 +74,15 @@ const DeviceOps kRomOps = {
 };
 
 }  // namespace
+
+void memory_fill_pattern(uint8_t* buffer, size_t length, uint32_t seed)
+{
+    uint32_t x = seed;
+    for (size_t i = 0; i < length; ++i) {
+        x = x * 1103515245u + 12345u;
+        buffer[i] = static_cast<uint8_t>(x >> 16);
+    }
+}
 
 RamDevice* ram_create()
 {

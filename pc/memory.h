@@ -4,6 +4,7 @@
 
 #include "pc/bus.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t RAM_BYTES = 0x100000;
@@ -18,6 +19,11 @@ struct RomDevice : Device {
     const uint8_t* data = nullptr;  // the caller's image, not a copy
     uint32_t size = 0;
 };
+
+// Fills the buffer with the power-on pattern of memory (RAM and video memory alike): per
+// byte, x = x * 1103515245 + 12345 (mod 2^32, x starting at the seed) and the byte is
+// bits 16-23 of the new x.
+void memory_fill_pattern(uint8_t* buffer, size_t length, uint32_t seed);
 
 // Main Memory from the arena. Its init maps the whole address space to itself and
 // fills the memory with the power-on pattern; memory survives resets.

@@ -35,22 +35,7 @@ bool pc_reset()
     return true;
 }
 
-uint32_t pc_run(uint32_t cycles)
-{
-    return cpu_run(cycles);
-}
-
 void pc_destroy()
 {
     bus_destroy_all();
-}
-
-uint32_t pc_clock_hz()
-{
-    return bus_clock_hz();
-}
-
-CpuRegisters* pc_cpu_registers()
-{
-    return cpu_registers();
 }

@@ -1,4 +1,4 @@
-// The machine layer: creates, initialises, resets, runs and destroys the emulated PC on
+// The machine layer: creates, initialises, resets and destroys the emulated PC on
 // the device bus. The device registrations between pc_create and pc_init are the
 // machine interface's.
 #pragma once
@@ -15,9 +15,4 @@ bool pc_create();
 bool pc_init();
 // Every device's reset, then the processor's (not when a device reset fails).
 bool pc_reset();
-// Runs whole processor steps, ticking the device timers after each, until at least
-// cycles clocks have passed; returns the clocks run (0 for 0 cycles).
-uint32_t pc_run(uint32_t cycles);
 void pc_destroy();
-uint32_t pc_clock_hz();
-CpuRegisters* pc_cpu_registers();

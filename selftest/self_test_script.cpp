@@ -2,17 +2,14 @@
 
 #include "selftest/run_reports.h"
 #include "selftest/self_test_failure.h"
+#include "ui/media_command.h"
+#include "ui/menu_bar_model.h"
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
 
 namespace {
-
-namespace command {
-constexpr int32_t Pause = 101;
-constexpr int32_t Reset = 102;
-constexpr int32_t Mute = 103;
-constexpr int32_t QuietVolume = 104;
-constexpr int32_t NormalVolume = 105;
-constexpr int32_t DrivesOnC = 2000;
-}  // namespace command
 
 constexpr char kUiMarker[] = "UI_WINDOW_OK";
 constexpr uint32_t kQuietVolume = 25;
@@ -21,26 +18,7 @@ constexpr uint64_t kFramesAfterResume = 10;
 constexpr int32_t kEscape = 0x01;
 constexpr int32_t kDefaultProcessor = 8088;
 
-constexpr int32_t kChoose8088 = 123;
-constexpr int32_t kChoose286 = 124;
-constexpr int32_t kChoose386 = 125;
-constexpr int32_t kChoose486 = 126;
 constexpr char16_t kCtrlC = 3;
-
-SelfTestStep next(SelfTestStep step)
-{
-    switch (step) {
-    case SelfTestStep::CheckMouseProbe:
-    case SelfTestStep::Check386Choice:
-    case SelfTestStep::Await286Prompt:
-    case SelfTestStep::Check486Choice:
-        return SelfTestStep::CtrlProbeReady;
-    case SelfTestStep::HeldCtrlPass:
-        return SelfTestStep::Await8088Prompt;
-    default:
-        return static_cast<SelfTestStep>(static_cast<int32_t>(step) + 1);
-    }
-}
 
 bool inHeldCtrlSteps(SelfTestStep step)
 {
@@ -102,7 +80,7 @@ void SelfTestScript::tick(uint64_t now)
         return;
     }
     if (!jumped_)
-        moveTo(next(current));
+        moveTo(row(current).next);
 }
 
 void SelfTestScript::moveTo(SelfTestStep step)
@@ -129,16 +107,16 @@ SelfTestStep SelfTestScript::afterCtrlProbe(int32_t processor)
 {
     switch (processor) {
     case 80386:
-        host_.checkProcessorMenu(kChoose286);
+        host_.checkProcessorMenu(menu_id::Cpu286);
         return SelfTestStep::Await286Prompt;
     case 80286:
-        host_.checkProcessorMenu(kChoose486);
+        host_.checkProcessorMenu(menu_id::Cpu486);
         return SelfTestStep::Await486Prompt;
     case 80486:
         typeText("cls\rcprobe\r");
         return SelfTestStep::InjectHeldCtrl;
     default:
-        host_.checkProcessorMenu(kChoose386);
+        host_.checkProcessorMenu(menu_id::Cpu386);
         return SelfTestStep::Await386Prompt;
     }
 }
@@ -148,234 +126,384 @@ bool SelfTestScript::shows(std::string_view marker) const
     return screenShowsMarker(host_.status().guestText, marker);
 }
 
+const SelfTestScript::StepRow& SelfTestScript::row(SelfTestStep step)
+{
+    using S = SelfTestStep;
+    static const std::array<StepRow, 35> kSteps{{
+        {S::AwaitFirstPrompt, &SelfTestScript::awaitFirstPrompt, S::TypeUiFile},
+        {S::TypeUiFile, &SelfTestScript::typeUiFile, S::AwaitUiText},
+        {S::AwaitUiText, &SelfTestScript::awaitUiText, S::AwaitPause},
+        {S::AwaitPause, &SelfTestScript::awaitPause, S::CheckPauseHolds},
+        {S::CheckPauseHolds, &SelfTestScript::checkPauseHolds, S::CheckDisplayAndWindow},
+        {S::CheckDisplayAndWindow, &SelfTestScript::checkDisplayAndWindow, S::AwaitResetPrompt},
+        {S::AwaitResetPrompt, &SelfTestScript::awaitResetPrompt, S::WriteRunReport},
+        {S::WriteRunReport, &SelfTestScript::reportRun, S::OpenDrivesWindow},
+        {S::OpenDrivesWindow, &SelfTestScript::openDrivesWindow, S::CheckDriveBays},
+        {S::CheckDriveBays, &SelfTestScript::checkDriveBays, S::SendRemoteText},
+        {S::SendRemoteText, &SelfTestScript::sendRemoteText, S::PostVirtualKeys},
+        {S::PostVirtualKeys, &SelfTestScript::postVirtualKeys, S::SendUnicodePackets},
+        {S::SendUnicodePackets, &SelfTestScript::sendUnicodePackets, S::TypePacketFile},
+        {S::TypePacketFile, &SelfTestScript::typePacketFile, S::CheckPacketText},
+        {S::CheckPacketText, &SelfTestScript::checkPacketText, S::DriveMouseProbe},
+        {S::DriveMouseProbe, &SelfTestScript::driveMouseProbe, S::EndMouseProbe},
+        {S::EndMouseProbe, &SelfTestScript::endMouseProbe, S::CheckMouseProbe},
+        {S::CheckMouseProbe, &SelfTestScript::checkMouseProbe, S::CtrlProbeReady},
+        {S::Await386Prompt, &SelfTestScript::await386Prompt, S::Check386Choice},
+        {S::Check386Choice, &SelfTestScript::check386Choice, S::CtrlProbeReady},
+        {S::Await286Prompt, &SelfTestScript::await286Prompt, S::CtrlProbeReady},
+        {S::CtrlProbeReady, &SelfTestScript::ctrlProbeReady, S::CtrlProbeDown},
+        {S::CtrlProbeDown, &SelfTestScript::ctrlProbeDown, S::CtrlProbeText},
+        {S::CtrlProbeText, &SelfTestScript::ctrlProbeText, S::CtrlProbeUp},
+        {S::CtrlProbeUp, &SelfTestScript::awaitCtrlUp, S::CtrlProbePass},
+        {S::CtrlProbePass, &SelfTestScript::ctrlProbePass, S::Await486Prompt},
+        {S::Await486Prompt, &SelfTestScript::await486Prompt, S::Check486Choice},
+        {S::Check486Choice, &SelfTestScript::check486Choice, S::CtrlProbeReady},
+        {S::Await8088Prompt, &SelfTestScript::await8088Prompt, S::FinishProcessorRound},
+        {S::FinishProcessorRound, &SelfTestScript::finishProcessorRound, S::InjectHeldCtrl},
+        {S::InjectHeldCtrl, &SelfTestScript::injectHeldCtrl, S::HeldCtrlText},
+        {S::HeldCtrlText, &SelfTestScript::heldCtrlText, S::ReleaseHeldCtrl},
+        {S::ReleaseHeldCtrl, &SelfTestScript::releaseHeldCtrl, S::HeldCtrlUp},
+        {S::HeldCtrlUp, &SelfTestScript::awaitCtrlUp, S::HeldCtrlPass},
+        {S::HeldCtrlPass, &SelfTestScript::heldCtrlPass, S::Await8088Prompt},
+    }};
+    const StepRow& found = kSteps.at(static_cast<size_t>(step));
+    if (found.step != step)
+        throw std::logic_error("self-test step table out of order");
+    return found;
+}
+
 bool SelfTestScript::runStep(uint64_t now)
 {
+    return (this->*row(step_).run)(now);
+}
+
+bool SelfTestScript::awaitFirstPrompt(uint64_t)
+{
+    if (!shows(kDosPrompt))
+        return false;
+    if (host_.focusLossKeepsKey())
+        throw SelfTestFailure(kFocusLossRetainedKey);
+    typeText("echo UI_WINDOW_OK>UI.TXT\r");
+    return true;
+}
+
+bool SelfTestScript::typeUiFile(uint64_t now)
+{
+    if (!after(now, 500))
+        return false;
+    typeText("type UI.TXT\r");
+    return true;
+}
+
+bool SelfTestScript::awaitUiText(uint64_t)
+{
+    if (!shows(kUiMarker))
+        return false;
+    host_.command(menu_id::Pause);
+    return true;
+}
+
+bool SelfTestScript::awaitPause(uint64_t)
+{
     const MachineStatus& status = host_.status();
-    switch (step_) {
-    case SelfTestStep::AwaitFirstPrompt:
-        if (!shows(kDosPrompt))
-            return false;
-        if (host_.focusLossKeepsKey())
-            throw SelfTestFailure(kFocusLossRetainedKey);
-        typeText("echo UI_WINDOW_OK>UI.TXT\r");
-        return true;
-    case SelfTestStep::TypeUiFile:
-        if (!after(now, 500))
-            return false;
-        typeText("type UI.TXT\r");
-        return true;
-    case SelfTestStep::AwaitUiText:
-        if (!shows(kUiMarker))
-            return false;
-        host_.command(command::Pause);
-        return true;
-    case SelfTestStep::AwaitPause:
-        if (!status.paused)
-            return false;
-        savedFrameCount_ = status.framesRun;
-        return true;
-    case SelfTestStep::CheckPauseHolds:
-        if (!after(now, 400))
-            return false;
-        if (status.framesRun != savedFrameCount_)
-            throw SelfTestFailure(kPauseDidNotStop);
-        host_.command(command::Mute);
-        host_.command(command::QuietVolume);
-        host_.command(command::Pause);
-        host_.reopenAudio();
-        return true;
-    case SelfTestStep::CheckDisplayAndWindow:
-        if (status.paused || status.framesRun <= savedFrameCount_ + kFramesAfterResume || !status.muted ||
-            status.volume != kQuietVolume)
-            return false;
-        dpiLayouts_ = host_.checkDisplayAndWindow();
-        host_.command(command::Mute);
-        host_.command(command::NormalVolume);
-        host_.command(command::Reset);
-        return true;
-    case SelfTestStep::AwaitResetPrompt: {
-        // Every tick feeds the wait, so the screen the reset cleared is seen.
-        const bool prompt = resetPrompt_.see(status.guestText);
-        if (!after(now, 2500) || !prompt)
-            return false;
-        typeText("type UI.TXT\r");
-        return true;
-    }
-    case SelfTestStep::WriteRunReport:
-        if (!after(now, 300) || !shows(kUiMarker))
-            return false;
-        writeRunReport();
-        host_.command(command::Pause);
-        return true;
-    case SelfTestStep::OpenDrivesWindow:
-        if (!status.paused)
-            return false;
-        host_.command(command::DrivesOnC);
-        return true;
-    case SelfTestStep::CheckDriveBays:
-        if (host_.mediaBusy())
-            return false;
-        host_.checkDriveBays();
-        return true;
-    case SelfTestStep::SendRemoteText:
-        if (host_.mediaBusy())
-            return false;
-        host_.writeRunFile(run_file::kMediaWindow, reportText(run_report::kMediaWindow));
-        host_.closeMediaWindow();
-        host_.command(command::Pause);
-        host_.sendChars("echo REMOTE_TEXT_OK>REMOTE.TXT\r");
-        return true;
-    case SelfTestStep::PostVirtualKeys:
-        if (!after(now, 3500) || !host_.scanQueueEmpty())
-            return false;
-        host_.postVirtualKeys("type remote.txt\r");
-        return true;
-    case SelfTestStep::SendUnicodePackets:
-        if (!after(now, 2500) || !shows("REMOTE_TEXT_OK"))
-            return false;
-        if (!host_.takeForeground(true))
-            throw SelfTestFailure(kUnicodeWindowNotFocused);
-        if (!host_.sendUnicodePackets("echo PACKET_OK>PACKET.TXT\r"))
-            throw SelfTestFailure(kUnicodePacketsFailed);
-        return true;
-    case SelfTestStep::TypePacketFile:
-        host_.giveForegroundBack();
-        if (!after(now, 3000) || !host_.scanQueueEmpty())
-            return false;
-        typeText("type PACKET.TXT\r");
-        return true;
-    case SelfTestStep::CheckPacketText:
-        if (!after(now, 400) || !shows("PACKET_OK"))
-            return false;
-        host_.writeRunFile(run_file::kRemoteInput, reportText(run_report::kRemoteInput));
-        host_.captureWindow(run_file::kRemoteInputCapture);
-        typeText("mprobe\r");
-        return true;
-    case SelfTestStep::DriveMouseProbe:
-        if (!shows("MOUSE_READY"))
-            return false;
-        if (!host_.takeForeground(false))
-            throw SelfTestFailure(kMouseWindowNotFocused);
-        host_.driveMouse();
-        return true;
-    case SelfTestStep::EndMouseProbe:
-        if (!after(now, 800))
-            return false;
-        host_.restoreCursor();
-        host_.giveForegroundBack();
-        host_.sendKey({kEscape, true});
-        host_.sendKey({kEscape, false});
-        return true;
-    case SelfTestStep::CheckMouseProbe:
-        if (!shows("MOUSE_PASS"))
-            return false;
-        host_.writeRunFile(run_file::kMouseWindow, reportText(run_report::kMouseWindow));
-        host_.captureWindow(run_file::kMouseInputCapture);
-        if (status.processor != kDefaultProcessor)
-            throw SelfTestFailure(kDefaultProcessorWrong);
-        typeText("cls\rcprobe\r");
-        return true;
-    case SelfTestStep::Await386Prompt:
-        if (!freshPromptOf(now, 80386))
-            return false;
-        typeText("type UI.TXT\r");
-        return true;
-    case SelfTestStep::Check386Choice:
-        if (!after(now, 500) || !shows(kUiMarker))
-            return false;
-        if (host_.savedProcessor() != 80386)
-            throw SelfTestFailure(kCpuChoiceNotSaved);
-        host_.captureWindow(run_file::k386Capture);
-        typeText("cls\rcprobe\r");
-        return true;
-    case SelfTestStep::Await286Prompt:
-        if (!freshPromptOf(now, 80286))
-            return false;
-        typeText("cls\rcprobe\r");
-        return true;
-    case SelfTestStep::CtrlProbeReady:
-        if (!shows("CTRL_READY"))
-            return false;
-        host_.sendCtrlMessage(true);
-        return true;
-    case SelfTestStep::CtrlProbeDown:
-        if (!shows("CTRL_DOWN"))
-            return false;
-        host_.sendChar(u'c');
-        host_.sendChar(u'c');
-        return true;
-    case SelfTestStep::CtrlProbeText:
-        if (!shows("CTRL_TEXT"))
-            return false;
-        host_.sendCtrlMessage(false);
-        return true;
-    case SelfTestStep::CtrlProbeUp:
-    case SelfTestStep::HeldCtrlUp:
-        if (!shows("CTRL_UP"))
-            return false;
-        host_.sendChar(kCtrlC);
-        return true;
-    case SelfTestStep::CtrlProbePass:
-        if (!shows("CTRL_PASS"))
-            return false;
-        host_.writeRunFile(ctrlReportName(status.processor), reportText(run_report::kCtrlWindow));
-        moveTo(afterCtrlProbe(status.processor));
-        return true;
-    case SelfTestStep::Await486Prompt:
-        if (!freshPromptOf(now, 80486))
-            return false;
-        typeText("type UI.TXT\r");
-        return true;
-    case SelfTestStep::Check486Choice:
-        if (!after(now, 500) || !shows(kUiMarker))
-            return false;
-        if (host_.savedProcessor() != 80486)
-            throw SelfTestFailure(k486ChoiceNotSaved);
-        host_.captureWindow(run_file::k486Capture);
-        typeText("cls\rcprobe\r");
-        return true;
-    case SelfTestStep::Await8088Prompt:
-        if (!freshPromptOf(now, kDefaultProcessor))
-            return false;
-        typeText("type UI.TXT\r");
-        return true;
-    case SelfTestStep::FinishProcessorRound:
-        if (!after(now, 500) || !shows(kUiMarker))
-            return false;
-        host_.writeRunFile(run_file::kCpuWindow, reportText(run_report::kCpuWindow));
-        return true;
-    case SelfTestStep::InjectHeldCtrl:
-        if (!after(now, 500) || !shows("CTRL_READY"))
-            return false;
-        if (!host_.takeForeground(false))
-            throw SelfTestFailure(kHeldCtrlNotFocused);
-        host_.releaseWindowInput();
-        // Ctrl messages are ignored from here on, before the key goes down.
-        moveTo(SelfTestStep::HeldCtrlText);
-        if (!host_.sendRightCtrl(true))
-            throw SelfTestFailure(kHeldCtrlNotInjected);
-        return true;
-    case SelfTestStep::HeldCtrlText:
-        if (!after(now, 750) || !shows("CTRL_DOWN"))
-            return false;
-        if (!host_.sendUnicodePackets("cc"))
-            throw SelfTestFailure(kHeldCtrlTextFailed);
-        return true;
-    case SelfTestStep::ReleaseHeldCtrl:
-        if (!shows("CTRL_TEXT"))
-            return false;
-        if (!host_.sendRightCtrl(false))
-            throw SelfTestFailure(kHeldCtrlNotReleased);
-        return true;
-    case SelfTestStep::HeldCtrlPass:
-        if (!shows("CTRL_PASS"))
-            return false;
-        host_.writeRunFile(run_file::kHeldControl, reportText(run_report::kHeldControl));
-        host_.giveForegroundBack();
-        host_.checkProcessorMenu(kChoose8088);
-        return true;
-    }
-    return false;
+    if (!status.paused)
+        return false;
+    savedFrameCount_ = status.framesRun;
+    return true;
+}
+
+bool SelfTestScript::checkPauseHolds(uint64_t now)
+{
+    const MachineStatus& status = host_.status();
+    if (!after(now, 400))
+        return false;
+    if (status.framesRun != savedFrameCount_)
+        throw SelfTestFailure(kPauseDidNotStop);
+    host_.command(menu_id::Mute);
+    host_.command(menu_id::Volume25);
+    host_.command(menu_id::Pause);
+    host_.reopenAudio();
+    return true;
+}
+
+bool SelfTestScript::checkDisplayAndWindow(uint64_t)
+{
+    const MachineStatus& status = host_.status();
+    if (status.paused || status.framesRun <= savedFrameCount_ + kFramesAfterResume || !status.muted ||
+        status.volume != kQuietVolume)
+        return false;
+    dpiLayouts_ = host_.checkDisplayAndWindow();
+    host_.command(menu_id::Mute);
+    host_.command(menu_id::Volume70);
+    host_.command(menu_id::Reset);
+    return true;
+}
+
+bool SelfTestScript::awaitResetPrompt(uint64_t now)
+{
+    const MachineStatus& status = host_.status();
+    // Every tick feeds the wait, so the screen the reset cleared is seen.
+    const bool prompt = resetPrompt_.see(status.guestText);
+    if (!after(now, 2500) || !prompt)
+        return false;
+    typeText("type UI.TXT\r");
+    return true;
+}
+
+bool SelfTestScript::reportRun(uint64_t now)
+{
+    if (!after(now, 300) || !shows(kUiMarker))
+        return false;
+    writeRunReport();
+    host_.command(menu_id::Pause);
+    return true;
+}
+
+bool SelfTestScript::openDrivesWindow(uint64_t)
+{
+    const MachineStatus& status = host_.status();
+    if (!status.paused)
+        return false;
+    host_.command(mediaCommandId(MediaCommand::OpenManager));
+    return true;
+}
+
+bool SelfTestScript::checkDriveBays(uint64_t)
+{
+    if (host_.mediaBusy())
+        return false;
+    host_.checkDriveBays();
+    return true;
+}
+
+bool SelfTestScript::sendRemoteText(uint64_t)
+{
+    if (host_.mediaBusy())
+        return false;
+    host_.writeRunFile(run_file::kMediaWindow, reportText(run_report::kMediaWindow));
+    host_.closeMediaWindow();
+    host_.command(menu_id::Pause);
+    host_.sendChars("echo REMOTE_TEXT_OK>REMOTE.TXT\r");
+    return true;
+}
+
+bool SelfTestScript::postVirtualKeys(uint64_t now)
+{
+    if (!after(now, 3500) || !host_.scanQueueEmpty())
+        return false;
+    host_.postVirtualKeys("type remote.txt\r");
+    return true;
+}
+
+bool SelfTestScript::sendUnicodePackets(uint64_t now)
+{
+    if (!after(now, 2500) || !shows("REMOTE_TEXT_OK"))
+        return false;
+    if (!host_.takeForeground(true))
+        throw SelfTestFailure(kUnicodeWindowNotFocused);
+    if (!host_.sendUnicodePackets("echo PACKET_OK>PACKET.TXT\r"))
+        throw SelfTestFailure(kUnicodePacketsFailed);
+    return true;
+}
+
+bool SelfTestScript::typePacketFile(uint64_t now)
+{
+    host_.giveForegroundBack();
+    if (!after(now, 3000) || !host_.scanQueueEmpty())
+        return false;
+    typeText("type PACKET.TXT\r");
+    return true;
+}
+
+bool SelfTestScript::checkPacketText(uint64_t now)
+{
+    if (!after(now, 400) || !shows("PACKET_OK"))
+        return false;
+    host_.writeRunFile(run_file::kRemoteInput, reportText(run_report::kRemoteInput));
+    host_.captureWindow(run_file::kRemoteInputCapture);
+    typeText("mprobe\r");
+    return true;
+}
+
+bool SelfTestScript::driveMouseProbe(uint64_t)
+{
+    if (!shows("MOUSE_READY"))
+        return false;
+    if (!host_.takeForeground(false))
+        throw SelfTestFailure(kMouseWindowNotFocused);
+    host_.driveMouse();
+    return true;
+}
+
+bool SelfTestScript::endMouseProbe(uint64_t now)
+{
+    if (!after(now, 800))
+        return false;
+    host_.restoreCursor();
+    host_.giveForegroundBack();
+    host_.sendKey({kEscape, true});
+    host_.sendKey({kEscape, false});
+    return true;
+}
+
+bool SelfTestScript::checkMouseProbe(uint64_t)
+{
+    const MachineStatus& status = host_.status();
+    if (!shows("MOUSE_PASS"))
+        return false;
+    host_.writeRunFile(run_file::kMouseWindow, reportText(run_report::kMouseWindow));
+    host_.captureWindow(run_file::kMouseInputCapture);
+    if (status.processor != kDefaultProcessor)
+        throw SelfTestFailure(kDefaultProcessorWrong);
+    typeText("cls\rcprobe\r");
+    return true;
+}
+
+bool SelfTestScript::await386Prompt(uint64_t now)
+{
+    if (!freshPromptOf(now, 80386))
+        return false;
+    typeText("type UI.TXT\r");
+    return true;
+}
+
+bool SelfTestScript::check386Choice(uint64_t now)
+{
+    if (!after(now, 500) || !shows(kUiMarker))
+        return false;
+    if (host_.savedProcessor() != 80386)
+        throw SelfTestFailure(kCpuChoiceNotSaved);
+    host_.captureWindow(run_file::k386Capture);
+    typeText("cls\rcprobe\r");
+    return true;
+}
+
+bool SelfTestScript::await286Prompt(uint64_t now)
+{
+    if (!freshPromptOf(now, 80286))
+        return false;
+    typeText("cls\rcprobe\r");
+    return true;
+}
+
+bool SelfTestScript::ctrlProbeReady(uint64_t)
+{
+    if (!shows("CTRL_READY"))
+        return false;
+    host_.sendCtrlMessage(true);
+    return true;
+}
+
+bool SelfTestScript::ctrlProbeDown(uint64_t)
+{
+    if (!shows("CTRL_DOWN"))
+        return false;
+    host_.sendChar(u'c');
+    host_.sendChar(u'c');
+    return true;
+}
+
+bool SelfTestScript::ctrlProbeText(uint64_t)
+{
+    if (!shows("CTRL_TEXT"))
+        return false;
+    host_.sendCtrlMessage(false);
+    return true;
+}
+
+bool SelfTestScript::awaitCtrlUp(uint64_t)
+{
+    if (!shows("CTRL_UP"))
+        return false;
+    host_.sendChar(kCtrlC);
+    return true;
+}
+
+bool SelfTestScript::ctrlProbePass(uint64_t)
+{
+    const MachineStatus& status = host_.status();
+    if (!shows("CTRL_PASS"))
+        return false;
+    host_.writeRunFile(ctrlReportName(status.processor), reportText(run_report::kCtrlWindow));
+    moveTo(afterCtrlProbe(status.processor));
+    return true;
+}
+
+bool SelfTestScript::await486Prompt(uint64_t now)
+{
+    if (!freshPromptOf(now, 80486))
+        return false;
+    typeText("type UI.TXT\r");
+    return true;
+}
+
+bool SelfTestScript::check486Choice(uint64_t now)
+{
+    if (!after(now, 500) || !shows(kUiMarker))
+        return false;
+    if (host_.savedProcessor() != 80486)
+        throw SelfTestFailure(k486ChoiceNotSaved);
+    host_.captureWindow(run_file::k486Capture);
+    typeText("cls\rcprobe\r");
+    return true;
+}
+
+bool SelfTestScript::await8088Prompt(uint64_t now)
+{
+    if (!freshPromptOf(now, kDefaultProcessor))
+        return false;
+    typeText("type UI.TXT\r");
+    return true;
+}
+
+bool SelfTestScript::finishProcessorRound(uint64_t now)
+{
+    if (!after(now, 500) || !shows(kUiMarker))
+        return false;
+    host_.writeRunFile(run_file::kCpuWindow, reportText(run_report::kCpuWindow));
+    return true;
+}
+
+bool SelfTestScript::injectHeldCtrl(uint64_t now)
+{
+    if (!after(now, 500) || !shows("CTRL_READY"))
+        return false;
+    if (!host_.takeForeground(false))
+        throw SelfTestFailure(kHeldCtrlNotFocused);
+    host_.releaseWindowInput();
+    // Ctrl messages are ignored from here on, before the key goes down.
+    moveTo(SelfTestStep::HeldCtrlText);
+    if (!host_.sendRightCtrl(true))
+        throw SelfTestFailure(kHeldCtrlNotInjected);
+    return true;
+}
+
+bool SelfTestScript::heldCtrlText(uint64_t now)
+{
+    if (!after(now, 750) || !shows("CTRL_DOWN"))
+        return false;
+    if (!host_.sendUnicodePackets("cc"))
+        throw SelfTestFailure(kHeldCtrlTextFailed);
+    return true;
+}
+
+bool SelfTestScript::releaseHeldCtrl(uint64_t)
+{
+    if (!shows("CTRL_TEXT"))
+        return false;
+    if (!host_.sendRightCtrl(false))
+        throw SelfTestFailure(kHeldCtrlNotReleased);
+    return true;
+}
+
+bool SelfTestScript::heldCtrlPass(uint64_t)
+{
+    if (!shows("CTRL_PASS"))
+        return false;
+    host_.writeRunFile(run_file::kHeldControl, reportText(run_report::kHeldControl));
+    host_.giveForegroundBack();
+    host_.checkProcessorMenu(menu_id::Cpu8088);
+    return true;
 }
 
 void SelfTestScript::writeRunReport()

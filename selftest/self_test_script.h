@@ -84,8 +84,52 @@ public:
     const std::deque<SelfTestKeyEvent>& keyEvents() const { return keyEvents_; }
 
 private:
+    // Every step in order: what it runs and the step that follows once it passed (a step
+    // may choose another itself: the processor round and the held-Ctrl steps do).
+    struct StepRow {
+        SelfTestStep step;
+        bool (SelfTestScript::*run)(uint64_t now);
+        SelfTestStep next;
+    };
+    static const StepRow& row(SelfTestStep step);
+
     void tick(uint64_t now);
     bool runStep(uint64_t now);
+    // The steps, one each; true once the step has passed.
+    bool awaitFirstPrompt(uint64_t now);
+    bool typeUiFile(uint64_t now);
+    bool awaitUiText(uint64_t now);
+    bool awaitPause(uint64_t now);
+    bool checkPauseHolds(uint64_t now);
+    bool checkDisplayAndWindow(uint64_t now);
+    bool awaitResetPrompt(uint64_t now);
+    bool reportRun(uint64_t now);
+    bool openDrivesWindow(uint64_t now);
+    bool checkDriveBays(uint64_t now);
+    bool sendRemoteText(uint64_t now);
+    bool postVirtualKeys(uint64_t now);
+    bool sendUnicodePackets(uint64_t now);
+    bool typePacketFile(uint64_t now);
+    bool checkPacketText(uint64_t now);
+    bool driveMouseProbe(uint64_t now);
+    bool endMouseProbe(uint64_t now);
+    bool checkMouseProbe(uint64_t now);
+    bool await386Prompt(uint64_t now);
+    bool check386Choice(uint64_t now);
+    bool await286Prompt(uint64_t now);
+    bool ctrlProbeReady(uint64_t now);
+    bool ctrlProbeDown(uint64_t now);
+    bool ctrlProbeText(uint64_t now);
+    bool awaitCtrlUp(uint64_t now);
+    bool ctrlProbePass(uint64_t now);
+    bool await486Prompt(uint64_t now);
+    bool check486Choice(uint64_t now);
+    bool await8088Prompt(uint64_t now);
+    bool finishProcessorRound(uint64_t now);
+    bool injectHeldCtrl(uint64_t now);
+    bool heldCtrlText(uint64_t now);
+    bool releaseHeldCtrl(uint64_t now);
+    bool heldCtrlPass(uint64_t now);
     bool after(uint64_t now, uint64_t ms) const { return now - stepTick_ > ms; }
     bool shows(std::string_view marker) const;
     void writeRunReport();

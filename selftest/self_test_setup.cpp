@@ -1,4 +1,5 @@
 #include "selftest/self_test_setup.h"
+#include "media/asset_files.h"
 
 #include "diskfs/dos_import.h"
 #include "diskfs/media_classification.h"
@@ -28,12 +29,12 @@ SelfTestFolders prepareSelfTestRun(const fs::path& appFolder, const fs::path& gi
     folders.dataFolder = folders.runFolder / selfTestDataFolderName();
     hostCreateDirectories(folders.dataFolder);
 
-    DiskImage disk = readImageFile(appFolder / "assets" / "dos" / "system20.img");
+    DiskImage disk = readImageFile(hardDiskTemplatePath(appFolder / "assets"));
     ImportRequest request;
     request.destination = "C:\\";
     disk = importIntoC(std::move(disk), {appFolder / kMouseProbeFile, appFolder / kCtrlProbeFile}, request).image;
 
-    std::ofstream out(folders.dataFolder / "HardDisk.img", std::ios::binary | std::ios::trunc);
+    std::ofstream out(folders.dataFolder / kPrivateHardDiskName, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
     out.close();
     if (!out)

@@ -6,7 +6,9 @@
 #include "selftest/self_test_setup.h"
 #include "selftest/window_geometry.h"
 #include "ui/main_window_win32.h"
+#include "ui/media_command.h"
 #include "ui/media_window_win32.h"
+#include "ui/menu_bar_model.h"
 
 #include <commctrl.h>
 
@@ -15,14 +17,6 @@
 
 namespace {
 
-namespace command {
-constexpr uint32_t GreenScreen = 116;
-constexpr uint32_t ColourScreen = 117;
-constexpr uint32_t Scanlines = 118;
-constexpr uint32_t DrivesOnD = 2003;
-}  // namespace command
-
-constexpr int kOpticalMountButton = 2031;
 constexpr int kMinBrowserRows = 5;
 constexpr LPARAM kLeftShiftDown = 0x002A0001;
 constexpr std::array<uint16_t, 5> kScaledDpis = {96, 120, 144, 168, 192};
@@ -106,14 +100,14 @@ int32_t SelfTestWindowHost::checkDisplayAndWindow()
 {
     HWND window = window_.window();
     checkMonitorControls();
-    command(command::ColourScreen);
+    command(menu_id::OriginalColor);
     if (window_.displaySettings().greenPhosphor)
         throw SelfTestFailure(kColourCommandFailed);
-    command(command::GreenScreen);
-    command(command::Scanlines);
+    command(menu_id::GreenPhosphor);
+    command(menu_id::Scanlines);
     if (window_.displaySettings().scanlines)
         throw SelfTestFailure(kScanlineToggleFailed);
-    command(command::Scanlines);
+    command(menu_id::Scanlines);
     const int32_t layouts = checkScaledLayouts();
     changeDpi(window, 96, RECT{40, 40, 1480, 1120});
     checks_.checkWindowSizing();
@@ -162,8 +156,8 @@ void SelfTestWindowHost::checkDriveBays()
     checks_.clickHotspot(Hotspot::DriveBBay);
     if (mediaStatusLetter() != L'B')
         throw SelfTestFailure(kBayBWrong);
-    command(static_cast<int32_t>(command::DrivesOnD));
-    if (IsWindowEnabled(GetDlgItem(mediaWindow(), kOpticalMountButton)))
+    command(mediaCommandId(MediaCommand::DriveD));
+    if (IsWindowEnabled(GetDlgItem(mediaWindow(), mediaCommandId(MediaCommand::InsertOrChange))))
         throw SelfTestFailure(kOpticalMountAdvertised);
     checks_.clickHotspot(Hotspot::HardDisk);
 }

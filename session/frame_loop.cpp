@@ -1,4 +1,5 @@
 #include "session/frame_loop.h"
+#include "media/asset_files.h"
 
 #include "host/host_fs.h"
 #include "host/process_id.h"
@@ -85,8 +86,8 @@ void FrameLoop::startUp()
     createMachineFolders(dataPath_);
     lock_ = lockMachineFolder(dataPath_);
     makePrivateCopies(hostPathFromWide(assetsDir_), dataPath_);
-    systemRom_ = loadFirmwareFile(dataPath_ / "Firmware" / "glabios.rom");
-    diskServicesRom_ = loadFirmwareFile(dataPath_ / "Firmware" / "vxtx.bin");
+    systemRom_ = loadFirmwareFile(privateFirmwarePath(dataPath_, kSystemRomName));
+    diskServicesRom_ = loadFirmwareFile(privateFirmwarePath(dataPath_, kDiskServicesRomName));
     int32_t model = readProcessorPreference(dataPath_);
     setProcessEnvironment(L"OXBRIN_ENGINE_LOG", hostWideText(absoluteOrSame(dataPath_ / "at-engine.log")));
     engineLogSeen_ = engineLogLength(dataPath_ / "at-engine.log");

@@ -1,4 +1,5 @@
 #include "session/session_files.h"
+#include "media/asset_files.h"
 
 #include "diskfs/media_classification.h"
 #include "host/file_moves.h"
@@ -16,9 +17,9 @@ namespace fs = std::filesystem;
 void createMachineFolders(const fs::path& dataDir)
 {
     std::error_code error;
-    fs::create_directories(dataDir / "Firmware", error);
+    fs::create_directories(dataDir / kPrivateFirmwareFolderName, error);
     if (error)
-        throw fs::filesystem_error("create_directories", dataDir / "Firmware", error);
+        throw fs::filesystem_error("create_directories", dataDir / kPrivateFirmwareFolderName, error);
 }
 
 ExclusiveFile lockMachineFolder(const fs::path& dataDir)
@@ -119,10 +120,11 @@ void refreshPrivateCopy(const fs::path& source, const fs::path& target)
 
 void makePrivateCopies(const fs::path& assetsDir, const fs::path& dataDir)
 {
-    ensurePrivateCopy(assetsDir / "dos" / "msdos400.img", dataDir / "DOS.img");
-    ensurePrivateHardDisk(assetsDir / "dos" / "system20.img", dataDir / "HardDisk.img");
-    refreshPrivateCopy(assetsDir / "firmware" / "glabios.rom", dataDir / "Firmware" / "glabios.rom");
-    refreshPrivateCopy(assetsDir / "firmware" / "vxtx.bin", dataDir / "Firmware" / "vxtx.bin");
+    ensurePrivateCopy(floppyTemplatePath(assetsDir), dataDir / kPrivateFloppyName);
+    ensurePrivateHardDisk(hardDiskTemplatePath(assetsDir), dataDir / kPrivateHardDiskName);
+    refreshPrivateCopy(firmwareAssetPath(assetsDir, kSystemRomName), privateFirmwarePath(dataDir, kSystemRomName));
+    refreshPrivateCopy(firmwareAssetPath(assetsDir, kDiskServicesRomName),
+                       privateFirmwarePath(dataDir, kDiskServicesRomName));
 }
 
 std::vector<uint8_t> loadFirmwareFile(const fs::path& path)

@@ -5,6 +5,7 @@
 #include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/machine_questions.h"
+#include "ui/media_command.h"
 #include "ui/program_folders_win32.h"
 #include "ui/quick_start_win32.h"
 #include "ui/settings_dialog_win32.h"
@@ -138,7 +139,7 @@ void MainWindow::ownCommand(int32_t id)
         break;
     case BackUpC:
         if (mediaView_)
-            mediaView_->onCommand(2015);
+            mediaView_->onCommand(mediaCommandId(MediaCommand::BackUpC));
         break;
     default:
         break;

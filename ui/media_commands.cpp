@@ -21,37 +21,31 @@ std::optional<MediaRequest> blankFloppyRequest(int32_t choice, int32_t drive)
 
 std::optional<int32_t> mediaCommandDrive(int32_t id)
 {
-    switch (id) {
-    case 2000:
-    case 2011:
-        return 2;
-    case 2003:
-        return 3;
-    case 2004:
-        return 0;
-    case 2005:
-        return 1;
-    default:
+    const std::optional<MediaCommand> command = mediaCommandOf(id);
+    if (!command || mediaCommandInfo(*command).opensDrive < 0)
         return std::nullopt;
-    }
+    return mediaCommandInfo(*command).opensDrive;
 }
 
 std::optional<MediaRequest> directMediaRequest(int32_t id, int32_t drive, const MachineStatus& status)
 {
     MediaRequest request;
     request.drive = drive;
-    switch (id) {
-    case 2006:
+    const std::optional<MediaCommand> command = mediaCommandOf(id);
+    if (!command)
+        return std::nullopt;
+    switch (*command) {
+    case MediaCommand::Eject:
         request.kind = MediaRequestKind::EjectFloppy;
         return request;
-    case 2019:
+    case MediaCommand::ClearRecent:
         request.kind = MediaRequestKind::ClearRecent;
         return request;
-    case 2020:
+    case MediaCommand::RestoreRemovable:
         request.kind = MediaRequestKind::SetRestoreRemovable;
         request.enabled = !status.restoreRemovable;
         return request;
-    case 2022:
+    case MediaCommand::WriteProtection:
         if (drive < 0 || drive > 2)
             return std::nullopt;
         request.kind = MediaRequestKind::SetWriteProtection;

@@ -4,6 +4,7 @@
 
 #include "media/media_request.h"
 #include "session/backend/machine_status.h"
+#include "ui/media_command.h"
 
 #include <cstdint>
 #include <optional>

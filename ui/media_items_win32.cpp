@@ -5,6 +5,7 @@
 #include "host/host_fs.h"
 #include "ui/choice_panel_win32.h"
 #include "ui/dos_text_prompt_win32.h"
+#include "ui/media_command.h"
 #include "ui/media_export_target.h"
 #include "ui/media_item_texts.h"
 #include "ui/media_path_route.h"
@@ -71,7 +72,7 @@ void MediaManagerWindowsView::editDosEntry(DosItemOperation operation)
 
 void MediaManagerWindowsView::exportToWindows(int32_t id)
 {
-    const bool wholeDisk = id == 2014;
+    const bool wholeDisk = id == mediaCommandId(MediaCommand::ExportAllOfC);
     const DosDirEntry* selected = !wholeDisk && window_ ? window_->selectedEntry() : nullptr;
     const std::string dosPath = exportDosPath(wholeDisk, manager_->currentDosFolder(),
                                               selected ? std::optional<std::string>(selected->name) : std::nullopt);

@@ -93,27 +93,30 @@ void MediaManagerWindowsView::runCommand(int32_t id)
         manager_->startOperation(std::move(*request));
         return;
     }
+    const std::optional<MediaCommand> command = mediaCommandOf(id);
+    if (!command)
+        return;
     const int32_t drive = manager_->currentDrive();
-    switch (id) {
-    case 2001:
+    switch (*command) {
+    case MediaCommand::MountOrImport:
         addOrMount();
         return;
-    case 2002:
+    case MediaCommand::HostFolders:
         showMessage(mediacommandtext::kNoHostFolders);
         return;
-    case 2008:
+    case MediaCommand::CopyFolder:
         if (std::optional<std::wstring> folder =
                 hooks_.pickers.folder(dialogOwner(), L"Copy an entire folder and its contents to C:"))
             runImportFlow({std::move(*folder)}, false);
         return;
-    case 2009: {
+    case MediaCommand::CopyFiles: {
         std::vector<std::wstring> files = hooks_.pickers.openFiles(
             dialogOwner(), L"Copy files to C: - select EXE, COM, BAT, or any files", allFilesFilter(), true);
         if (!files.empty())
             runImportFlow(std::move(files), false);
         return;
     }
-    case 2010: {
+    case MediaCommand::InstallZip: {
         static constexpr wchar_t kZipFilter[] = L"ZIP archives (*.zip)\0*.zip\0";
         std::vector<std::wstring> zip = hooks_.pickers.openFiles(
             dialogOwner(), L"Install from ZIP", std::wstring(kZipFilter, std::size(kZipFilter)), false);
@@ -121,30 +124,30 @@ void MediaManagerWindowsView::runCommand(int32_t id)
             acceptPaths(std::move(zip), kTargetHardDisk);
         return;
     }
-    case 2012:
-    case 2016:
+    case MediaCommand::MountHardDisk:
+    case MediaCommand::RestoreC:
         showMountDialog(2, std::nullopt);
         return;
-    case 2013:
+    case MediaCommand::NewHardDisk:
         newHardDisk();
         return;
-    case 2014:
-    case 2027:
+    case MediaCommand::ExportAllOfC:
+    case MediaCommand::ExportSelection:
         exportToWindows(id);
         return;
-    case 2015:
+    case MediaCommand::BackUpC:
         saveDiskImage(2);
         return;
-    case 2017:
+    case MediaCommand::DriveInformation:
         showDriveInformation();
         return;
-    case 2018:
+    case MediaCommand::RecentMedia:
         // A window closed by the user is only hidden: it shows again, as a new one would.
         if (!window_ || !window_->visible())
             open(drive == 2 ? 0 : drive);
         showRecent();
         return;
-    case 2021: {
+    case MediaCommand::NewFloppy: {
         const int32_t choice = showChoicePanel(
             dialogOwner(), L"Create a blank floppy", L"The disk is formatted as FAT12 and is not a boot disk.",
             {{101, L"360 KB"}, {102, L"720 KB"}, {103, L"1.2 MB"}, {104, L"1.44 MB"}});
@@ -152,22 +155,22 @@ void MediaManagerWindowsView::runCommand(int32_t id)
             manager_->startOperation(std::move(*request));
         return;
     }
-    case 2023:
+    case MediaCommand::ExportDiskImage:
         saveDiskImage(drive);
         return;
-    case 2024:
+    case MediaCommand::NewFolder:
         editDosEntry(DosItemOperation::NewFolder);
         return;
-    case 2025:
+    case MediaCommand::Rename:
         editDosEntry(DosItemOperation::Rename);
         return;
-    case 2026:
+    case MediaCommand::Delete:
         editDosEntry(DosItemOperation::Delete);
         return;
-    case 2028:
+    case MediaCommand::UpFolder:
         manager_->openParentFolder();
         return;
-    case 2029:
+    case MediaCommand::OpenFolder:
         if (manager_->recentMode()) {
             openRecentItem();
             return;
@@ -176,17 +179,25 @@ void MediaManagerWindowsView::runCommand(int32_t id)
             entry != nullptr && entry->isFolder)
             manager_->openFolder(entry->name);
         return;
-    case 2030:
+    case MediaCommand::LaunchCommand:
         showLaunchCommand();
         return;
-    case 2031:
+    case MediaCommand::InsertOrChange:
         if (drive == 2)
             addOrMount();
         else if (drive == 0 || drive == 1)
             showMountDialog(drive, std::nullopt);
         return;
-    default:
-        return;
+    case MediaCommand::OpenManager:
+    case MediaCommand::DriveA:
+    case MediaCommand::DriveB:
+    case MediaCommand::DriveC:
+    case MediaCommand::DriveD:
+    case MediaCommand::Eject:
+    case MediaCommand::ClearRecent:
+    case MediaCommand::RestoreRemovable:
+    case MediaCommand::WriteProtection:
+        return;  // opened a drive or sent its request above (nothing for a drive without one)
     }
 }
 
@@ -200,10 +211,10 @@ void MediaManagerWindowsView::addOrMount()
                                             {104, L"Extract a ZIP into C:..."}});
     switch (choice) {
     case 101:
-        runCommand(2009);
+        runCommand(mediaCommandId(MediaCommand::CopyFiles));
         return;
     case 102:
-        runCommand(2008);
+        runCommand(mediaCommandId(MediaCommand::CopyFolder));
         return;
     case 103: {
         std::vector<std::wstring> image =
@@ -213,7 +224,7 @@ void MediaManagerWindowsView::addOrMount()
         return;
     }
     case 104:
-        runCommand(2010);
+        runCommand(mediaCommandId(MediaCommand::InstallZip));
         return;
     default:
         return;

@@ -52,7 +52,7 @@ public:
     void attach(MediaManager* manager) { manager_ = manager; }
     // Shows the Drives and Media window on a drive (0 A: to 3 D:), made on first use.
     void open(int32_t drive);
-    // One media command (2000 to 2031): refused while busy; an error it raises is shown.
+    // One media command (a MediaCommand id): refused while busy; an error it raises is shown.
     void onCommand(int32_t id);
     // The Drives and Media window when it shows, else the main window.
     HWND dialogOwner() const;
@@ -71,13 +71,13 @@ public:
     void runImportFlow(std::vector<std::wstring> paths, bool zip);
     // New folder, rename and delete of the selected item in the C: folder on show.
     void editDosEntry(DosItemOperation operation);
-    // Export of the whole of C: (2014) or of the selection (2027) into a new Windows folder.
+    // Export of the whole of C: (ExportAllOfC) or of the selection (ExportSelection) into a new Windows folder.
     void exportToWindows(int32_t id);
     // A copy of a drive's image in a Windows file.
     void saveDiskImage(int32_t drive);
     void showDriveInformation();
     void showLaunchCommand();
-    // The list in recent mode; 2029 in recent mode opens the selected item.
+    // The list in recent mode; OpenFolder in recent mode opens the selected item.
     void showRecent();
     void openRecentItem();
     // "A: GAMES - writable - click to manage media" (also the bays' tooltips).

@@ -3,13 +3,12 @@
 #pragma once
 
 #include "ui/artwork_layout.h"
+#include "ui/media_command.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-enum class MediaTab : int32_t { MountImport = 0, Files = 1, DiskTools = 2, DriveRow = 3 };
 
 struct MediaButton {
     int32_t id = 0;
@@ -18,7 +17,7 @@ struct MediaButton {
 };
 
 inline constexpr size_t kMediaButtonCount = 30;
-// The command buttons in creation order.
+// The command buttons in creation order (the table rows that have a button).
 const std::array<MediaButton, kMediaButtonCount>& mediaButtons();
 MediaTab mediaButtonTab(int32_t id);
 

@@ -24,48 +24,40 @@ bool mediaButtonEnabled(int32_t id, int32_t drive, const MachineStatus& status, 
 {
     if (busy)
         return false;
-    switch (id) {
-    case 2008:
-    case 2009:
-    case 2010:
-    case 2024:
-    case 2025:
-    case 2026:
-    case 2027:
-    case 2028:
-    case 2029:
-    case 2030:
+    const std::optional<MediaCommand> command = mediaCommandOf(id);
+    switch (command ? mediaCommandInfo(*command).needs : MediaNeeds::Nothing) {
+    case MediaNeeds::DriveC:
         return drive == kDriveC;
-    case 2006:
-    case 2021:
+    case MediaNeeds::Floppy:
         return floppyDrive(drive);
-    case 2022:
-    case 2023:
+    case MediaNeeds::MountedDrive:
         return driveMounted(drive, status);
-    case 2031:
+    case MediaNeeds::DriveAToC:
         return drive >= 0 && drive <= kDriveC;
-    default:
+    case MediaNeeds::Nothing:
         return true;
     }
+    return true;
 }
 
 std::wstring mediaButtonCaption(int32_t id, int32_t drive, const MachineStatus& status)
 {
-    switch (id) {
-    case 2031:
+    const std::optional<MediaCommand> command = mediaCommandOf(id);
+    if (!command)
+        return L"";
+    switch (*command) {
+    case MediaCommand::InsertOrChange:
         return drive == kDriveC ? L"Add Program..." : L"Insert / Change...";
-    case 2022: {
+    case MediaCommand::WriteProtection: {
         const bool readOnly = drive >= 0 && drive <= kDriveD && status.drives[static_cast<size_t>(drive)].readOnly;
         return readOnly ? L"Protection: On" : L"Protection: Off";
     }
-    case 2020:
+    case MediaCommand::RestoreRemovable:
         return status.restoreRemovable ? L"Restore Floppies: On" : L"Restore Floppies: Off";
-    default:
-        for (const MediaButton& button : mediaButtons()) {
-            if (button.id == id)
-                return button.caption;
-        }
-        return L"";
+    default: {
+        const wchar_t* caption = mediaCommandInfo(*command).button;
+        return caption ? caption : L"";
+    }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/utf8.h"
 #include "ui/choice_panel_win32.h"
+#include "ui/media_command.h"
 #include "ui/media_item_texts.h"
 #include "ui/media_window_state.h"
 #include "ui/panel_colours.h"
@@ -81,7 +82,8 @@ HWND MediaWindow::createControl(const wchar_t* className, const std::wstring& te
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (control == nullptr)
         throw std::runtime_error(kMediaWindowNotCreated);
-    applyTheme(control, id == media_control::Location || id == media_control::Hint, id == 2001);
+    applyTheme(control, id == media_control::Location || id == media_control::Hint,
+               id == mediaCommandId(MediaCommand::MountOrImport));
     return control;
 }
 
@@ -91,7 +93,7 @@ void MediaWindow::createControls()
         DWORD style = WS_TABSTOP;
         const bool drive = button.tab == MediaTab::DriveRow;
         style |= drive ? BS_AUTORADIOBUTTON | BS_PUSHLIKE : BS_PUSHBUTTON;
-        if (button.id == 2004 || button.id == 2003)
+        if (button.id == mediaCommandId(MediaCommand::DriveA) || button.id == mediaCommandId(MediaCommand::DriveD))
             style |= WS_GROUP;
         HWND control = createControl(WC_BUTTONW, button.caption, style, button.id);
         if (drive)
@@ -200,7 +202,10 @@ void MediaWindow::refreshStatus()
         const bool enabled = mediaButtonEnabled(id, drive, status, busy);
         if ((IsWindowEnabled(buttons_[i]) != FALSE) != enabled)
             EnableWindow(buttons_[i], enabled ? TRUE : FALSE);
-        const int32_t driveOfButton = id == 2004 ? 0 : id == 2005 ? 1 : id == 2011 ? 2 : -1;
+        const std::optional<MediaCommand> command = mediaCommandOf(id);
+        const int32_t driveOfButton = command && mediaCommandInfo(*command).tab == MediaTab::DriveRow
+                                          ? mediaCommandInfo(*command).opensDrive
+                                          : -1;
         const bool selected = driveOfButton >= 0 && driveOfButton == drive;
         if (driveOfButton >= 0) {
             const WPARAM check = selected ? BST_CHECKED : BST_UNCHECKED;
@@ -332,7 +337,7 @@ LRESULT MediaWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         if (header->hwndFrom == list_ && header->code == NM_DBLCLK) {
-            onCommand_(2029);
+            onCommand_(mediaCommandId(MediaCommand::OpenFolder));
             return 0;
         }
         if (header->hwndFrom == ListView_GetHeader(list_) && header->code == NM_CUSTOMDRAW)
@@ -347,7 +352,7 @@ LRESULT MediaWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (HIWORD(wParam) != 0)
             return 0;
-        if (id >= 2000 && id <= 2031)
+        if (mediaCommandOf(id))
             onCommand_(id);
         return 0;
     }

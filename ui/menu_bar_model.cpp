@@ -23,6 +23,11 @@ MenuItem radio(int32_t id, const wchar_t* text, bool on)
 {
     return entry(id, text, MenuItemKind::Radio, on);
 }
+// A media command's entry, with the table's menu text unless another is given.
+MenuItem media(MediaCommand command, const wchar_t* text = nullptr)
+{
+    return entry(mediaCommandId(command), text ? text : mediaCommandInfo(command).menu, MenuItemKind::Command);
+}
 MenuItem separator()
 {
     return entry(0, L"", MenuItemKind::Separator);
@@ -45,7 +50,7 @@ MenuBarModel menuBarModel(const MenuBarState& s)
                                                                      : Cpu8088;
     const int32_t volume = s.volume == 25 ? Volume25 : s.volume == 100 ? Volume100 : Volume70;
     return {
-        popup(L"&File", {command(2001, L"&Mount or Import...")}),
+        popup(L"&File", {media(MediaCommand::MountOrImport)}),
         popup(L"&Machine",
               {
                   command(Pause, s.pauseRequest ? L"&Resume" : L"&Pause"),
@@ -64,27 +69,27 @@ MenuBarModel menuBarModel(const MenuBarState& s)
               }),
         popup(L"&Drives",
               {
-                  command(2000, L"&Media Manager...\tCtrl+Shift+M"),
-                  command(2004, L"A: &Manage floppy...\tCtrl+Shift+A"),
-                  command(2005, L"B: Manage floppy...\tCtrl+Shift+B"),
-                  command(2011, L"C: Browse files...\tCtrl+Shift+C"),
-                  command(2003, L"D: CD-ROM support..."),
-                  command(2018, L"Recent Media..."),
-                  command(2019, L"Clear Recent Media"),
+                  media(MediaCommand::OpenManager),
+                  media(MediaCommand::DriveA),
+                  media(MediaCommand::DriveB),
+                  media(MediaCommand::DriveC),
+                  media(MediaCommand::DriveD),
+                  media(MediaCommand::RecentMedia),
+                  media(MediaCommand::ClearRecent),
                   check(RestoreRemovable, L"Restore removable media on startup", s.restoreRemovable),
               }),
         popup(L"Hard D&isk",
               {
                   command(ManageC, L"&Manage C:..."),
                   command(BackUpC, L"&Back up C:..."),
-                  command(2008, L"&Copy Folder to C:..."),
-                  command(2009, L"Copy Files to C: (EXE, COM, BAT...)..."),
-                  command(2010, L"Install From ZIP..."),
-                  command(2011, L"Browse C: Drive..."),
-                  command(2012, L"Mount Hard Drive Image..."),
-                  command(2013, L"Create New Hard Drive..."),
-                  command(2014, L"Export C: Files..."),
-                  command(2016, L"Restore C: Drive..."),
+                  media(MediaCommand::CopyFolder),
+                  media(MediaCommand::CopyFiles),
+                  media(MediaCommand::InstallZip),
+                  media(MediaCommand::DriveC, L"Browse C: Drive..."),
+                  media(MediaCommand::MountHardDisk),
+                  media(MediaCommand::NewHardDisk),
+                  media(MediaCommand::ExportAllOfC),
+                  media(MediaCommand::RestoreC),
               }),
         popup(L"&View",
               {

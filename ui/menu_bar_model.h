@@ -3,6 +3,8 @@
 // that the Windows menu is built and refreshed from one table.
 #pragma once
 
+#include "ui/media_command.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,8 +36,8 @@ constexpr int32_t Cpu8088 = 123;
 constexpr int32_t Cpu286 = 124;
 constexpr int32_t Cpu386 = 125;
 constexpr int32_t Cpu486 = 126;
-constexpr int32_t FirstMedia = 2000;  // media commands: 2000 and up
-constexpr int32_t RestoreRemovable = 2020;
+constexpr int32_t FirstMedia = kFirstMediaCommandId;  // media commands: 2000 and up
+constexpr int32_t RestoreRemovable = mediaCommandId(MediaCommand::RestoreRemovable);
 }  // namespace menu_id
 
 enum class MenuItemKind { Command, Check, Radio, Separator, Popup };

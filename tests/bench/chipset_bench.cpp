@@ -128,7 +128,7 @@ void run_frame(Machine machine, double& budget)
     for (int i = 0; i < kSamplesPerFrame; ++i) {
         budget += PC_CLOCK_HZ / 48000.0;
         if (budget >= 1.0) {
-            budget -= pc_run(static_cast<uint32_t>(budget));
+            budget -= cpu_run(static_cast<uint32_t>(budget));
         }
         benchmark::DoNotOptimize(ppi_speaker_sample(ppi));
     }

@@ -1,5 +1,5 @@
 // Processor benchmark: runs the fixed workload of asm/cpu_workload.asm from a system ROM
-// on the bus with Main Memory, paced like the machine interface (one pc_run per audio
+// on the bus with Main Memory, paced like the machine interface (one cpu_run per audio
 // sample of 48 kHz), and prints emulated clocks per host second as a multiple of real
 // time (4,772,726 clocks per second).
 //
@@ -41,14 +41,14 @@ std::vector<uint8_t> read_workload(const std::filesystem::path& path)
     return bytes;
 }
 
-// Runs one frame of audio samples (800 at 48 kHz), one pc_run each; adds the clocks run.
+// Runs one frame of audio samples (800 at 48 kHz), one cpu_run each; adds the clocks run.
 void run_frame(double& budget, uint64_t& clocks)
 {
-    const double clocks_per_sample = pc_clock_hz() / kSampleRateHz;
+    const double clocks_per_sample = bus_clock_hz() / kSampleRateHz;
     for (int sample = 0; sample < 800; ++sample) {
         budget += clocks_per_sample;
         if (budget >= 1.0) {
-            const uint32_t ran = pc_run(static_cast<uint32_t>(budget));
+            const uint32_t ran = cpu_run(static_cast<uint32_t>(budget));
             budget -= ran;
             clocks += ran;
         }

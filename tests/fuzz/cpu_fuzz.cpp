@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bus_mem_write(code + static_cast<uint32_t>(i - kRegisterBytes), data[i]);
         bus_mem_write(static_cast<uint32_t>(i - kRegisterBytes) & 0x3FF, data[i]);
     }
-    pc_run(kRunClocks);
+    cpu_run(kRunClocks);
     return 0;
 }

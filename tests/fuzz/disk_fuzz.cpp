@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     disk_set_boot_drive(disk, input.byte() & 0x80);
 
-    CpuRegisters& registers = *pc_cpu_registers();
+    CpuRegisters& registers = *cpu_registers();
     // Commands: an action byte, AX, BX, CX, DX, ES and the carry.
     while (!input.empty()) {
         const uint8_t action = input.byte();

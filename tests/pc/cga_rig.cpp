@@ -59,7 +59,7 @@ void CgaRig::run(uint64_t clocks)
     constexpr uint32_t kSlice = 80000;  // about one host frame of emulated time
     while (clocks > 0) {
         const auto slice = static_cast<uint32_t>(std::min<uint64_t>(clocks, kSlice));
-        const uint32_t ran = pc_run(slice);
+        const uint32_t ran = cpu_run(slice);
         clocks -= std::min<uint64_t>(clocks, ran);
     }
 }

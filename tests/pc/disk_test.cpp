@@ -81,7 +81,7 @@ protected:
         ASSERT_GE(bus_register(disk, "disk"), 0);
         ASSERT_TRUE(bus_init_all());
         ASSERT_TRUE(bus_reset_all());
-        *pc_cpu_registers() = CpuRegisters{};
+        *cpu_registers() = CpuRegisters{};
     }
 
     SectorImage& attach(uint8_t drive, int64_t size, bool writable = true)
@@ -94,7 +94,7 @@ protected:
     // Issues the service through port 0xB1 as the firmware does and returns the registers.
     CpuRegisters service(const Int13& call)
     {
-        CpuRegisters& r = *pc_cpu_registers();
+        CpuRegisters& r = *cpu_registers();
         r.ax = static_cast<uint16_t>(call.ah << 8 | call.al);
         r.cx = chs_cx(call.cylinder, call.sector);
         r.dx = static_cast<uint16_t>(call.head << 8 | call.dl);
@@ -170,8 +170,8 @@ TEST_F(DiskTest, ParametersFollowTheImageSizeAndAnEmptyFloppyDriveIsA144Drive)
         for (uint32_t i = 0; i < 4; ++i) {
             bus_mem_write(0x1E * 4 + i, std::array<uint8_t, 4>{0xC7, 0xEF, 0x00, 0xF0}[i]);
         }
-        pc_cpu_registers()->flags = CPU_FLAG_CF;
-        pc_cpu_registers()->di = 0x1111;
+        cpu_registers()->flags = CPU_FLAG_CF;
+        cpu_registers()->di = 0x1111;
         const CpuRegisters r =
             service({.ah = DISK_FN_PARAMETERS, .al = 0x33, .dl = c.drive, .es = 0x2222, .bx = 0x5577});
         EXPECT_EQ(r.ax, 0);
@@ -436,7 +436,7 @@ TEST_F(DiskTest, OtherFunctionsAnswerWithoutTouchingTheImage)
     SectorImage& image = attach(0x80, kHardDisk20M);
     for (const FunctionCase& c : cases) {
         SCOPED_TRACE(int(c.function));
-        pc_cpu_registers()->flags = c.carry ? 0 : CPU_FLAG_CF;
+        cpu_registers()->flags = c.carry ? 0 : CPU_FLAG_CF;
         const CpuRegisters r = service({.ah = c.function, .al = 5, .sector = 1, .dl = 0x80});
         EXPECT_EQ(ah(r), c.status);
         EXPECT_EQ(cf(r), c.carry);
@@ -486,7 +486,7 @@ TEST_F(DiskTest, TransferTimeIsChargedToTheOutInstruction)
         bus_mem_write(kCode, 0xE6);
         bus_mem_write(kCode + 1, DISK_PORT_SERVICE);
         cpu_reset();
-        CpuRegisters& r = *pc_cpu_registers();
+        CpuRegisters& r = *cpu_registers();
         r.cs = 0;
         r.ip = kCode;
         r.ax = static_cast<uint16_t>(function << 8 | c.count);
@@ -512,7 +512,7 @@ TEST_F(DiskTest, ResultPortsGiveTheLastCommandsResult)
     attach(0, kFloppy1440K);
     service({.ah = DISK_FN_READ, .al = 3, .sector = 0, .dl = 0});  // fails: sector 0
     // The firmware restores the caller's registers (carry clear) before reading back.
-    CpuRegisters& r = *pc_cpu_registers();
+    CpuRegisters& r = *cpu_registers();
     r.ax = 0x1234;
     r.flags = 0;
     EXPECT_EQ(bus_io_read(DISK_PORT_RESULT_AL), 0);
@@ -552,7 +552,7 @@ TEST_F(DiskTest, FirmwareSequenceGetsResultAndCarryThroughTheProcessor)
     }
     attach(0, kFloppy1440K);
     cpu_reset();
-    CpuRegisters& r = *pc_cpu_registers();
+    CpuRegisters& r = *cpu_registers();
     r.cs = 0;
     r.ip = kCode;
     r.ax = static_cast<uint16_t>(DISK_FN_READ << 8 | 2);
@@ -610,7 +610,7 @@ TEST_F(DiskTest, BootLoadsTheFirstSector)
         for (uint32_t i = 0; i < 512; ++i) {
             bus_mem_write(DISK_BOOT_ADDRESS + i, 0xEE);
         }
-        CpuRegisters& r = *pc_cpu_registers();
+        CpuRegisters& r = *cpu_registers();
         r.ax = 0xABCD;
         r.dx = 0x1234;
         r.flags = c.carry ? 0 : CPU_FLAG_CF;
@@ -731,7 +731,7 @@ TEST(DiskHostFile, FileOnDiskNeverGrowsAndReadOnlyFileIsNeverWritten)
     for (uint32_t i = 0; i < 3 * 512; ++i) {
         bus_mem_write(kBuffer + i, 0xA5);
     }
-    CpuRegisters& r = *pc_cpu_registers();
+    CpuRegisters& r = *cpu_registers();
     const struct {
         uint8_t drive;
         uint16_t cx;
@@ -782,7 +782,7 @@ TEST(DiskHostFile, FileShortenedWhileMountedIsNotGrownByWrites)
     for (uint32_t i = 0; i < 3 * 512; ++i) {
         bus_mem_write(kBuffer + i, 0xA5);
     }
-    CpuRegisters& r = *pc_cpu_registers();
+    CpuRegisters& r = *cpu_registers();
     const struct {
         const char* name;
         uint16_t cx;

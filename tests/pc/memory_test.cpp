@@ -2,7 +2,6 @@
 #include "pc/memory.h"
 #include "pc/bus.h"
 #include "pc/pc.h"
-#include "pc/util.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +22,7 @@ std::vector<uint8_t> numbered_image(size_t size)
 TEST(FillPattern, FirstBytesOfTheMemorySeed)
 {
     std::array<uint8_t, 4> bytes{};
-    util_fill_pattern(bytes.data(), bytes.size(), RAM_FILL_SEED);
+    memory_fill_pattern(bytes.data(), bytes.size(), RAM_FILL_SEED);
     EXPECT_EQ(bytes, (std::array<uint8_t, 4>{0x01, 0x39, 0xC6, 0x41}));
 }
 
@@ -39,9 +38,9 @@ TEST(MainMemory, FreshMachineHoldsThePatternAndResetKeepsMemory)
     ASSERT_TRUE(pc_reset());
     EXPECT_EQ(bus_mem_read(0x12345), 0x77);
     EXPECT_EQ(bus_mem_read(0), 0x01);
-    EXPECT_EQ(pc_cpu_registers()->cs, 0xFFFF);
-    EXPECT_EQ(pc_cpu_registers()->ip, 0);
-    EXPECT_EQ(pc_clock_hz(), PC_CLOCK_HZ);
+    EXPECT_EQ(cpu_registers()->cs, 0xFFFF);
+    EXPECT_EQ(cpu_registers()->ip, 0);
+    EXPECT_EQ(bus_clock_hz(), PC_CLOCK_HZ);
     pc_destroy();
     EXPECT_EQ(bus_device_count(), 0);
 }
@@ -119,11 +118,11 @@ TEST(PcRun, ZeroCyclesRunNothingAndOneCycleRunsOneStep)
     ASSERT_TRUE(pc_create());
     bus_register(rom_create(0xFE000, image.data(), 8192), "bios");
     ASSERT_TRUE(pc_init());
-    EXPECT_EQ(pc_run(0), 0u);
-    EXPECT_EQ(pc_cpu_registers()->ip, 0);
+    EXPECT_EQ(cpu_run(0), 0u);
+    EXPECT_EQ(cpu_registers()->ip, 0);
     // One NOP fetched from the ROM at FFFF:0000.
-    EXPECT_EQ(pc_run(1), 3u);
-    EXPECT_EQ(pc_cpu_registers()->ip, 1);
+    EXPECT_EQ(cpu_run(1), 3u);
+    EXPECT_EQ(cpu_registers()->ip, 1);
     EXPECT_EQ(bus_clock_count(), 3u);
     pc_destroy();
 }
@@ -136,9 +135,9 @@ TEST(PcReset, FailingDeviceResetLeavesTheProcessorAlone)
     failing->ops = &failing_ops;
     bus_register(failing, "failing");
     EXPECT_FALSE(pc_init());
-    pc_cpu_registers()->ip = 0x1234;
+    cpu_registers()->ip = 0x1234;
     EXPECT_FALSE(pc_reset());
-    EXPECT_EQ(pc_cpu_registers()->ip, 0x1234);
+    EXPECT_EQ(cpu_registers()->ip, 0x1234);
     pc_destroy();
 }
 

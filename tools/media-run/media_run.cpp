@@ -6,6 +6,7 @@
 #include "host/host_fs.h"
 #include "host/settings_text.h"
 #include "host/utf8.h"
+#include "media/asset_files.h"
 #include "media/media_store.h"
 #include "session/session_files.h"
 #include "tools/media-run/file_backend.h"
@@ -85,8 +86,8 @@ int runTool(const std::wstring& dataText, const std::wstring& assetsText, const 
     try {
         createMachineFolders(data);
         lock = lockMachineFolder(data);
-        ensurePrivateCopy(assets / "dos" / "msdos400.img", data / "DOS.img");
-        ensurePrivateHardDisk(assets / "dos" / "system20.img", data / "HardDisk.img");
+        ensurePrivateCopy(floppyTemplatePath(assets), data / kPrivateFloppyName);
+        ensurePrivateHardDisk(hardDiskTemplatePath(assets), data / kPrivateHardDiskName);
         store = std::make_unique<MediaStore>(assetsText, dataText, &status, services);
     } catch (const std::exception& error) {
         std::printf("fatal: %s\n", error.what());

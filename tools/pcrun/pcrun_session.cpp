@@ -1,4 +1,5 @@
 #include "tools/pcrun/pcrun_session.h"
+#include "media/asset_files.h"
 
 #include "host/utf8.h"
 #include "pc/machine.h"
@@ -72,8 +73,8 @@ public:
 private:
     bool start()
     {
-        if (!readWhole(options_.romDir / "glabios.rom", systemRom_) ||
-            !readWhole(options_.romDir / "vxtx.bin", diskRom_)) {
+        if (!readWhole(options_.romDir / kSystemRomName, systemRom_) ||
+            !readWhole(options_.romDir / kDiskServicesRomName, diskRom_)) {
             std::fprintf(stderr, "pcrun: cannot read glabios.rom and vxtx.bin in %s\n",
                          reinterpret_cast<const char*>(options_.romDir.u8string().c_str()));
             return false;

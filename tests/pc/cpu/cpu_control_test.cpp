@@ -162,9 +162,9 @@ IrqTimer* add_irq_timer(FakePic* pic, uint32_t period_us)
 TEST_F(CpuTest, RunOfOneCycleRunsExactlyOneStep)
 {
     code({0x90, 0x90});
-    EXPECT_EQ(pc_run(0), 0u);
+    EXPECT_EQ(cpu_run(0), 0u);
     EXPECT_EQ(r.ip, kCodeOffset);
-    EXPECT_EQ(pc_run(1), 3u);
+    EXPECT_EQ(cpu_run(1), 3u);
     EXPECT_EQ(r.ip, kCodeOffset + 1);
 }
 
@@ -174,10 +174,10 @@ TEST_F(CpuTest, InterruptRaisedByATimerIsTakenAtTheEndOfTheNextStep)
     add_irq_timer(pic, 0);  // fires after every step
     r.flags |= CPU_FLAG_IF;
     code({0x90, 0x90, 0x90});
-    pc_run(1);
+    cpu_run(1);
     EXPECT_EQ(r.cs, kCodeSegment);
     EXPECT_EQ(pic->pending, 0x08);
-    pc_run(1);
+    cpu_run(1);
     EXPECT_EQ(r.cs, kHandlerSegment);
     EXPECT_EQ(mem16(r.ss, r.sp), kCodeOffset + 2);
 }
@@ -216,7 +216,7 @@ TEST_F(IdleLoop, LongHaltedStepsWakeAtTheSameClocksAsSingleClockSteps)
     int runs = 0;
     while (pic->acknowledged < 3) {
         const int before = pic->acknowledged;
-        total += pc_run(700);  // budgets that end between timer events
+        total += cpu_run(700);  // budgets that end between timer events
         ++runs;
         if (pic->acknowledged != before) {
             run_acks[before] = pic->last_ack_clock;
@@ -232,10 +232,10 @@ TEST_F(IdleLoop, LongHaltedStepsWakeAtTheSameClocksAsSingleClockSteps)
 TEST_F(IdleLoop, HaltedRunEndsExactlyOnItsBudget)
 {
     code({0xF4});  // hlt with interrupts off: halted for good
-    pc_run(1);
+    cpu_run(1);
     ASSERT_TRUE(cpu_halted());
-    EXPECT_EQ(pc_run(50000), 50000u);
-    EXPECT_EQ(pc_run(1), 1u);
+    EXPECT_EQ(cpu_run(50000), 50000u);
+    EXPECT_EQ(cpu_run(1), 1u);
 }
 
 }  // namespace

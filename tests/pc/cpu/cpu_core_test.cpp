@@ -78,7 +78,7 @@ protected:
     void run_to_halt()
     {
         if (GetParam()) {
-            pc_run(5000);
+            cpu_run(5000);
         } else {
             for (int i = 0; i < 100 && !cpu_halted(); ++i) {
                 step();
@@ -198,7 +198,7 @@ TEST_P(CrossingInstruction, TakesItsLastBytesFromTheNextPageOrTheSegmentStart)
         bus_map_mem_direct(other, c.foreign_page, c.foreign_page + 0xFFF, foreign, foreign);
     }
     if (one_run) {
-        pc_run(500);
+        cpu_run(500);
     } else {
         for (int i = 0; i < 20 && !cpu_halted(); ++i) {
             step();
@@ -227,10 +227,10 @@ TEST_F(CpuTest, QueuedBytesKeepTheirValuesAcrossRuns)
     code({0x8B, 0x40, 0x10,  // mov ax, [bx+si+10h]   ; 23 clocks, queues the next four bytes
           0x48,              // dec ax
           0xF4});
-    pc_run(1);
+    cpu_run(1);
     ASSERT_EQ(r.ip, kCodeOffset + 3);
     set_mem8(r.cs, kCodeOffset + 3, 0x40);  // INC AX over the queued DEC
-    pc_run(100);
+    cpu_run(100);
     ASSERT_TRUE(cpu_halted());
     EXPECT_EQ(r.ax, 0x003F);
 }
@@ -251,12 +251,12 @@ TEST_F(CpuTest, ARunStartsWhereTheHostMovedCsOrIp)
         code(std::vector<uint8_t>(16, 0x90));
         code_at(kCodeSegment, kCodeOffset + 16, {0xB8, 0x78, 0x56, 0xF4});  // mov ax, 5678h; hlt
         code_at(move.cs, move.ip, {0xB8, 0x34, 0x12, 0xF4});                // mov ax, 1234h; hlt
-        pc_run(10);                                                         // a few NOPs
+        cpu_run(10);                                                        // a few NOPs
         ASSERT_FALSE(cpu_halted());
         r.cs = move.cs;
         r.ip = move.ip;
         flush_queue();
-        pc_run(200);
+        cpu_run(200);
         ASSERT_TRUE(cpu_halted());
         EXPECT_EQ(r.ax, 0x1234);
     }
@@ -449,7 +449,7 @@ TEST_F(CpuTest, TimersAndInterruptsSplitARepetitionAsStepByStep)
         code({0xF3, 0xAA,    // rep stosb
               0xFA, 0xF4});  // cli; hlt
         if (one_run) {
-            pc_run(20000);
+            cpu_run(20000);
         } else {
             for (int i = 0; i < 2000 && !cpu_halted(); ++i) {
                 bus_tick_timers(step());
@@ -543,7 +543,7 @@ TEST_P(RepeatedString, RunsInOneRunAsStepByStep)
     SetUp();
     prepare();
     // Exactly the clocks up to the end of the HLT step: the run stops right there.
-    EXPECT_EQ(pc_run(clocks), clocks);
+    EXPECT_EQ(cpu_run(clocks), clocks);
     ASSERT_TRUE(cpu_halted());
     const Outcome one_run = outcome(clocks);
     EXPECT_EQ(std::memcmp(&one_run.regs, &step_by_step.regs, sizeof(CpuRegisters)), 0);

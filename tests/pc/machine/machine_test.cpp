@@ -1,5 +1,5 @@
 // The machine interface driven with our test ROM and boot sector.
-#include "tests/machine/machine_fixture.h"
+#include "tests/pc/machine/machine_fixture.h"
 #include "tests/support/tone_frequency.h"
 
 #include "pc/bus.h"
@@ -157,7 +157,7 @@ uint64_t machineStateHash()
     const auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
     for (uint32_t address = 0; address < 0x100000; ++address)
         mix(bus_mem_read(address));
-    const CpuRegisters* regs = pc_cpu_registers();
+    const CpuRegisters* regs = cpu_registers();
     for (uint16_t word : {regs->ax, regs->bx, regs->cx, regs->dx, regs->sp, regs->bp, regs->si, regs->di, regs->cs,
                           regs->ss, regs->ds, regs->es, regs->ip, regs->flags})
         mix(word);

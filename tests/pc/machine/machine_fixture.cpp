@@ -1,4 +1,4 @@
-#include "tests/machine/machine_fixture.h"
+#include "tests/pc/machine/machine_fixture.h"
 
 #include "tests/support/test_paths.h"
 
