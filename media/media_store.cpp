@@ -74,7 +74,7 @@ MediaStore::MediaStore(const std::wstring& assetsDir, const std::wstring& dataDi
     if (!status_->drives[2].mounted)
         throw std::runtime_error("No C: hard disk is selected. Restore a valid backup.");
     if (tablesDisagree)
-        status_->notice = mediatext::kTablesDisagreeNotice;
+        postNotice(*status_, mediatext::kTablesDisagreeNotice);
     else
         prepareStartupDisk();
     backend_.setBootDrive(kDriveC.bios());
@@ -151,8 +151,8 @@ void MediaStore::restoreDrive(int index, bool& tablesDisagree)
         drive.imagePath.clear();
         drive.mounted = false;
         drive.label = L"Empty";
-        status_->notice =
-            L"A saved floppy was unavailable. Its drive is empty; C: started normally. " + widenMessage(error.what());
+        postNotice(*status_, L"A saved floppy was unavailable. Its drive is empty; C: started normally. " +
+                                 widenMessage(error.what()));
     }
 }
 

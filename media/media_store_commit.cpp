@@ -105,9 +105,9 @@ void MediaStore::prepareStartupDisk()
 {
     DriveState& hardDisk = status_->drives[2];
     if (hardDisk.readOnly) {
-        status_->notice =
-            L"C: is write protected. Mouse hardware is available, but install a serial DOS mouse driver on this disk "
-            L"to use it.";
+        postNotice(*status_,
+                   L"C: is write protected. Mouse hardware is available, but install a serial DOS mouse driver on this "
+                   L"disk to use it.");
         return;
     }
     if (!backend_.unmountDrive(kDriveC.bios()))
@@ -128,8 +128,8 @@ void MediaStore::prepareStartupDisk()
                 request_->hardDiskChanged = true;
         }
     } catch (const std::exception& error) {
-        status_->notice =
-            L"DOS startup or bundled software setup could not finish. C: was preserved. " + widenMessage(error.what());
+        postNotice(*status_, L"DOS startup or bundled software setup could not finish. C: was preserved. " +
+                                 widenMessage(error.what()));
     }
     if (!mountHardDisk(true))
         throw std::runtime_error("C: could not reopen after checking the mouse driver.");

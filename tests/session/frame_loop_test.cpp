@@ -216,6 +216,26 @@ TEST(LoopTable, FailedDiskSavesBecomeTheNoticeAndALogLine)
     }
 }
 
+// Each failed save is a new notice, the same reason again included; a slice that saved
+// well posts none.
+TEST_F(Loop, EveryFailedSaveIsANewNotice)
+{
+    start();
+    SessionCommand toEngine = command(SessionCommandType::SetProcessor, 80386);
+    loop->runCommand(toEngine);
+    const uint64_t first = loop->status().noticeSequence;
+    for (uint32_t ok : {1 | kAtEngineOkDiskSaveFailed, 1u, 1u | kAtEngineOkDiskSaveFailed}) {
+        AtEngineResponseHeader header;
+        header.ok = ok;
+        rig.engine.respond(header, {}, {}, {});
+        clock.now += kFrameIntervalNs;
+        loop->pass();
+    }
+    EXPECT_EQ(loop->status().noticeSequence, first + 2);
+    EXPECT_EQ(loop->status().notice,
+              L"Some changes to the disks could not be saved: See at-engine.log in the data folder.");
+}
+
 // An engine that ended on its own before the session stopped it (or switched away from
 // it) lost the writes it had not saved: the notice and the log line as for any failed save.
 TEST(LoopTable, AnEngineThatEndedWithUnsavedWritesIsAFailedSave)
