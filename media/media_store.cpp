@@ -77,7 +77,7 @@ MediaStore::MediaStore(const std::wstring& assetsDir, const std::wstring& dataDi
         postNotice(*status_, mediatext::kTablesDisagreeNotice);
     else
         prepareStartupDisk();
-    backend_.setBootDrive(kDriveC.bios());
+    backend_.setBootDrive(kDriveC);
     refreshDriveStates();
 }
 
@@ -139,7 +139,7 @@ void MediaStore::restoreDrive(int index, bool& tablesDisagree)
             throw std::runtime_error("The saved image is not a compatible disk.");
         drive.readOnly = readSettingInt(L"ReadOnly", kDriveKeys[index], 0) != 0;
         std::wstring wide = hostWideText(imagePath);
-        if (!backend_.mountDrive(wide, DriveNumber::fromSlot(index).bios(), !drive.readOnly))
+        if (!backend_.mountDrive(wide, DriveNumber::fromSlot(index), !drive.readOnly))
             throw std::runtime_error("The saved media cannot be opened.");
         drive.imagePath = wide;
         drive.mounted = true;
@@ -198,8 +198,8 @@ void MediaStore::refreshDriveStates()
 {
     for (int index = 0; index < 3; ++index) {
         DriveState& drive = status_->drives[index];
-        drive.dirty = backend_.driveDirty(DriveNumber::fromSlot(index).bios());
-        drive.operationCount = backend_.driveOperationCount(DriveNumber::fromSlot(index).bios());
+        drive.dirty = backend_.driveDirty(DriveNumber::fromSlot(index));
+        drive.operationCount = backend_.driveOperationCount(DriveNumber::fromSlot(index));
         if (index < 2) {
             status_->floppyLabels[index] = drive.mounted ? drive.label : L"";
             status_->floppyImages[index] = drive.imagePath;

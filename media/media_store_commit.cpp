@@ -84,7 +84,7 @@ void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destinatio
     fs::path data = hostPathFromWide(dataDir_);
     if (isDestinationWithinFolder(target, data) || reachesStoreFile(target, data, *status_))
         throw std::runtime_error("Choose an export location outside the active machine folder.");
-    if (!backend_.flushDrive(DriveNumber::fromSlot(driveIndex).bios()))
+    if (!backend_.flushDrive(DriveNumber::fromSlot(driveIndex)))
         throw std::runtime_error("The drive could not flush its pending changes. It remains mounted.");
     fs::path temporary = target;
     temporary += ".oxbrin-" + std::to_string(host_.processId());
@@ -110,7 +110,7 @@ void MediaStore::prepareStartupDisk()
                    L"disk to use it.");
         return;
     }
-    if (!backend_.unmountDrive(kDriveC.bios()))
+    if (!backend_.unmountDrive(kDriveC))
         throw std::runtime_error("C: could not flush before checking the DOS mouse driver.");
     if (request_)
         request_->released = true;
@@ -139,5 +139,5 @@ void MediaStore::prepareStartupDisk()
 
 bool MediaStore::mountHardDisk(bool writable)
 {
-    return backend_.mountDrive(status_->drives[kDriveC.slot()].imagePath, kDriveC.bios(), writable);
+    return backend_.mountDrive(status_->drives[kDriveC.slot()].imagePath, kDriveC, writable);
 }

@@ -157,7 +157,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
 
     DriveState& drive = status_->drives[target];
     if (hard && drive.mounted) {
-        if (!backend_.flushDrive(kDriveC.bios()))
+        if (!backend_.flushDrive(kDriveC))
             fail("C: could not save pending changes and was not switched.");
         if (!host_.copyFileNew(hostPathFromWide(drive.imagePath), makeUniqueImagePath(L"Backups", L"C-before-switch-")))
             fail("C: could not be backed up. The current disk was not switched.");
@@ -173,7 +173,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
     host_.setNormalAttributes(copy);
 
     std::wstring copyText = hostWideText(copy);
-    if (!backend_.mountDrive(copyText, DriveNumber::fromSlot(target).bios(), !request.enabled)) {
+    if (!backend_.mountDrive(copyText, DriveNumber::fromSlot(target), !request.enabled)) {
         // The back end released the old C: first: it goes back in unchanged.
         if (hard && drive.mounted)
             state.released = true;
@@ -204,7 +204,7 @@ void MediaStore::ejectFloppy(const MediaRequest& request, MediaResult& result)
     if (request.drive >= 2)
         fail("C: stays mounted. Use Change Image to switch it.");
     DriveState& drive = status_->drives[request.drive];
-    if (drive.mounted && !backend_.unmountDrive(request.drive))
+    if (drive.mounted && !backend_.unmountDrive(DriveNumber::fromSlot(request.drive)))
         fail("Pending changes could not be flushed. The floppy remains mounted.");
     drive.mounted = false;
     drive.imagePath.clear();
@@ -219,7 +219,7 @@ void MediaStore::setWriteProtection(const MediaRequest& request, MediaResult& re
     if (request.drive > 2 || !status_->drives[request.drive].mounted)
         fail("Insert a disk first.");
     DriveState& drive = status_->drives[request.drive];
-    if (!backend_.mountDrive(drive.imagePath, DriveNumber::fromSlot(request.drive).bios(), !request.enabled)) {
+    if (!backend_.mountDrive(drive.imagePath, DriveNumber::fromSlot(request.drive), !request.enabled)) {
         // The back end released C: first: it goes back in as it was.
         if (request.drive == 2)
             state.released = true;
@@ -233,7 +233,7 @@ void MediaStore::setWriteProtection(const MediaRequest& request, MediaResult& re
 void MediaStore::flushDrives()
 {
     for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
-        if (!backend_.flushDrive(DriveNumber::fromSlot(slot).bios()))
+        if (!backend_.flushDrive(DriveNumber::fromSlot(slot)))
             fail("A drive could not flush pending data. The media remains mounted.");
     }
 }
@@ -265,7 +265,7 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
     DriveState& hardDisk = status_->drives[2];
     if (changing && hardDisk.readOnly)
         fail("C: is write protected. Turn off write protection before making changes.");
-    if (!backend_.unmountDrive(kDriveC.bios()))
+    if (!backend_.unmountDrive(kDriveC))
         fail("C: could not flush its pending data. No changes were made.");
     state.released = true;
     fs::path imagePath = hostPathFromWide(hardDisk.imagePath);
@@ -306,7 +306,7 @@ void MediaStore::listHardDiskFolder(const MediaRequest& request, MediaResult& re
     if (!listing_ || listing_->imagePath != hardDisk.imagePath ||
         listing_->writeGeneration != backend_.hardDiskWriteGeneration()) {
         listing_.reset();
-        if (!backend_.unmountDrive(kDriveC.bios()))
+        if (!backend_.unmountDrive(kDriveC))
             fail("C: could not flush its pending data. No changes were made.");
         state.released = true;
         std::optional<FolderListingSnapshot> snapshot;

@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 using namespace mediatest;
 
 namespace {
+
+// Drives reach the back end as DriveNumber only: a bare slot or BIOS number does not compile.
+static_assert(!std::is_invocable_v<decltype(&MediaBackend::mountDrive), MediaBackend&, const std::wstring&, int, bool>);
+static_assert(!std::is_invocable_v<decltype(&MediaBackend::unmountDrive), MediaBackend&, int>);
+static_assert(!std::is_invocable_v<decltype(&MediaBackend::flushDrive), MediaBackend&, int>);
+static_assert(!std::is_invocable_v<decltype(&MediaBackend::setBootDrive), MediaBackend&, int>);
 
 constexpr char kReady[] = "Media is ready. Oxbrin uses a private copy; your original file is unchanged.";
 constexpr char kImported[] =
