@@ -163,6 +163,8 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
             fail("C: could not be backed up. The current disk was not switched.");
     }
 
+    if (!source.empty())
+        flushDrivesHolding(source);
     fs::path copy = makeUniqueImagePath(L"Media", hard ? L"hard-" : L"floppy-");
     if (request.kind == MediaRequestKind::NewBlankFloppy) {
         writeNewFileFlushed(host_, copy, makeBlankFloppyImage(request.blankCapacity));
@@ -197,6 +199,21 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
     if (hard)
         prepareStartupDisk();
     result.message = mediatext::kMediaReady;
+}
+
+// A source that is a mounted drive's image (by file identity, under any name) is
+// flushed first: the copy then holds what the guest wrote.
+void MediaStore::flushDrivesHolding(const fs::path& source)
+{
+    const std::optional<HostFileIdentity> identity = hostFileIdentity(source);
+    if (!identity)
+        return;
+    for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
+        const DriveState& drive = status_->drives[slot];
+        if (drive.mounted && hostFileIdentity(hostPathFromWide(drive.imagePath)) == identity &&
+            !backend_.flushDrive(DriveNumber::fromSlot(slot)))
+            fail("The drive holding this image could not save its pending changes. The current disk is unchanged.");
+    }
 }
 
 void MediaStore::ejectFloppy(const MediaRequest& request, MediaResult& result)

@@ -71,6 +71,21 @@ TEST(MediaRequests, EveryKindTable)
              EXPECT_NE(rig.iniText().find("[Drives]\nB=Media"), std::string::npos) << rig.iniText();
              EXPECT_EQ(rig.status.floppyLabels[1], L"other.img");
          }},
+        {"mount into B: the image A: holds",
+         [](StoreRig& rig) { return make(K::MountFloppy, 1, {rig.data / "DOS.img"}); }, true, kReady, 0,
+         "flush 0|mount 1 w floppy-N.img",
+         [](StoreRig& rig, const MediaResult&) { EXPECT_EQ(rig.status.drives[1].label, L"DOS.img"); }},
+        {"mount into B: the image A: holds, A: cannot save",
+         [](StoreRig& rig) {
+             rig.backend.failNext("flush", 1);
+             return make(K::MountFloppy, 1, {rig.data / "DOS.img"});
+         },
+         false, "The drive holding this image could not save its pending changes. The current disk is unchanged.", 0,
+         "flush 0",
+         [](StoreRig& rig, const MediaResult&) {
+             EXPECT_FALSE(rig.status.drives[1].mounted);
+             EXPECT_TRUE(rig.filesIn("Media").empty());
+         }},
         {"mount two images",
          [](StoreRig& rig) {
              return make(K::MountFloppy, 0, {rig.temp / "other.img", rig.temp / "other.img"});
