@@ -1,16 +1,34 @@
 #ifndef _WIN32
 #include "media/blank_floppy.h"
-#include "tests/media/fsck_faults.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-using mediatest::fsckFaults;
 using testsupport::runShell;
 using testsupport::shellQuote;
 
 namespace {
+
+// fsck.fat 4.2 reads a volume label even where a disk has no extended parameter block
+// (as these data disks, laid out like DOS 2 disks, have none) and complains that the
+// absent label is empty: that note alone is no fault.
+std::string fsckFaults(const std::string& output)
+{
+    std::string faults;
+    size_t begin = 0;
+    while (begin < output.size()) {
+        size_t end = output.find('\n', begin);
+        std::string line = output.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        begin = end == std::string::npos ? output.size() : end + 1;
+        if (line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "Label '' stored in boot sector is not valid." ||
+            line == "  Auto-removing label from boot sector." || line == "Leaving filesystem unchanged." ||
+            line.find(" clusters") != std::string::npos)
+            continue;
+        faults += line + "\n";
+    }
+    return faults;
+}
 
 TEST(BlankFloppyInterop, EverySizeIsACleanEmptyDisk)
 {

@@ -194,7 +194,28 @@ TEST(HardDiskListing, GuestWriteOnTheBuiltInMachineIsSeen)
 {
     StoreRig rig;
     std::vector<uint8_t> image = smallHardDisk(1);
-    ASSERT_TRUE(aimRenameBoot(image, std::vector<uint8_t>(image), 0x80, "README  TXT"));
+    std::vector<uint8_t> boot = testsupport::readFile(testsupport::testAsm("hard_disk_rename_boot"));
+    ASSERT_EQ(boot.size(), 446u);
+    // The root directory's first sector, from the partition and boot sector fields.
+    auto word = [&](size_t at) { return static_cast<uint32_t>(image[at] | image[at + 1] << 8); };
+    uint32_t start = word(454) | word(456) << 16;
+    uint32_t boot_at = start * 512;
+    uint32_t root = start + word(boot_at + 14) + 2 * word(boot_at + 22);
+    uint32_t cylinder = root / (16 * 63);
+    uint32_t head = root / 63 % 16;
+    uint32_t sector = root % 63 + 1;
+    const uint8_t* rootSector = image.data() + root * 512ull;
+    const std::string readmeName = "README  TXT";
+    const uint8_t* readme = std::search(rootSector, rootSector + 512, readmeName.begin(), readmeName.end());
+    ASSERT_NE(readme, rootSector + 512);
+    uint32_t entry = static_cast<uint32_t>(readme - rootSector);
+    std::copy(boot.begin(), boot.end(), image.begin());
+    uint32_t cx = (cylinder & 0xFF) << 8 | (cylinder >> 8) << 6 | sector;
+    image[3] = static_cast<uint8_t>(cx);
+    image[4] = static_cast<uint8_t>(cx >> 8);
+    image[5] = static_cast<uint8_t>(head);
+    image[6] = static_cast<uint8_t>(entry);
+    image[7] = static_cast<uint8_t>(entry >> 8);
     testsupport::writeFile(rig.data / "HardDisk.img", image);
 
     std::vector<uint8_t> rom = testsupport::readFile(testsupport::testAsm("machine_test_rom"));

@@ -5,7 +5,6 @@
 #include "host/utf8.h"
 #include "media/blank_floppy.h"
 #include "tests/support/test_disk.h"
-#include "tests/support/test_paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -179,39 +178,6 @@ std::vector<uint8_t> smallHardDisk(uint8_t seed)
 std::vector<uint8_t> smallFloppy()
 {
     return makeBlankFloppyImage(368'640);
-}
-
-bool aimRenameBoot(std::vector<uint8_t>& hardDisk, const std::vector<uint8_t>& target, int drive,
-                   const std::string& name)
-{
-    auto word = [&](size_t at) { return static_cast<uint32_t>(target[at] | target[at + 1] << 8); };
-    const bool hard = drive == 0x80;
-    const uint32_t start = hard ? (word(454) | word(456) << 16) : 0;
-    const uint32_t heads = hard ? 16 : word(start * 512 + 26);
-    const uint32_t sectors = hard ? 63 : word(start * 512 + 24);
-    const size_t boot = start * size_t{512};
-    const uint32_t root = start + word(boot + 14) + target[boot + 16] * word(boot + 22);
-    const uint8_t* rootSector = target.data() + root * size_t{512};
-    const uint8_t* entry = std::search(rootSector, rootSector + 512, name.begin(), name.end());
-    if (entry == rootSector + 512)
-        return false;
-    const uint32_t offset = static_cast<uint32_t>(entry - rootSector);
-    const uint32_t cylinder = root / (heads * sectors);
-    const uint32_t head = root / sectors % heads;
-    const uint32_t sector = root % sectors + 1;
-    const uint32_t cx = (cylinder & 0xFF) << 8 | (cylinder >> 8) << 6 | sector;
-
-    std::vector<uint8_t> code = testsupport::readFile(testsupport::testAsm("hard_disk_rename_boot"));
-    if (code.size() != 446)
-        return false;
-    code[3] = static_cast<uint8_t>(cx);
-    code[4] = static_cast<uint8_t>(cx >> 8);
-    code[5] = static_cast<uint8_t>(head);
-    code[6] = static_cast<uint8_t>(offset);
-    code[7] = static_cast<uint8_t>(offset >> 8);
-    code[8] = static_cast<uint8_t>(hard ? 0xFF : drive);
-    std::copy(code.begin(), code.end(), hardDisk.begin());
-    return true;
 }
 
 std::string contentHash(const std::vector<uint8_t>& bytes)

@@ -109,13 +109,6 @@ private:
 std::vector<uint8_t> smallHardDisk(uint8_t seed = 1);
 std::vector<uint8_t> smallFloppy();
 
-// Makes C:'s master boot code the rename boot code (testasm "hard_disk_rename_boot"),
-// aimed at the entry `name` (as stored: "README  TXT") in the first root directory
-// sector of `target`, the image in `drive` (0x80: C: itself, 16 heads of 63 sectors; a
-// floppy's geometry from its boot sector). False when the entry is not there.
-bool aimRenameBoot(std::vector<uint8_t>& hardDisk, const std::vector<uint8_t>& target, int drive,
-                   const std::string& name);
-
 // A quick content fingerprint (size and FNV-1a) for comparing whole images.
 std::string contentHash(const std::vector<uint8_t>& bytes);
 std::string fileHash(const std::filesystem::path& path);  // "" when missing

@@ -1,8 +1,7 @@
-; Master boot code for the media store's guest-write tests: reads the sector at the
-; cylinder/sector word and head byte the test patched in, from the boot drive or the
-; drive patched in, writes 'Z' over the byte at the patched offset (the first letter of
-; a root directory entry's name), writes the sector back through the disk controller's
-; service port and says "RENAMED" (or "FAILED") on row 0.
+; Master boot code for the C: listing tests: reads the sector at the cylinder/sector
+; word and head byte the test patched in, writes 'Z' over the byte at the patched
+; offset (the first letter of a root directory entry's name), writes the sector back
+; through the disk controller's service port and says "RENAMED" (or "FAILED") on row 0.
 ; It fits below the partition table, which the test keeps.
 bits 16
 cpu 8086
@@ -13,17 +12,11 @@ org 0x7C00
 sector_cx:    dw 0              ; offset 3: CX of the sector (cylinder and sector)
 sector_dh:    db 0              ; offset 5: its head
 entry_offset: dw 0              ; offset 6: the byte within the sector to change
-target_drive: db 0xFF           ; offset 8: the drive to change, 0xFF the boot drive
 
 start:
     xor ax, ax
     mov ds, ax
     mov es, ax
-    mov al, [target_drive]
-    cmp al, 0xFF
-    je .boot_drive
-    mov dl, al
-.boot_drive:
     mov [drive], dl
 
     mov ax, 0x0201              ; read 1 sector to 0000:8000
