@@ -74,10 +74,10 @@ MediaStore::MediaStore(const std::wstring& assetsDir, const std::wstring& dataDi
     if (!status_->drives[2].mounted)
         throw std::runtime_error("No C: hard disk is selected. Restore a valid backup.");
     if (tablesDisagree)
-        status_->notice = mediatext::kTablesDisagreeNotice;
+        postNotice(*status_, mediatext::kTablesDisagreeNotice);
     else
         prepareStartupDisk();
-    backend_.setBootDrive(kDriveC.bios());
+    backend_.setBootDrive(kDriveC);
     refreshDriveStates();
 }
 
@@ -139,7 +139,7 @@ void MediaStore::restoreDrive(int index, bool& tablesDisagree)
             throw std::runtime_error("The saved image is not a compatible disk.");
         drive.readOnly = readSettingInt(L"ReadOnly", kDriveKeys[index], 0) != 0;
         std::wstring wide = hostWideText(imagePath);
-        if (!backend_.mountDrive(wide, DriveNumber::fromSlot(index).bios(), !drive.readOnly))
+        if (!backend_.mountDrive(wide, DriveNumber::fromSlot(index), !drive.readOnly))
             throw std::runtime_error("The saved media cannot be opened.");
         drive.imagePath = wide;
         drive.mounted = true;
@@ -151,8 +151,8 @@ void MediaStore::restoreDrive(int index, bool& tablesDisagree)
         drive.imagePath.clear();
         drive.mounted = false;
         drive.label = L"Empty";
-        status_->notice =
-            L"A saved floppy was unavailable. Its drive is empty; C: started normally. " + widenMessage(error.what());
+        postNotice(*status_, L"A saved floppy was unavailable. Its drive is empty; C: started normally. " +
+                                 widenMessage(error.what()));
     }
 }
 
@@ -198,8 +198,8 @@ void MediaStore::refreshDriveStates()
 {
     for (int index = 0; index < 3; ++index) {
         DriveState& drive = status_->drives[index];
-        drive.dirty = backend_.driveDirty(DriveNumber::fromSlot(index).bios());
-        drive.operationCount = backend_.driveOperationCount(DriveNumber::fromSlot(index).bios());
+        drive.dirty = backend_.driveDirty(DriveNumber::fromSlot(index));
+        drive.operationCount = backend_.driveOperationCount(DriveNumber::fromSlot(index));
         if (index < 2) {
             status_->floppyLabels[index] = drive.mounted ? drive.label : L"";
             status_->floppyImages[index] = drive.imagePath;

@@ -74,6 +74,7 @@ private:
 
     void runRequest(const MediaRequest& request, MediaResult& result, RequestState& state);
     void mountMedium(const MediaRequest& request, MediaResult& result, RequestState& state);
+    void flushDrivesHolding(const std::filesystem::path& source);
     void ejectFloppy(const MediaRequest& request, MediaResult& result);
     void setWriteProtection(const MediaRequest& request, MediaResult& result, RequestState& state);
     void flushDrives();

@@ -86,7 +86,7 @@ void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destinatio
     fs::path data = hostPathFromWide(dataDir_);
     if (isDestinationWithinFolder(target, data) || reachesStoreFile(target, data, *status_))
         throw std::runtime_error("Choose an export location outside the active machine folder.");
-    if (!backend_.flushDrive(DriveNumber::fromSlot(driveIndex).bios()))
+    if (!backend_.flushDrive(DriveNumber::fromSlot(driveIndex)))
         throw std::runtime_error("The drive could not flush its pending changes. It remains mounted.");
     fs::path temporary = target;
     temporary += ".oxbrin-" + std::to_string(host_.processId());
@@ -107,12 +107,12 @@ void MediaStore::prepareStartupDisk()
 {
     DriveState& hardDisk = status_->drives[2];
     if (hardDisk.readOnly) {
-        status_->notice =
-            L"C: is write protected. Mouse hardware is available, but install a serial DOS mouse driver on this disk "
-            L"to use it.";
+        postNotice(*status_,
+                   L"C: is write protected. Mouse hardware is available, but install a serial DOS mouse driver on this "
+                   L"disk to use it.");
         return;
     }
-    if (!backend_.unmountDrive(kDriveC.bios()))
+    if (!backend_.unmountDrive(kDriveC))
         throw std::runtime_error("C: could not flush before checking the DOS mouse driver.");
     if (request_)
         request_->released = true;
@@ -130,8 +130,8 @@ void MediaStore::prepareStartupDisk()
                 request_->hardDiskChanged = true;
         }
     } catch (const std::exception& error) {
-        status_->notice =
-            L"DOS startup or bundled software setup could not finish. C: was preserved. " + widenMessage(error.what());
+        postNotice(*status_, L"DOS startup or bundled software setup could not finish. C: was preserved. " +
+                                 widenMessage(error.what()));
     }
     if (!mountHardDisk(true))
         throw std::runtime_error("C: could not reopen after checking the mouse driver.");
@@ -141,5 +141,5 @@ void MediaStore::prepareStartupDisk()
 
 bool MediaStore::mountHardDisk(bool writable)
 {
-    return backend_.mountDrive(status_->drives[kDriveC.slot()].imagePath, kDriveC.bios(), writable);
+    return backend_.mountDrive(status_->drives[kDriveC.slot()].imagePath, kDriveC, writable);
 }

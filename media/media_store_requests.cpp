@@ -158,12 +158,14 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
 
     DriveState& drive = status_->drives[target];
     if (hard && drive.mounted) {
-        if (!backend_.flushDrive(kDriveC.bios()))
+        if (!backend_.flushDrive(kDriveC))
             fail("C: could not save pending changes and was not switched.");
         if (!host_.copyFileNew(hostPathFromWide(drive.imagePath), makeUniqueImagePath(L"Backups", L"C-before-switch-")))
             fail("C: could not be backed up. The current disk was not switched.");
     }
 
+    if (!source.empty())
+        flushDrivesHolding(source);
     fs::path copy = makeUniqueImagePath(L"Media", hard ? L"hard-" : L"floppy-");
     if (request.kind == MediaRequestKind::NewBlankFloppy) {
         writeNewFileFlushed(host_, copy, makeBlankFloppyImage(request.blankCapacity));
@@ -174,7 +176,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
     host_.setNormalAttributes(copy);
 
     std::wstring copyText = hostWideText(copy);
-    if (!backend_.mountDrive(copyText, DriveNumber::fromSlot(target).bios(), !request.enabled)) {
+    if (!backend_.mountDrive(copyText, DriveNumber::fromSlot(target), !request.enabled)) {
         // The back end released the old C: first: it goes back in unchanged.
         if (hard && drive.mounted)
             state.released = true;
@@ -200,12 +202,27 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
     result.message = mediatext::kMediaReady;
 }
 
+// A source that is a mounted drive's image (by file identity, under any name) is
+// flushed first: the copy then holds what the guest wrote.
+void MediaStore::flushDrivesHolding(const fs::path& source)
+{
+    const std::optional<HostFileIdentity> identity = hostFileIdentity(source);
+    if (!identity)
+        return;
+    for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
+        const DriveState& drive = status_->drives[slot];
+        if (drive.mounted && hostFileIdentity(hostPathFromWide(drive.imagePath)) == identity &&
+            !backend_.flushDrive(DriveNumber::fromSlot(slot)))
+            fail("The drive holding this image could not save its pending changes. The current disk is unchanged.");
+    }
+}
+
 void MediaStore::ejectFloppy(const MediaRequest& request, MediaResult& result)
 {
     if (request.drive >= 2)
         fail("C: stays mounted. Use Change Image to switch it.");
     DriveState& drive = status_->drives[request.drive];
-    if (drive.mounted && !backend_.unmountDrive(request.drive))
+    if (drive.mounted && !backend_.unmountDrive(DriveNumber::fromSlot(request.drive)))
         fail("Pending changes could not be flushed. The floppy remains mounted.");
     drive.mounted = false;
     drive.imagePath.clear();
@@ -220,7 +237,7 @@ void MediaStore::setWriteProtection(const MediaRequest& request, MediaResult& re
     if (request.drive > 2 || !status_->drives[request.drive].mounted)
         fail("Insert a disk first.");
     DriveState& drive = status_->drives[request.drive];
-    if (!backend_.mountDrive(drive.imagePath, DriveNumber::fromSlot(request.drive).bios(), !request.enabled)) {
+    if (!backend_.mountDrive(drive.imagePath, DriveNumber::fromSlot(request.drive), !request.enabled)) {
         // The back end released C: first: it goes back in as it was.
         if (request.drive == 2)
             state.released = true;
@@ -234,7 +251,7 @@ void MediaStore::setWriteProtection(const MediaRequest& request, MediaResult& re
 void MediaStore::flushDrives()
 {
     for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
-        if (!backend_.flushDrive(DriveNumber::fromSlot(slot).bios()))
+        if (!backend_.flushDrive(DriveNumber::fromSlot(slot)))
             fail("A drive could not flush pending data. The media remains mounted.");
     }
 }
@@ -266,7 +283,7 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
     DriveState& hardDisk = status_->drives[2];
     if (changing && hardDisk.readOnly)
         fail("C: is write protected. Turn off write protection before making changes.");
-    if (!backend_.unmountDrive(kDriveC.bios()))
+    if (!backend_.unmountDrive(kDriveC))
         fail("C: could not flush its pending data. No changes were made.");
     state.released = true;
     fs::path imagePath = hostPathFromWide(hardDisk.imagePath);
@@ -307,7 +324,7 @@ void MediaStore::listHardDiskFolder(const MediaRequest& request, MediaResult& re
     if (!listing_ || listing_->imagePath != hardDisk.imagePath ||
         listing_->writeGeneration != backend_.hardDiskWriteGeneration()) {
         listing_.reset();
-        if (!backend_.unmountDrive(kDriveC.bios()))
+        if (!backend_.unmountDrive(kDriveC))
             fail("C: could not flush its pending data. No changes were made.");
         state.released = true;
         std::optional<FolderListingSnapshot> snapshot;

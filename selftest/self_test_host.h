@@ -34,7 +34,7 @@ public:
     virtual int32_t checkDisplayAndWindow() = 0;
     // Captures the window into the run folder file; throws when the guest frame is blank.
     virtual void captureWindow(std::string_view fileName) = 0;
-    // Writes the bytes as a run folder file.
+    // Writes the bytes as a run folder file; throws when it could not be written in full.
     virtual void writeRunFile(std::string_view fileName, std::string_view bytes) = 0;
 
     // A media request is running.

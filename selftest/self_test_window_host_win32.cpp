@@ -121,9 +121,11 @@ void SelfTestWindowHost::captureWindow(std::string_view fileName)
     checks_.captureWindowBitmap(runFolder_ / std::filesystem::path(fileName));
 }
 
+// A report that is not on disk fails the run; only the captures may go unwritten.
 void SelfTestWindowHost::writeRunFile(std::string_view fileName, std::string_view bytes)
 {
-    ::writeRunFile(runFolder_, std::filesystem::path(fileName), bytes);
+    if (!::writeRunFile(runFolder_, std::filesystem::path(fileName), bytes))
+        throw SelfTestFailure(kRunFileNotWritten + std::string(fileName));
 }
 
 bool SelfTestWindowHost::mediaBusy()

@@ -19,6 +19,7 @@ inline constexpr char kBrowserWithoutFiles[] = "C browser did not display real f
 inline constexpr char kBayAWrong[] = "A bay opened wrong media controls";
 inline constexpr char kBayBWrong[] = "B bay opened wrong media controls";
 inline constexpr char kOpticalMountAdvertised[] = "Unsupported optical mount was advertised";
+inline constexpr char kRunFileNotWritten[] = "Run file could not be written: ";
 
 class SelfTestWindowHost : public SelfTestHost {
 public:

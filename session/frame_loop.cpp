@@ -72,7 +72,7 @@ void FrameLoop::noteDiskSaveFailure()
     if (!backend_.takeDiskSaveFailure())
         return;
     const std::string reason = lastDiskSaveFailure(dataPath_ / "at-engine.log", engineLogSeen_);
-    status_.notice = diskSaveFailedNotice(reason);
+    postNotice(status_, diskSaveFailedNotice(reason));
     log_.writeLine(sessionDiskSaveFailedLine(reason));
 }
 
@@ -147,7 +147,7 @@ void FrameLoop::runCommand(SessionCommand& command)
             failWithBackendError("The processor could not be changed.");
         status_.processor = backend_.processorModel();
         if (!writeProcessorPreference(dataPath_, status_.processor))
-            status_.notice = kPreferenceNotSaved;
+            postNotice(status_, kPreferenceNotSaved);
         status_.paused = false;
         nextFrame_ = clock_.nowNs();
         log_.writeLine(sessionCpuLine(status_.processor));

@@ -44,8 +44,10 @@ void MediaManager::onTick(const MachineStatus& snapshot)
     // decides a step changes before the step shows anything.
     status_ = snapshot;
     view_.refresh();
-    if (!status_.notice.empty() && shownNotices_.insert(status_.notice).second)
+    if (!status_.notice.empty() && status_.noticeSequence != shownNoticeSequence_) {
+        shownNoticeSequence_ = status_.noticeSequence;
         view_.showMessage(status_.notice);
+    }
     if (hintPending_ && status_.running) {
         hintPending_ = false;
         view_.showFirstRunHint();

@@ -16,7 +16,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +133,6 @@ private:
     bool closing_ = false;
     bool hintPending_ = false;
     bool recentMode_ = false;
-    std::set<std::wstring> shownNotices_;
+    uint64_t shownNoticeSequence_ = 0;  // the status's notice sequence last shown
     std::optional<ConflictPolicy> rememberedConflictPolicy_;
 };

@@ -75,14 +75,15 @@ bool PipedAtEngineClient::start(int32_t model, const std::wstring& baseFolder, s
 
 void PipedAtEngineClient::stop(std::string& lastError)
 {
+    bool saved = false;
     if (connection_ && !connection_->stream().processEnded()) {
         // Quit saves every image; a refusal means some of them could not be saved.
-        const bool saved = request(AtEngineOp::Quit, nullptr, 0, lastError);
+        saved = request(AtEngineOp::Quit, nullptr, 0, lastError);
         if (!saved && connection_)
             noteDiskSaveFailure();
-        if (connection_)
-            endEngine(saved);
     }
+    if (connection_)
+        endEngine(saved);
     connection_.reset();
     forgetResponse();
 }
@@ -123,9 +124,12 @@ void PipedAtEngineClient::abandonEngine()
 
 // Closes the engine's input, which makes it save its images and exit: an exit code
 // other than 0 says a save failed. An engine that does not exit in time is ended, and
-// loses what it had not saved unless a Quit had saved it already.
+// loses what it had not saved unless a Quit had saved it already. An engine that had
+// ended on its own lost the writes its last response still held unsaved.
 void PipedAtEngineClient::endEngine(bool saved)
 {
+    if (!saved && connection_->stream().processEnded() && header().dirtyDrives != 0)
+        noteDiskSaveFailure();
     connection_->closeInput();
     if (!waitForEngineEnd(connection_->stream(), kAtEngineExitGraceMs)) {
         connection_->terminate();

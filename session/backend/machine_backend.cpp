@@ -82,26 +82,34 @@ bool MachineBackend::reset()
     return machine().reset(lastError_);
 }
 
+void MachineBackend::setBootDrive(DriveNumber drive)
+{
+    bootDrive_ = drive;
+    machine().setBootDrive(drive);
+}
+
 void MachineBackend::setBootDrive(int drive)
 {
-    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    if (!number)
-        return;
-    bootDrive_ = *number;
-    machine().setBootDrive(*number);
+    if (const std::optional<DriveNumber> number = DriveNumber::fromBios(drive))
+        setBootDrive(*number);
 }
 
 bool MachineBackend::mountDrive(const wchar_t* path, int drive, bool writable)
 {
     const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    if (!path || !number)
+    return number && mountDrive(path, *number, writable);
+}
+
+bool MachineBackend::mountDrive(const wchar_t* path, DriveNumber drive, bool writable)
+{
+    if (!path)
         return false;
-    if (*number == kDriveC)
+    if (drive == kDriveC)
         noteHardDiskChange();
     try {
-        bool mounted = machine().mount(path, *number, writable, lastError_);
+        bool mounted = machine().mount(path, drive, writable, lastError_);
         if (mounted)
-            driveSlots_[number->slot()] = DriveSlot{path, writable};
+            driveSlots_[drive.slot()] = DriveSlot{path, writable};
         return mounted;
     } catch (const std::bad_alloc&) {
         throw;
@@ -114,20 +122,28 @@ bool MachineBackend::mountDrive(const wchar_t* path, int drive, bool writable)
 bool MachineBackend::unmountDrive(int drive)
 {
     const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    if (!number)
-        return false;
-    if (*number == kDriveC)
+    return number && unmountDrive(*number);
+}
+
+bool MachineBackend::unmountDrive(DriveNumber drive)
+{
+    if (drive == kDriveC)
         noteHardDiskChange();
-    bool done = machine().unmount(*number, lastError_);
+    bool done = machine().unmount(drive, lastError_);
     if (done)
-        driveSlots_[number->slot()] = {};
+        driveSlots_[drive.slot()] = {};
     return done;
 }
 
 bool MachineBackend::flushDrive(int drive)
 {
     const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    return number && machine().flush(*number, lastError_);
+    return number && flushDrive(*number);
+}
+
+bool MachineBackend::flushDrive(DriveNumber drive)
+{
+    return machine().flush(drive, lastError_);
 }
 
 void MachineBackend::sendScancode(uint8_t code)
@@ -196,13 +212,23 @@ uint64_t MachineBackend::hardDiskOperationCount()
 uint64_t MachineBackend::driveOperationCount(int drive)
 {
     const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    return number ? machine().driveOperations(*number) : 0;
+    return number ? driveOperationCount(*number) : 0;
+}
+
+uint64_t MachineBackend::driveOperationCount(DriveNumber drive)
+{
+    return machine().driveOperations(drive);
 }
 
 bool MachineBackend::driveDirty(int drive)
 {
     const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    return number && machine().driveDirty(*number);
+    return number && driveDirty(*number);
+}
+
+bool MachineBackend::driveDirty(DriveNumber drive)
+{
+    return machine().driveDirty(drive);
 }
 
 bool MachineBackend::takeDiskSaveFailure()
@@ -222,7 +248,7 @@ bool MachineBackend::restart(const DriveSlots& slots)
     for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
         if (slots[slot].imagePath.empty())
             continue;
-        if (!mountDrive(slots[slot].imagePath.c_str(), DriveNumber::fromSlot(slot).bios(), slots[slot].writable))
+        if (!mountDrive(slots[slot].imagePath.c_str(), DriveNumber::fromSlot(slot), slots[slot].writable))
             return false;
     }
     return true;
@@ -237,7 +263,7 @@ bool MachineBackend::changeProcessor(int32_t model)
     if (model == processorModel_)
         return true;
     for (int slot = 0; slot < DriveNumber::kSlots; ++slot) {
-        if (!driveSlots_[slot].imagePath.empty() && !flushDrive(DriveNumber::fromSlot(slot).bios())) {
+        if (!driveSlots_[slot].imagePath.empty() && !flushDrive(DriveNumber::fromSlot(slot))) {
             lastError_ = kFlushBeforeChangeFailed;
             return false;
         }

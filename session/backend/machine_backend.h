@@ -33,14 +33,22 @@ public:
     bool start(const std::vector<uint8_t>& systemRom, const std::vector<uint8_t>& diskServicesRom);
     void stop();
     bool reset() override;
-    void setBootDrive(int drive) override;
-    bool mountDrive(const wchar_t* path, int drive, bool writable);
-    bool mountDrive(const std::wstring& path, int drive, bool writable) override
+    void setBootDrive(DriveNumber drive) override;
+    bool mountDrive(const wchar_t* path, DriveNumber drive, bool writable);
+    bool mountDrive(const std::wstring& path, DriveNumber drive, bool writable) override
     {
         return mountDrive(path.c_str(), drive, writable);
     }
-    bool unmountDrive(int drive) override;
-    bool flushDrive(int drive) override;
+    bool unmountDrive(DriveNumber drive) override;
+    bool flushDrive(DriveNumber drive) override;
+    // The drive calls by BIOS number (0 A:, 1 B:, 0x80 C:); a number outside the drive
+    // table is refused.
+    void setBootDrive(int drive);
+    bool mountDrive(const wchar_t* path, int drive, bool writable);
+    bool unmountDrive(int drive);
+    bool flushDrive(int drive);
+    uint64_t driveOperationCount(int drive);
+    bool driveDirty(int drive);
     void sendScancode(uint8_t code);
     void sendMouseMotion(int32_t dx, int32_t dy, uint32_t buttons);
     void releaseMouseButtons();
@@ -52,8 +60,8 @@ public:
     uint64_t diskReadCount();
     uint64_t diskWriteCount();
     uint64_t hardDiskOperationCount();
-    uint64_t driveOperationCount(int drive) override;
-    bool driveDirty(int drive) override;
+    uint64_t driveOperationCount(DriveNumber drive) override;
+    bool driveDirty(DriveNumber drive) override;
     // Changes after every slice in which the guest may have written to C: (both the
     // write count and C:'s operation count moved, or C: holds unflushed writes), and
     // whenever C: is mounted or released or the back end starts or stops.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class DriveKind : int32_t { Floppy = 0, HardDisk = 1, Optical = 2 };
@@ -55,6 +56,14 @@ struct MachineStatus {
     std::array<std::vector<std::wstring>, kRecentMediaLists> recentMedia;
     bool restoreRemovable = true;
     std::wstring notice;
+    uint64_t noticeSequence = 0;  // moves on with every notice posted, the same text again too
     std::wstring fatalError;
     std::string guestText;
 };
+
+// Sets the notice as a new one: readers show each sequence number once.
+inline void postNotice(MachineStatus& status, std::wstring text)
+{
+    status.notice = std::move(text);
+    ++status.noticeSequence;
+}

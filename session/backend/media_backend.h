@@ -1,6 +1,7 @@
 // What the media store needs of the running machine: mounting, releasing and flushing
-// the drives (by BIOS number, see DriveNumber), the reset, the boot drive and the drive
-// counters. The back-end facade implements it; tests log the calls.
+// the drives, the reset, the boot drive and the drive counters. Drives are handed over as
+// DriveNumber only, never as a bare slot or BIOS number. The back-end facade implements
+// it; tests log the calls.
 #pragma once
 
 #include "pc/drive_number.h"
@@ -12,13 +13,13 @@ class MediaBackend {
 public:
     virtual ~MediaBackend() = default;
     // Flushes and releases what the drive held, then opens the image.
-    virtual bool mountDrive(const std::wstring& path, int drive, bool writable) = 0;
-    virtual bool unmountDrive(int drive) = 0;
-    virtual bool flushDrive(int drive) = 0;
+    virtual bool mountDrive(const std::wstring& path, DriveNumber drive, bool writable) = 0;
+    virtual bool unmountDrive(DriveNumber drive) = 0;
+    virtual bool flushDrive(DriveNumber drive) = 0;
     virtual bool reset() = 0;
-    virtual void setBootDrive(int drive) = 0;
-    virtual bool driveDirty(int drive) = 0;
-    virtual uint64_t driveOperationCount(int drive) = 0;
+    virtual void setBootDrive(DriveNumber drive) = 0;
+    virtual bool driveDirty(DriveNumber drive) = 0;
+    virtual uint64_t driveOperationCount(DriveNumber drive) = 0;
     // Changes whenever the guest may have written to C: and whenever C: is mounted or
     // released: while it stays the same, C:'s file holds what it held when last flushed.
     virtual uint64_t hardDiskWriteGeneration() = 0;

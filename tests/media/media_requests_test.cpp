@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 using namespace mediatest;
 
 namespace {
+
+// Drives reach the back end as DriveNumber only: a bare slot or BIOS number does not compile.
+static_assert(!std::is_invocable_v<decltype(&MediaBackend::mountDrive), MediaBackend&, const std::wstring&, int, bool>);
+static_assert(!std::is_invocable_v<decltype(&MediaBackend::unmountDrive), MediaBackend&, int>);
+static_assert(!std::is_invocable_v<decltype(&MediaBackend::flushDrive), MediaBackend&, int>);
+static_assert(!std::is_invocable_v<decltype(&MediaBackend::setBootDrive), MediaBackend&, int>);
 
 constexpr char kReady[] = "Media is ready. Oxbrin uses a private copy; your original file is unchanged.";
 constexpr char kImported[] =
@@ -63,6 +70,21 @@ TEST(MediaRequests, EveryKindTable)
              EXPECT_EQ(rig.status.recentMedia[0].front(), hostWideText(rig.temp / "other.img"));
              EXPECT_NE(rig.iniText().find("[Drives]\nB=Media"), std::string::npos) << rig.iniText();
              EXPECT_EQ(rig.status.floppyLabels[1], L"other.img");
+         }},
+        {"mount into B: the image A: holds",
+         [](StoreRig& rig) { return make(K::MountFloppy, 1, {rig.data / "DOS.img"}); }, true, kReady, 0,
+         "flush 0|mount 1 w floppy-N.img",
+         [](StoreRig& rig, const MediaResult&) { EXPECT_EQ(rig.status.drives[1].label, L"DOS.img"); }},
+        {"mount into B: the image A: holds, A: cannot save",
+         [](StoreRig& rig) {
+             rig.backend.failNext("flush", 1);
+             return make(K::MountFloppy, 1, {rig.data / "DOS.img"});
+         },
+         false, "The drive holding this image could not save its pending changes. The current disk is unchanged.", 0,
+         "flush 0",
+         [](StoreRig& rig, const MediaResult&) {
+             EXPECT_FALSE(rig.status.drives[1].mounted);
+             EXPECT_TRUE(rig.filesIn("Media").empty());
          }},
         {"mount two images",
          [](StoreRig& rig) {

@@ -33,35 +33,34 @@ bool LoggingBackend::succeeds(const std::string& op)
     return !(at != failAt.end() && at->second == n) && !(from != failFrom.end() && n >= from->second);
 }
 
-bool LoggingBackend::mountDrive(const std::wstring& path, int drive, bool writable)
+bool LoggingBackend::mountDrive(const std::wstring& path, DriveNumber drive, bool writable)
 {
-    calls.push_back("mount " + std::to_string(drive) + (writable ? " w " : " r ") +
+    calls.push_back("mount " + std::to_string(drive.bios()) + (writable ? " w " : " r ") +
                     hostPathFromWide(path).filename().string());
-    int slot = drive == 0x80 ? 2 : drive;
-    mounted[slot].clear();  // the old medium is released first
-    if (drive == 0x80)
+    mounted[drive.slot()].clear();  // the old medium is released first
+    if (drive == kDriveC)
         ++writeGeneration;
     std::error_code error;
     if (!succeeds("mount") || !fs::is_regular_file(hostPathFromWide(path), error))
         return false;
-    mounted[slot] = path;
+    mounted[drive.slot()] = path;
     return true;
 }
 
-bool LoggingBackend::unmountDrive(int drive)
+bool LoggingBackend::unmountDrive(DriveNumber drive)
 {
-    calls.push_back("unmount " + std::to_string(drive));
-    if (drive == 0x80)
+    calls.push_back("unmount " + std::to_string(drive.bios()));
+    if (drive == kDriveC)
         ++writeGeneration;
     if (!succeeds("unmount"))
         return false;
-    mounted[drive == 0x80 ? 2 : drive].clear();
+    mounted[drive.slot()].clear();
     return true;
 }
 
-bool LoggingBackend::flushDrive(int drive)
+bool LoggingBackend::flushDrive(DriveNumber drive)
 {
-    calls.push_back("flush " + std::to_string(drive));
+    calls.push_back("flush " + std::to_string(drive.bios()));
     return succeeds("flush");
 }
 
@@ -71,9 +70,9 @@ bool LoggingBackend::reset()
     return succeeds("reset");
 }
 
-void LoggingBackend::setBootDrive(int drive)
+void LoggingBackend::setBootDrive(DriveNumber drive)
 {
-    calls.push_back("boot " + std::to_string(drive));
+    calls.push_back("boot " + std::to_string(drive.bios()));
 }
 
 void FaultyHost::arm(HostCall call, int n, HostFault fault)

@@ -29,16 +29,16 @@ public:
     std::array<std::wstring, 3> mounted;  // A:, B:, C: as the machine holds them
     uint64_t writeGeneration = 0;
 
-    bool mountDrive(const std::wstring& path, int drive, bool writable) override;
-    bool unmountDrive(int drive) override;
-    bool flushDrive(int drive) override;
+    bool mountDrive(const std::wstring& path, DriveNumber drive, bool writable) override;
+    bool unmountDrive(DriveNumber drive) override;
+    bool flushDrive(DriveNumber drive) override;
     bool reset() override;
-    void setBootDrive(int drive) override;
+    void setBootDrive(DriveNumber drive) override;
     // Arms failAt / failFrom counted from the calls made so far.
     void failNext(const std::string& op, int n) { failAt[op] = counts_[op] + n; }
     void failFromNext(const std::string& op, int n) { failFrom[op] = counts_[op] + n; }
-    bool driveDirty(int) override { return false; }
-    uint64_t driveOperationCount(int) override { return 0; }
+    bool driveDirty(DriveNumber) override { return false; }
+    uint64_t driveOperationCount(DriveNumber) override { return 0; }
     uint64_t hardDiskWriteGeneration() override { return writeGeneration; }
 
 private:

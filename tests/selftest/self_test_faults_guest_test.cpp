@@ -1,7 +1,7 @@
 // Seeded faults: the self-test stops at the step where each fault first shows, with its
 // message, exit code 1 and no key or button left down. The program itself runs with
 // --smoke on an altered copy of its folder (or an unusable location); a blank guest frame
-// is put in through the window host, in process.
+// and a report that cannot be written are put in through the window host, in process.
 #ifdef _WIN32
 #include "selftest/run_reports.h"
 #include "selftest/run_stamp_win32.h"
@@ -115,33 +115,44 @@ Outcome runProgram(const fs::path& app, const fs::path& given, const fs::path& e
     return outcomeOf(child.wait(kRunBound), given, errorOutput);
 }
 
-// Steps 0 to 7 in process, with every capture taken over a guest frame gone black.
-class BlankGuestFrameHost : public SelfTestWindowHost {
+// The faults put in through the window host, in process.
+enum class InProcessFault {
+    BlankGuestFrame,  // every capture is taken over a guest frame gone black
+    ResultBlocked,    // a folder stands where result.json goes
+};
+
+// Steps 0 to 7 in process, with the fault seeded.
+class FaultyWindowHost : public SelfTestWindowHost {
 public:
-    BlankGuestFrameHost(MainWindow& window, fs::path runFolder)
-        : SelfTestWindowHost(window, std::move(runFolder)), window_(window)
+    FaultyWindowHost(MainWindow& window, fs::path runFolder, InProcessFault fault)
+        : SelfTestWindowHost(window, std::move(runFolder)), window_(window), fault_(fault)
     {
     }
     void captureWindow(std::string_view fileName) override
     {
-        MachineStatus blank = window_.status();
-        blank.framePixels.assign(blank.framePixels.size(), 0u);
-        window_.applyStatus(blank);
+        if (fault_ == InProcessFault::BlankGuestFrame) {
+            MachineStatus blank = window_.status();
+            blank.framePixels.assign(blank.framePixels.size(), 0u);
+            window_.applyStatus(blank);
+        }
         SelfTestWindowHost::captureWindow(fileName);
     }
 
 private:
     MainWindow& window_;
+    InProcessFault fault_;
 };
 
-Outcome runWithBlankGuestFrame(const fs::path& given, SelfTestStep& stoppedAt)
+Outcome runInProcess(const fs::path& given, InProcessFault fault, SelfTestStep& stoppedAt)
 {
     windowtest::ensureGdiplus();
     const std::optional<SelfTestFolders> folders = setUpSelfTestRun(testsupport::binaryDir(), given, currentRunStamp());
     if (!folders)
         return {};
+    if (fault == InProcessFault::ResultBlocked)
+        fs::create_directory(folders->runFolder / run_file::kResult);
     MainWindow window(testsupport::binaryDir().wstring(), folders->dataFolder.wstring(), folders->runFolder.wstring());
-    BlankGuestFrameHost host(window, folders->runFolder);
+    FaultyWindowHost host(window, folders->runFolder, fault);
     SelfTestScript script(host, SelfTestStep::WriteRunReport);
     window.setSelfTestHooks([&] { script.onTimer(); }, [&] { host.releaseHeldInput(); });
     const int exitCode = window.run(GetModuleHandleW(nullptr), SW_HIDE);
@@ -172,6 +183,7 @@ TEST(SelfTestFaults, EachSeededFaultStopsTheRunAtItsStepWithItsMessage)
         std::string detail;                // and holds it
         std::vector<fs::path> reached;     // run files of the steps that passed
         std::vector<fs::path> notReached;  // run files of the failed step and after; none: no run folder
+        InProcessFault inProcess = InProcessFault::BlankGuestFrame;  // when seed is null
     };
     const std::vector<Fault> faults = {
         {"a probe missing beside the program",
@@ -213,6 +225,13 @@ TEST(SelfTestFaults, EachSeededFaultStopsTheRunAtItsStepWithItsMessage)
          "",
          {},
          {run_file::kWindowCapture, run_file::kResult}},
+        {"a report that cannot be written",
+         nullptr,
+         std::string(kRunFileNotWritten) + run_file::kResult,
+         "",
+         {run_file::kWindowCapture, run_file::kGuestText},
+         {run_file::kMediaWindow},
+         InProcessFault::ResultBlocked},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -226,7 +245,7 @@ TEST(SelfTestFaults, EachSeededFaultStopsTheRunAtItsStepWithItsMessage)
             outcome = runProgram(app, given, root / "errors.txt");
         } else {
             SelfTestStep stoppedAt = SelfTestStep::AwaitFirstPrompt;
-            outcome = runWithBlankGuestFrame(given, stoppedAt);
+            outcome = runInProcess(given, fault.inProcess, stoppedAt);
             EXPECT_EQ(stoppedAt, SelfTestStep::WriteRunReport);
         }
         EXPECT_EQ(outcome.exitCode, 1);

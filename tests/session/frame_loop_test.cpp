@@ -1,5 +1,6 @@
 #include "session/frame_loop.h"
 #include "session/session_files.h"
+#include "tests/session/backend/fake_engine_process.h"
 #include "tests/session/session_fakes.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,86 @@ TEST(LoopTable, FailedDiskSavesBecomeTheNoticeAndALogLine)
         EXPECT_EQ(r->loop->status().notice, c.notice);
         const std::string added = r->folders.sessionLog().substr(logBefore.size());
         EXPECT_NE(added.find(c.logLine + lineEnd()), std::string::npos) << added;
+    }
+}
+
+// Each failed save is a new notice, the same reason again included; a slice that saved
+// well posts none.
+TEST_F(Loop, EveryFailedSaveIsANewNotice)
+{
+    start();
+    SessionCommand toEngine = command(SessionCommandType::SetProcessor, 80386);
+    loop->runCommand(toEngine);
+    const uint64_t first = loop->status().noticeSequence;
+    for (uint32_t ok : {1 | kAtEngineOkDiskSaveFailed, 1u, 1u | kAtEngineOkDiskSaveFailed}) {
+        AtEngineResponseHeader header;
+        header.ok = ok;
+        rig.engine.respond(header, {}, {}, {});
+        clock.now += kFrameIntervalNs;
+        loop->pass();
+    }
+    EXPECT_EQ(loop->status().noticeSequence, first + 2);
+    EXPECT_EQ(loop->status().notice,
+              L"Some changes to the disks could not be saved: See at-engine.log in the data folder.");
+}
+
+// An engine that ended on its own before the session stopped it (or switched away from
+// it) lost the writes it had not saved: the notice and the log line as for any failed save.
+TEST(LoopTable, AnEngineThatEndedWithUnsavedWritesIsAFailedSave)
+{
+    struct Case {
+        const char* name;
+        uint32_t exitCode;
+        uint32_t dirtyDrives;  // in the engine's last response
+        bool switchBack;       // to the 8088, else the session closes
+    };
+    const Case cases[] = {
+        {"exit code 1, the session closes", 1, 0, false},
+        {"C: unsaved, the session closes", 0, 0b100, false},
+        {"exit code 1, back to the 8088", 1, 0, true},
+        {"A: unsaved, back to the 8088", 0, 0b001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFolders folders;
+        FakeClock clock;
+        FakeRig fakes;
+        FakeStarter starter;
+        PipedAtEngineClient client(starter);
+        std::unique_ptr<Machine> engine = makeEngineMachine(client);
+        MachineBackend backend(fakes.machine, *engine, fakes.web);
+        SessionServices services = fakes.services(&clock);
+        services.backend = &backend;
+        FrameLoop loop(folders.assetsText(), folders.dataText(), false, services);
+        loop.startUp();
+
+        starter.stream->arrive(ResponseBuilder{}.bytes());  // the engine's first response
+        SessionCommand toEngine = command(SessionCommandType::SetProcessor, 80386);
+        loop.runCommand(toEngine);
+        ResponseBuilder slice;
+        slice.dirtyDrives = c.dirtyDrives;
+        starter.stream->arrive(slice.bytes());
+        loop.pass();
+        ASSERT_EQ(loop.status().framesRun, 1u);
+        const std::string reason = "C: EIO: i/o error, write";
+        const std::string engineLog = "engine: disk save failed: " + reason + "\n";
+        testsupport::writeFile(folders.data / "at-engine.log",
+                               std::vector<unsigned char>(engineLog.begin(), engineLog.end()));
+        starter.record->exitCode = c.exitCode;
+        starter.stream->endAt(starter.stream->nowMs());
+
+        if (c.switchBack) {
+            SessionCommand toBuiltIn = command(SessionCommandType::SetProcessor, 8088);
+            loop.runCommand(toBuiltIn);
+            EXPECT_EQ(loop.status().processor, 8088);
+        } else {
+            loop.finish();
+        }
+        EXPECT_EQ(loop.status().notice, L"Some changes to the disks could not be saved: C: EIO: i/o error, write");
+        EXPECT_NE(
+            folders.sessionLog().find("{\"event\":\"disk-save-failed\",\"reason\":\"" + reason + "\"}" + lineEnd()),
+            std::string::npos)
+            << folders.sessionLog();
     }
 }
 

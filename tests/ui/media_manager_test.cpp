@@ -296,12 +296,34 @@ TEST_F(MediaManagerTest, AFatalErrorDuringTheCloseFlushClosesWithoutAPanel)
 TEST_F(MediaManagerTest, EachNewNoticeIsShownOnceEvenFromNestedTicks)
 {
     view.duringMessage = [this] { manager.onTick(status); };
-    for (const wchar_t* notice : {L"", L"C: is write-protected.", L"C: is write-protected.", L"",
-                                  L"The disks could not be saved.", L"C: is write-protected."}) {
-        status.notice = notice;
+    struct Tick {
+        const wchar_t* notice;
+        uint64_t sequence;
+    };
+    for (const Tick& tick : {Tick{L"", 0}, Tick{L"C: is write-protected.", 1}, Tick{L"C: is write-protected.", 1},
+                             Tick{L"The disks could not be saved.", 2}, Tick{L"The disks could not be saved.", 2},
+                             Tick{L"C: is write-protected.", 3}}) {
+        status.notice = tick.notice;
+        status.noticeSequence = tick.sequence;
         manager.onTick(status);
     }
-    EXPECT_EQ(view.messages, (std::vector<std::wstring>{L"C: is write-protected.", L"The disks could not be saved."}));
+    EXPECT_EQ(view.messages, (std::vector<std::wstring>{L"C: is write-protected.", L"The disks could not be saved.",
+                                                        L"C: is write-protected."}));
+}
+
+// The user mended the first failure, saves went well for a while, then failed again
+// for the same reason: the window tells again.
+TEST_F(MediaManagerTest, ASecondFailedSaveWithTheSameReasonIsShownAgain)
+{
+    const std::wstring failed = L"Some changes to the disks could not be saved: C: EACCES: permission denied";
+    postNotice(status, failed);
+    manager.onTick(status);
+    for (int tick = 0; tick < 3; ++tick)
+        manager.onTick(status);  // saves succeed: the status keeps its last notice
+    postNotice(status, failed);
+    manager.onTick(status);
+    manager.onTick(status);
+    EXPECT_EQ(view.messages, (std::vector<std::wstring>{failed, failed}));
 }
 
 TEST_F(MediaManagerTest, TheFirstRunHintWaitsForTheMachineAndShowsOnce)

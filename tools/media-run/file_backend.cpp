@@ -6,29 +6,29 @@ FileBackend::~FileBackend()
         util_file_close(file);
 }
 
-bool FileBackend::mountDrive(const std::wstring& path, int drive, bool writable)
+bool FileBackend::mountDrive(const std::wstring& path, DriveNumber drive, bool writable)
 {
     if (!unmountDrive(drive))
         return false;
-    files_[slot(drive)] = util_file_open(path.c_str(), writable);
-    if (drive == 0x80)
+    files_[drive.slot()] = util_file_open(path.c_str(), writable);
+    if (drive == kDriveC)
         ++hardDiskGeneration_;
-    return files_[slot(drive)] != nullptr;
+    return files_[drive.slot()] != nullptr;
 }
 
-bool FileBackend::unmountDrive(int drive)
+bool FileBackend::unmountDrive(DriveNumber drive)
 {
-    if (drive == 0x80)
+    if (drive == kDriveC)
         ++hardDiskGeneration_;
-    HostFile*& file = files_[slot(drive)];
+    HostFile*& file = files_[drive.slot()];
     bool flushed = !file || !util_file_writable(file) || util_file_commit(file);
     util_file_close(file);
     file = nullptr;
     return flushed;
 }
 
-bool FileBackend::flushDrive(int drive)
+bool FileBackend::flushDrive(DriveNumber drive)
 {
-    HostFile* file = files_[slot(drive)];
+    HostFile* file = files_[drive.slot()];
     return !file || !util_file_writable(file) || util_file_commit(file);
 }

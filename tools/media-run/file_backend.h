@@ -12,18 +12,17 @@
 class FileBackend final : public MediaBackend {
 public:
     ~FileBackend() override;
-    bool mountDrive(const std::wstring& path, int drive, bool writable) override;
-    bool unmountDrive(int drive) override;
-    bool flushDrive(int drive) override;
+    bool mountDrive(const std::wstring& path, DriveNumber drive, bool writable) override;
+    bool unmountDrive(DriveNumber drive) override;
+    bool flushDrive(DriveNumber drive) override;
     bool reset() override { return true; }
-    void setBootDrive(int) override {}
-    bool driveDirty(int) override { return false; }
-    uint64_t driveOperationCount(int) override { return 0; }
+    void setBootDrive(DriveNumber) override {}
+    bool driveDirty(DriveNumber) override { return false; }
+    uint64_t driveOperationCount(DriveNumber) override { return 0; }
     // No guest writes: only mounting and releasing C: change it.
     uint64_t hardDiskWriteGeneration() override { return hardDiskGeneration_; }
 
 private:
-    static int slot(int drive) { return drive == 0x80 ? 2 : drive; }
     std::array<HostFile*, 3> files_{};
     uint64_t hardDiskGeneration_ = 0;
 };

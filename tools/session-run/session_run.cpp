@@ -5,9 +5,11 @@
 // (until a line of the guest's screen starts with TEXT, at most --timeout seconds,
 // default 120), --cpu MODEL (change the processor as the Machine menu does and wait
 // until the new one runs), --list DOSPATH (list a folder of C: through the media store,
-// as the Drives and Media window does). Then the session stops and its status and session.log are
-// printed.
+// as the Drives and Media window does), --mount-b IMAGE (mount a floppy image into B:
+// through the media store, as the Mount Drive dialog does). Then the session stops and its
+// status and session.log are printed.
 // Exit 0; 1 when a wait failed or the session ended with a fatal error; 2 for usage.
+#include "pc/drive_number.h"
 #include "session/machine_session.h"
 #include "tools/session-run/process_times.h"
 #include "ui/typed_text.h"
@@ -30,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
     "usage: session-run ASSETS DATA [--timeout SECONDS] [--run SECONDS | --type TEXT | --wait TEXT | --cpu MODEL | "
-    "--list DOSPATH]...\n";
+    "--list DOSPATH | --mount-b IMAGE]...\n";
 
 struct Step {
     std::string kind;
@@ -114,6 +116,23 @@ bool listFolder(MachineSession& session, const std::string& dosPath, double time
     return result.ok;
 }
 
+// Mounts a floppy image into B: through the session's media store: "mount-b: ok" or
+// "mount-b: failed: MESSAGE".
+bool mountIntoB(MachineSession& session, const std::string& image, double timeoutSeconds)
+{
+    MediaRequest request;
+    request.kind = MediaRequestKind::MountFloppy;
+    request.drive = kDriveB.slot();
+    request.paths = {util_wide_from_utf8(image)};
+    std::future<MediaResult> future = session.submitMediaRequest(request);
+    if (future.wait_for(std::chrono::duration<double>(timeoutSeconds)) != std::future_status::ready)
+        return false;
+    const MediaResult result = future.get();
+    std::printf("mount-b: %s%s%s\n", result.ok ? "ok" : "failed", result.ok ? "" : ": ",
+                result.ok ? "" : util_utf8_from_wide(result.message).c_str());
+    return result.ok;
+}
+
 void printStatus(const MachineStatus& status)
 {
     std::printf("running: %d\n", status.running ? 1 : 0);
@@ -152,6 +171,8 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
                 steps.push_back({"wait", value, 0, 0, {}});
             else if (name == "--list")
                 steps.push_back({"list", value, 0, 0, {}});
+            else if (name == "--mount-b")
+                steps.push_back({"mount-b", value, 0, 0, {}});
             else if (name == "--cpu")
                 steps.push_back({"cpu", value, 0, static_cast<int32_t>(std::stoi(value)), {}});
             else if (name == "--type") {
@@ -194,6 +215,12 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
         } else if (step.kind == "list") {
             if (!listFolder(session, step.text, timeout)) {
                 std::printf("list failed: %s\n", step.text.c_str());
+                exitCode = 1;
+                break;
+            }
+        } else if (step.kind == "mount-b") {
+            if (!mountIntoB(session, step.text, timeout)) {
+                std::printf("mount-b failed: %s\n", step.text.c_str());
                 exitCode = 1;
                 break;
             }

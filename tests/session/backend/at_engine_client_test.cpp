@@ -3,7 +3,7 @@
 #include "session/backend/at_engine_client.h"
 #include "session/backend/machine_backend.h"
 #include "tests/session/backend/backend_fakes.h"
-#include "tests/session/backend/fake_engine_stream.h"
+#include "tests/session/backend/fake_engine_process.h"
 
 #include <gtest/gtest.h>
 
@@ -18,65 +18,6 @@ std::vector<uint8_t> filled(size_t n, uint8_t value = 0x11)
 {
     return std::vector<uint8_t>(n, value);
 }
-
-// What happened to the fake engine process, kept after the client dropped it.
-struct EngineRecord {
-    bool inputClosed = false;
-    bool terminated = false;
-    bool destroyed = false;
-    uint32_t exitCode = 0;  // once the engine has ended
-};
-
-class FakeConnection final : public EngineConnection {
-public:
-    FakeConnection(std::shared_ptr<FakeEngineStream> stream, std::shared_ptr<EngineRecord> record,
-                   std::optional<uint64_t> exitAfterInputCloseMs)
-        : stream_(std::move(stream)), record_(std::move(record)), exitAfterInputCloseMs_(exitAfterInputCloseMs)
-    {
-    }
-    ~FakeConnection() override { record_->destroyed = true; }
-    EngineStream& stream() override { return *stream_; }
-    void closeInput() override
-    {
-        record_->inputClosed = true;
-        if (exitAfterInputCloseMs_)
-            stream_->endAt(stream_->nowMs() + *exitAfterInputCloseMs_);
-    }
-    void terminate() override
-    {
-        record_->terminated = true;
-        record_->exitCode = 1;
-        stream_->endAt(stream_->nowMs());
-    }
-    std::optional<uint32_t> exitCode() override
-    {
-        return stream_->processEnded() ? std::optional<uint32_t>(record_->exitCode) : std::nullopt;
-    }
-
-private:
-    std::shared_ptr<FakeEngineStream> stream_;
-    std::shared_ptr<EngineRecord> record_;
-    std::optional<uint64_t> exitAfterInputCloseMs_;
-};
-
-class FakeStarter final : public EngineStarter {
-public:
-    std::shared_ptr<FakeEngineStream> stream = std::make_shared<FakeEngineStream>();
-    std::shared_ptr<EngineRecord> record = std::make_shared<EngineRecord>();
-    std::optional<std::string> failure;                 // the start fails with this message
-    std::optional<uint64_t> exitAfterInputCloseMs = 5;  // nothing: ignores the end of its input
-    EngineLaunchCommand command;
-
-    std::unique_ptr<EngineConnection> start(const EngineLaunchCommand& launch, std::string& error) override
-    {
-        command = launch;
-        if (failure) {
-            error = *failure;
-            return nullptr;
-        }
-        return std::make_unique<FakeConnection>(stream, record, exitAfterInputCloseMs);
-    }
-};
 
 // A response with a 2 x 1 picture, a text screen and audio.
 ResponseBuilder fullResponse()
@@ -398,6 +339,44 @@ TEST_F(Client, StopSendsNothingToAnEngineThatHasEnded)
     EXPECT_FALSE(starter.record->terminated);
     EXPECT_TRUE(starter.record->destroyed);
     expectForgotten();
+}
+
+// An engine that ended on its own before stop() is asked nothing; it is reported as a
+// failed save when it exited with a failure or its last response held unsaved writes.
+TEST_F(Client, StopReportsWritesLostByAnEngineThatHadEnded)
+{
+    struct Case {
+        const char* name;
+        uint32_t exitCode;
+        uint32_t dirtyDrives;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"clean exit, all saved", 0, 0, false},
+        {"exit code 1", 1, 0, true},
+        {"clean exit with C: unsaved", 0, 0b100, true},
+        {"exit code 1 with A: unsaved", 1, 0b001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStarter fresh;
+        PipedAtEngineClient engine(fresh);
+        fresh.stream->arrive(fullResponse().bytes());
+        ASSERT_TRUE(engine.start(80386, L"assets", error)) << error;
+        ResponseBuilder slice;
+        slice.dirtyDrives = c.dirtyDrives;
+        fresh.stream->arrive(slice.bytes());
+        ASSERT_TRUE(engine.request(AtEngineOp::RunSlice, kSlice.data(), 4, error)) << error;
+        fresh.stream->written.clear();
+        fresh.record->exitCode = c.exitCode;
+        fresh.stream->endAt(fresh.stream->nowMs());
+        engine.stop(error);
+        EXPECT_TRUE(fresh.stream->written.empty()) << "no Quit to an engine that has ended";
+        EXPECT_EQ(engine.takeDiskSaveFailure(), c.failed);
+        EXPECT_FALSE(engine.takeDiskSaveFailure()) << "reported once";
+        EXPECT_FALSE(fresh.record->terminated);
+        EXPECT_TRUE(fresh.record->destroyed);
+    }
 }
 
 // Through the facade: a broken slice is silent, hands out no picture or text, and the

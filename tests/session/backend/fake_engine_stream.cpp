@@ -49,7 +49,7 @@ std::vector<uint8_t> ResponseBuilder::header() const
                                 4,
                                 5,
                                 6,
-                                0,
+                                dirtyDrives,
                                 pixelBytes.value_or(static_cast<uint32_t>(pixels.size())),
                                 audioBytes.value_or(static_cast<uint32_t>(audio.size())),
                                 textBytes.value_or(static_cast<uint32_t>(text.size())),

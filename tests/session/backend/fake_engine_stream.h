@@ -48,6 +48,7 @@ struct ResponseBuilder {
     std::vector<uint8_t> text;
     std::vector<uint8_t> web;
     uint32_t webStatus = 0;
+    uint32_t dirtyDrives = 0;  // bit per drive slot
     uint32_t magic = kAtEngineMagic;
     // Lengths written into the header (the block sizes unless set).
     std::optional<uint32_t> pixelBytes, audioBytes, textBytes, webBytes;
