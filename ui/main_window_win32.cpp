@@ -474,6 +474,11 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void MainWindow::closeRequested()
 {
+    // Disabled, the window has a panel, picker or message box over it: a close that was
+    // queued before (a second click, another program's request) is dropped, so closing
+    // never starts under them and its refusals never stack.
+    if (!IsWindowEnabled(window_))
+        return;
     // The drives are flushed first and the window closes when that succeeded (FinishClose);
     // a machine stopped by a fatal error has nothing left to flush.
     if (mediaManager_ && machineSession_->status().fatalError.empty()) {

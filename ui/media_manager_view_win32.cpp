@@ -6,6 +6,7 @@
 #include "ui/main_window_win32.h"
 #include "ui/media_commands.h"
 #include "ui/media_path_route.h"
+#include "ui/owner_chain_win32.h"
 #include "ui/unattended_panels.h"
 
 #include <exception>
@@ -26,6 +27,7 @@ constexpr wchar_t kFirstRunHint[] =
 MediaManagerWindowsView::MediaManagerWindowsView(HWND ownerWindow, std::wstring dataFolder, MediaViewHooks hooks)
     : ownerWindow_(ownerWindow), dataFolder_(std::move(dataFolder)), hooks_(std::move(hooks))
 {
+    hooks_.pickers = pickersOverDisabledOwners(std::move(hooks_.pickers));
 }
 
 HWND MediaManagerWindowsView::dialogOwner() const
@@ -250,7 +252,9 @@ void MediaManagerWindowsView::showFirstRunHint()
     markMediaHintSeen(dataFolder_);
     if (refusePanel(kFirstRunHint))
         return;
-    MessageBoxW(ownerWindow_, kFirstRunHint, kFirstRunHintTitle, MB_ICONINFORMATION);
+    HWND owner = dialogOwner();
+    runOverDisabledOwners(owner,
+                          [owner] { MessageBoxW(owner, kFirstRunHint, kFirstRunHintTitle, MB_ICONINFORMATION); });
 }
 
 void MediaManagerWindowsView::finishClose()

@@ -60,10 +60,10 @@ public:
     bool confirmRestart(const std::wstring& title);
 
     // Windows paths dropped, picked or chosen from the recent list, for a target (the
-    // kTarget* values of media_path_route.h).
+    // kTarget* values of media_path_route.h); refused with the busy message while a
+    // request runs.
     void acceptPaths(std::vector<std::wstring> paths, int32_t target);
-    // Paths dropped on the workstation: as acceptPaths, but refused with the busy message
-    // while a request runs (the drop overlay promised an action).
+    // Paths dropped on the workstation, as acceptPaths.
     void acceptDrop(std::vector<std::wstring> paths, int32_t target);
     // The Mount Drive dialog for drive 0 to 2, with an image already chosen or not.
     void showMountDialog(int32_t drive, std::optional<std::wstring> path);

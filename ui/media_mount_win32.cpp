@@ -42,14 +42,12 @@ void askFloppy(MediaManagerWindowsView& view, std::wstring path, HWND owner)
 
 void MediaManagerWindowsView::acceptDrop(std::vector<std::wstring> paths, int32_t target)
 {
-    if (manager_->refuseWhileBusy())
-        return;
     acceptPaths(std::move(paths), target);
 }
 
 void MediaManagerWindowsView::acceptPaths(std::vector<std::wstring> paths, int32_t target)
 {
-    if (paths.empty() || manager_->busy())
+    if (paths.empty() || manager_->refuseWhileBusy())
         return;
     try {
         MediaClassification classified;
