@@ -268,7 +268,7 @@ LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam
     return message == static_cast<UINT>(AppMessage::ResolveConflict) ? 5 : 0;
 }
 
-void MainWindow::reportError(const char* text)
+void MainWindow::reportError(const char* text) noexcept
 {
     if (errorShown_)
         return;
@@ -276,9 +276,13 @@ void MainWindow::reportError(const char* text)
     // No more ticks while the box is up, so error boxes never stack.
     KillTimer(window_, kTickTimer);
     if (selfTest_) {
-        std::ofstream failure(std::filesystem::path(selfTestOutputFolder_) / L"failure.txt",
-                              std::ios::binary | std::ios::trunc);
-        failure << text << '\n' << status_.guestText;
+        try {
+            std::ofstream failure(std::filesystem::path(selfTestOutputFolder_) / L"failure.txt",
+                                  std::ios::binary | std::ios::trunc);
+            failure << text << '\n' << status_.guestText;
+        } catch (...) {
+            // The exit code still tells the run failed.
+        }
         exitCode_ = 1;
     } else {
         MessageBoxA(window_, text, kMessageBoxTitle, MB_ICONERROR);
@@ -455,7 +459,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case static_cast<UINT>(AppMessage::FinishClose):
-        finishClose();
+        finishClose(wParam == kCloseWithoutSaving);
         return 0;
     case static_cast<UINT>(AppMessage::FilesDropped):
         acceptPaths(std::exchange(droppedPaths_, {}), droppedZone_);
@@ -488,21 +492,25 @@ void MainWindow::closeRequested()
     finishClose();
 }
 
-void MainWindow::finishClose()
+void MainWindow::finishClose(bool withoutSaving)
 {
     RevokeDragDrop(window_);
     if (machineSession_)
         releaseInput();
-    stopSession();
+    stopSession(withoutSaving);
     DestroyWindow(window_);
 }
 
-void MainWindow::stopSession()
+void MainWindow::stopSession(bool withoutSaving)
 {
     // A conflict question still open is answered Cancel, so the machine thread can end.
     if (mediaManager_)
         mediaManager_->closeConflicts();
-    if (machineSession_)
+    if (!machineSession_)
+        return;
+    if (withoutSaving)
+        machineSession_->stopWithoutSaving();
+    else
         machineSession_->stop();
 }
 

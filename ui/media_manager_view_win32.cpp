@@ -262,6 +262,21 @@ void MediaManagerWindowsView::finishClose()
     PostMessageW(ownerWindow_, static_cast<UINT>(AppMessage::FinishClose), 0, 0);
 }
 
+bool MediaManagerWindowsView::askCloseWithoutSaving(const std::wstring& reason)
+{
+    const std::wstring text = reason +
+                              L"\n\nClosing now loses the changes that could not be saved. Keep Oxbrin open to try "
+                              L"again after fixing the cause.";
+    return showChoicePanel(dialogOwner(), kCloseFailedTitle, text,
+                           {{kCloseWithoutSavingChoice, L"Close without saving"},
+                            {kKeepOpenChoice, L"Keep Oxbrin open"}}) == kCloseWithoutSavingChoice;
+}
+
+void MediaManagerWindowsView::closeWithoutSaving()
+{
+    PostMessageW(ownerWindow_, static_cast<UINT>(AppMessage::FinishClose), kCloseWithoutSaving, 0);
+}
+
 void MediaManagerWindowsView::releaseInput()
 {
     if (hooks_.releaseInput)

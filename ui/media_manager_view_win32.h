@@ -19,6 +19,9 @@ inline constexpr wchar_t kMediaMessageTitle[] = L"Oxbrin Media";
 inline constexpr wchar_t kFirstRunHintTitle[] = L"Put software into Oxbrin";
 inline constexpr wchar_t kConflictTitle[] = L"An item already exists on C:";
 inline constexpr wchar_t kZipPreviewTitle[] = L"ZIP contents preview";
+inline constexpr wchar_t kCloseFailedTitle[] = L"Changes not saved";
+inline constexpr int32_t kCloseWithoutSavingChoice = 101;
+inline constexpr int32_t kKeepOpenChoice = 102;
 
 inline constexpr wchar_t kRestartText[] =
     L"Save your work inside DOS first. This operation restarts DOS so it reads the updated drive.\n\n"
@@ -43,6 +46,8 @@ public:
     void fillList() override;
     bool windowOpen() const override { return window_ != nullptr; }
     void finishClose() override;
+    bool askCloseWithoutSaving(const std::wstring& reason) override;
+    void closeWithoutSaving() override;
     void releaseInput() override;
     void afterRestart() override;
     ConflictAnswer askConflict(const std::wstring& name) override;
