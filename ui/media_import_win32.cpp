@@ -6,6 +6,7 @@
 #include "ui/import_names.h"
 #include "ui/text_prompt_win32.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -67,9 +68,15 @@ void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, boo
 
     ImportRequest import;
     import.destination = std::move(*destination);
-    if (const std::optional<std::wstring> source = programFolderSource(paths, zip)) {
+    // The source may be a remembered path on a share that no longer answers: checked off this thread.
+    auto source = std::make_shared<std::optional<std::wstring>>();
+    if (!checkOffThread(dialogOwner(), [source, paths, zip, check = hooks_.pathType] {
+            *source = programFolderSource(paths, zip, check);
+        }))
+        return;
+    if (*source) {
         std::optional<std::string> folderName = promptDosText(dialogOwner(), kProgramFolderTitle, kProgramFolderText,
-                                                              kProgramFolderAgain, suggestProgramFolder(*source));
+                                                              kProgramFolderAgain, suggestProgramFolder(**source));
         if (!folderName)
             return;
         import.folderName = std::move(*folderName);

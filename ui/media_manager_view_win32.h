@@ -2,7 +2,9 @@
 // Drives and Media window when it shows, else by the main window; the first-run hint.
 #pragma once
 
+#include "host/host_fs.h"
 #include "ui/classification_cache.h"
+#include "ui/import_names.h"
 #include "ui/media_manager.h"
 #include "ui/media_pickers_win32.h"
 #include "ui/media_window_win32.h"
@@ -33,6 +35,8 @@ struct MediaViewHooks {
     MediaPickers pickers;
     // How an offered file is classified; a hard-disk candidate's runs on a worker thread.
     MediaClassifier classify = [](const std::filesystem::path& path) { return classifyMediaFile(path); };
+    // The type of a remembered path (a recent item, an import's source), on a worker thread.
+    PathTypeCheck pathType = [](const std::filesystem::path& path) { return hostStatus(path).type(); };
 };
 
 class MediaManagerWindowsView : public MediaManagerView {
@@ -98,6 +102,10 @@ private:
     // candidate is read on a worker thread while `waitOwner` is disabled and messages
     // keep being dispatched; nothing when the wait was given up or the windows went.
     std::optional<MediaClassification> classifyOffered(const std::wstring& path, HWND waitOwner);
+    // Runs a file check of a remembered path on the classification's worker, with the same
+    // wait; what the check throws is thrown here. False when the wait was given up or the
+    // windows went. The check must own what it touches.
+    bool checkOffThread(HWND waitOwner, std::function<void()> check);
 
     HWND ownerWindow_;
     std::wstring dataFolder_;
