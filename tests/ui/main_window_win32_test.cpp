@@ -249,6 +249,15 @@ protected:
 
     void close()
     {
+        // A machine still starting could fail after the close flush began, and that error
+        // would be shown before the window goes: the start is over first. An error shown
+        // meanwhile (a machine that failed under a request) is answered.
+        windowtest::PanelScript answerErrors(
+            std::vector<windowtest::PanelStep>(4, [](HWND panel) { PostMessageW(panel, WM_CLOSE, 0, 0); }),
+            std::chrono::seconds(120));
+        EXPECT_TRUE(
+            windowtest::pumpUntil([this] { return window->status().running || !window->status().fatalError.empty(); },
+                                  std::chrono::seconds(60)));
         PostMessageW(window->window(), WM_CLOSE, 0, 0);
         EXPECT_TRUE(windowtest::pumpUntil([this] { return window->window() == nullptr; }, std::chrono::seconds(30)));
         EXPECT_EQ(window->exitCode(), 0);
