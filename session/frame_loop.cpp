@@ -248,6 +248,11 @@ int64_t FrameLoop::waitDeadlineNs()
     return status_.paused ? clock_.nowNs() + kPausedWaitNs : nextFrame_;
 }
 
+void FrameLoop::noteCloseWithoutSaving()
+{
+    log_.writeLine(sessionCloseWithoutSavingLine());
+}
+
 void FrameLoop::finish()
 {
     shutDown();

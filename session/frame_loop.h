@@ -61,6 +61,8 @@ public:
     // A normal close: stops the machine in shut-down order and writes the stop line (and
     // the line of a failed disk save the stop found).
     void finish();
+    // Before finish: the user closed although writes could not be saved.
+    void noteCloseWithoutSaving();
 
     const MachineStatus& status() const { return status_; }
     SessionClock& clock() { return clock_; }

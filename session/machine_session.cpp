@@ -125,6 +125,12 @@ void MachineSession::stop()
         worker_.join();
 }
 
+void MachineSession::stopWithoutSaving()
+{
+    withoutSaving_.store(true);
+    stop();
+}
+
 void MachineSession::waitForWork(FrameLoop& loop)
 {
     const int64_t remainingNs = loop.waitDeadlineNs() - loop.clock().nowNs();
@@ -158,6 +164,8 @@ void MachineSession::run()
             waitForWork(loop);
             batch.clear();
         }
+        if (withoutSaving_.load())
+            loop.noteCloseWithoutSaving();
         loop.finish();
         std::lock_guard lock(statusMutex_);
         publishedStatus_ = loop.status();

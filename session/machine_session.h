@@ -44,6 +44,9 @@ public:
     // Stops the machine thread and waits for it; on the machine thread itself it throws
     // the deadlock error.
     void stop();
+    // The same after a close-time flush failed and the user chose to close anyway:
+    // session.log records that the writes that could not be saved were dropped.
+    void stopWithoutSaving();
 
 private:
     void post(SessionCommand command);
@@ -57,6 +60,7 @@ private:
     std::wstring dataDir_;
     bool selfTest_;
     std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> withoutSaving_{false};  // set before stopRequested_
     mutable std::mutex commandMutex_;
     mutable std::mutex statusMutex_;
     MachineSessionWake wake_;

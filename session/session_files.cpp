@@ -258,3 +258,8 @@ std::string sessionDiskSaveFailedLine(const std::string& reason)
 {
     return "{\"event\":\"disk-save-failed\",\"reason\":" + jsonString(reason) + "}";
 }
+
+std::string sessionCloseWithoutSavingLine()
+{
+    return "{\"event\":\"close-without-saving\"}";
+}

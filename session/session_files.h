@@ -61,3 +61,4 @@ std::string sessionCpuLine(int32_t model);
 std::string sessionAudioReopenLine();
 std::string sessionStopLine(uint64_t frames, uint64_t audioBuffers, uint64_t audioDrops);
 std::string sessionDiskSaveFailedLine(const std::string& reason);
+std::string sessionCloseWithoutSavingLine();

@@ -1,10 +1,11 @@
 #include "ui/background_wait_win32.h"
 
+#include "ui/owner_chain_win32.h"
+
 #include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -24,18 +25,6 @@ struct Job {
     std::function<void()> work;
     HANDLE done;
 };
-
-std::vector<HWND> disableOwnerChain(HWND owner)
-{
-    std::vector<HWND> disabled;
-    for (HWND window = owner; window != nullptr; window = GetWindow(window, GW_OWNER)) {
-        if (IsWindowEnabled(window)) {
-            EnableWindow(window, FALSE);
-            disabled.push_back(window);
-        }
-    }
-    return disabled;
-}
 
 // False when WM_QUIT arrived; its exit code is left in exitCode.
 bool dispatchUntilSignalled(HANDLE done, int& exitCode)
@@ -71,13 +60,10 @@ bool runWhileDispatching(HWND owner, std::function<void()> work)
     }).detach();
 
     HWND previousFocus = GetFocus();
-    const std::vector<HWND> disabled = disableOwnerChain(owner);
+    DisabledOwnerChain disabled(owner);
     int exitCode = 0;
     const bool finished = dispatchUntilSignalled(job->done, exitCode);
-    for (auto window = disabled.rbegin(); window != disabled.rend(); ++window) {
-        if (IsWindow(*window))
-            EnableWindow(*window, TRUE);
-    }
+    disabled.restore();
     if (previousFocus != nullptr && IsWindow(previousFocus) && IsWindowEnabled(previousFocus))
         SetFocus(previousFocus);
     if (!finished)

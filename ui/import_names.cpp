@@ -40,6 +40,12 @@ std::wstring suggestProgramFolder(const std::wstring& pathOrName)
 
 std::optional<std::wstring> programFolderSource(const std::vector<std::wstring>& paths, bool zip)
 {
+    return programFolderSource(paths, zip, [](const std::filesystem::path& path) { return hostStatus(path).type(); });
+}
+
+std::optional<std::wstring> programFolderSource(const std::vector<std::wstring>& paths, bool zip,
+                                                const PathTypeCheck& typeOf)
+{
     if (paths.empty())
         return std::nullopt;
     std::wstring path = paths.front();
@@ -53,8 +59,7 @@ std::optional<std::wstring> programFolderSource(const std::vector<std::wstring>&
             name.resize(dot);
         return name;
     }
-    if (paths.size() != 1 ||
-        hostStatus(hostPathFromWide(paths.front())).type() != std::filesystem::file_type::directory)
+    if (paths.size() != 1 || typeOf(hostPathFromWide(paths.front())) != std::filesystem::file_type::directory)
         return std::nullopt;
     return name;
 }

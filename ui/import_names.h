@@ -2,6 +2,8 @@
 // program folder, and which Windows items get a program folder of their own.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,5 +21,9 @@ std::wstring suggestProgramFolder(const std::wstring& pathOrName);
 // folder; nothing otherwise (the import makes no program folder). Throws the file-system
 // error naming "status" when a single item cannot be examined.
 std::optional<std::wstring> programFolderSource(const std::vector<std::wstring>& paths, bool zip);
+// The same, with the single item's type read through `typeOf`.
+using PathTypeCheck = std::function<std::filesystem::file_type(const std::filesystem::path&)>;
+std::optional<std::wstring> programFolderSource(const std::vector<std::wstring>& paths, bool zip,
+                                                const PathTypeCheck& typeOf);
 // Empty or only spaces: a field the user cleared.
 bool isBlankText(const std::wstring& text);

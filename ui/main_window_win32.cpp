@@ -268,7 +268,7 @@ LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam
     return message == static_cast<UINT>(AppMessage::ResolveConflict) ? 5 : 0;
 }
 
-void MainWindow::reportError(const char* text)
+void MainWindow::reportError(const char* text) noexcept
 {
     if (errorShown_)
         return;
@@ -276,9 +276,13 @@ void MainWindow::reportError(const char* text)
     // No more ticks while the box is up, so error boxes never stack.
     KillTimer(window_, kTickTimer);
     if (selfTest_) {
-        std::ofstream failure(std::filesystem::path(selfTestOutputFolder_) / L"failure.txt",
-                              std::ios::binary | std::ios::trunc);
-        failure << text << '\n' << status_.guestText;
+        try {
+            std::ofstream failure(std::filesystem::path(selfTestOutputFolder_) / L"failure.txt",
+                                  std::ios::binary | std::ios::trunc);
+            failure << text << '\n' << status_.guestText;
+        } catch (...) {
+            // The exit code still tells the run failed.
+        }
         exitCode_ = 1;
     } else {
         MessageBoxA(window_, text, kMessageBoxTitle, MB_ICONERROR);
@@ -455,7 +459,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case static_cast<UINT>(AppMessage::FinishClose):
-        finishClose();
+        finishClose(wParam == kCloseWithoutSaving);
         return 0;
     case static_cast<UINT>(AppMessage::FilesDropped):
         acceptPaths(std::exchange(droppedPaths_, {}), droppedZone_);
@@ -474,6 +478,11 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void MainWindow::closeRequested()
 {
+    // Disabled, the window has a panel, picker or message box over it: a close that was
+    // queued before (a second click, another program's request) is dropped, so closing
+    // never starts under them and its refusals never stack.
+    if (!IsWindowEnabled(window_))
+        return;
     // The drives are flushed first and the window closes when that succeeded (FinishClose);
     // a machine stopped by a fatal error has nothing left to flush.
     if (mediaManager_ && machineSession_->status().fatalError.empty()) {
@@ -483,21 +492,25 @@ void MainWindow::closeRequested()
     finishClose();
 }
 
-void MainWindow::finishClose()
+void MainWindow::finishClose(bool withoutSaving)
 {
     RevokeDragDrop(window_);
     if (machineSession_)
         releaseInput();
-    stopSession();
+    stopSession(withoutSaving);
     DestroyWindow(window_);
 }
 
-void MainWindow::stopSession()
+void MainWindow::stopSession(bool withoutSaving)
 {
     // A conflict question still open is answered Cancel, so the machine thread can end.
     if (mediaManager_)
         mediaManager_->closeConflicts();
-    if (machineSession_)
+    if (!machineSession_)
+        return;
+    if (withoutSaving)
+        machineSession_->stopWithoutSaving();
+    else
         machineSession_->stop();
 }
 

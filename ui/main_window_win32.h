@@ -35,6 +35,9 @@ enum class AppMessage : UINT {
     PanelRefused = WM_APP + 0x5B,
 };
 
+// AppMessage::FinishClose's wParam when the writes that could not be saved are dropped.
+inline constexpr WPARAM kCloseWithoutSaving = 1;
+
 inline constexpr wchar_t kMainWindowClass[] = L"Oxbrin5150PrivateDesktop";
 inline constexpr wchar_t kMainWindowTitle[] = L"Oxbrin Free - Version 1.0.3";
 inline constexpr wchar_t kSelfTestWindowTitle[] = L"Oxbrin AUTOMATED TEST - isolated machine";
@@ -139,9 +142,10 @@ private:
     void sendSavedAudio();
     void messageLoop();
     void closeRequested();
-    void finishClose();
-    void stopSession();
-    void reportError(const char* text);
+    void finishClose(bool withoutSaving = false);
+    void stopSession(bool withoutSaving = false);
+    // Shows a fatal error (or writes it in self-test mode) and destroys the window; never throws.
+    void reportError(const char* text) noexcept;
     // Self-test mode: a panel that would have opened ends the run with its text.
     void refusePanelInSelfTest(const std::wstring& text);
     LRESULT onNotify(LPARAM lParam);

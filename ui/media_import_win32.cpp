@@ -60,15 +60,21 @@ void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, boo
 
     ImportRequest import;
     import.destination = std::move(*destination);
-    if (const std::optional<std::wstring> source = programFolderSource(paths, zip)) {
-        std::optional<std::string> folderName =
-            promptDosText(dialogOwner(),
-                          {kProgramFolderTitle, kProgramFolderText, kProgramFolderAgain, suggestProgramFolder(*source)},
-                          [](const std::string& typed) -> std::optional<std::wstring> {
-                              if (std::optional<std::string> refusal = dosNameRefusal(typed))
-                                  return widenDosText(*refusal);
-                              return std::nullopt;
-                          });
+    // The source may be a remembered path on a share that no longer answers: checked off this thread.
+    auto source = std::make_shared<std::optional<std::wstring>>();
+    if (!checkOffThread(dialogOwner(), [source, paths, zip, check = hooks_.pathType] {
+            *source = programFolderSource(paths, zip, check);
+        }))
+        return;
+    if (*source) {
+        std::optional<std::string> folderName = promptDosText(
+            dialogOwner(),
+            {kProgramFolderTitle, kProgramFolderText, kProgramFolderAgain, suggestProgramFolder(**source)},
+            [](const std::string& typed) -> std::optional<std::wstring> {
+                if (std::optional<std::string> refusal = dosNameRefusal(typed))
+                    return widenDosText(*refusal);
+                return std::nullopt;
+            });
         if (!folderName)
             return;
         import.folderName = std::move(*folderName);

@@ -10,6 +10,8 @@
 #include "ui/media_item_texts.h"
 #include "ui/media_path_route.h"
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -121,7 +123,12 @@ void MediaManagerWindowsView::openRecentItem()
     if (item == nullptr)
         return;
     std::wstring path = item->path;
-    if (!hostExists(hostPathFromWide(path))) {
+    // A remembered path may be on a share that no longer answers: checked off this thread.
+    auto type = std::make_shared<std::filesystem::file_type>(std::filesystem::file_type::none);
+    if (!checkOffThread(dialogOwner(),
+                        [type, file = hostPathFromWide(path), check = hooks_.pathType] { *type = check(file); }))
+        return;
+    if (*type == std::filesystem::file_type::not_found) {
         showMessage(mediaitemtext::kRecentItemMoved);
         return;
     }

@@ -56,12 +56,11 @@ void MediaManager::onTick(const MachineStatus& snapshot)
         if (busy()) {
             pending_.reset();
             brokenResult_.reset();
-            // The machine is gone: a close waits for no flush (the main window shows the error).
+            // The machine is gone: a close waits for no flush, but the error shows first.
             const bool wasClosing = std::exchange(closing_, false);
+            view_.showMessage(status_.fatalError);
             if (wasClosing)
                 view_.finishClose();
-            else
-                view_.showMessage(status_.fatalError);
         }
         return;
     }
@@ -95,8 +94,8 @@ void MediaManager::finish(MediaResult result)
             closing_ = false;
             if (result.ok)
                 view_.finishClose();
-            else
-                view_.showMessage(result.message);
+            else if (view_.askCloseWithoutSaving(result.message))
+                view_.closeWithoutSaving();
             return;
         }
         if (!result.ok) {

@@ -42,6 +42,10 @@ public:
     virtual bool windowOpen() const = 0;
     // Asks the main window to close now (the flush succeeded).
     virtual void finishClose() = 0;
+    // After a failed close-time flush: true when the user chose to close without saving.
+    virtual bool askCloseWithoutSaving(const std::wstring& reason) = 0;
+    // Asks the main window to close now, dropping the writes that could not be saved.
+    virtual void closeWithoutSaving() = 0;
     virtual void releaseInput() = 0;
     virtual void afterRestart() = 0;
     virtual ConflictAnswer askConflict(const std::wstring& name) = 0;

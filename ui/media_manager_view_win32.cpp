@@ -6,6 +6,7 @@
 #include "ui/main_window_win32.h"
 #include "ui/media_commands.h"
 #include "ui/media_path_route.h"
+#include "ui/owner_chain_win32.h"
 #include "ui/unattended_panels.h"
 
 #include <exception>
@@ -26,6 +27,7 @@ constexpr wchar_t kFirstRunHint[] =
 MediaManagerWindowsView::MediaManagerWindowsView(HWND ownerWindow, std::wstring dataFolder, MediaViewHooks hooks)
     : ownerWindow_(ownerWindow), dataFolder_(std::move(dataFolder)), hooks_(std::move(hooks))
 {
+    hooks_.pickers = pickersOverDisabledOwners(std::move(hooks_.pickers));
 }
 
 HWND MediaManagerWindowsView::dialogOwner() const
@@ -261,12 +263,29 @@ void MediaManagerWindowsView::showFirstRunHint()
     markMediaHintSeen(dataFolder_);
     if (refusePanel(kFirstRunHint))
         return;
-    MessageBoxW(ownerWindow_, kFirstRunHint, kFirstRunHintTitle, MB_ICONINFORMATION);
+    HWND owner = dialogOwner();
+    runOverDisabledOwners(owner,
+                          [owner] { MessageBoxW(owner, kFirstRunHint, kFirstRunHintTitle, MB_ICONINFORMATION); });
 }
 
 void MediaManagerWindowsView::finishClose()
 {
     PostMessageW(ownerWindow_, static_cast<UINT>(AppMessage::FinishClose), 0, 0);
+}
+
+bool MediaManagerWindowsView::askCloseWithoutSaving(const std::wstring& reason)
+{
+    const std::wstring text = reason +
+                              L"\n\nClosing now loses the changes that could not be saved. Keep Oxbrin open to try "
+                              L"again after fixing the cause.";
+    return showChoicePanel(dialogOwner(), kCloseFailedTitle, text,
+                           {{kCloseWithoutSavingChoice, L"Close without saving"},
+                            {kKeepOpenChoice, L"Keep Oxbrin open"}}) == kCloseWithoutSavingChoice;
+}
+
+void MediaManagerWindowsView::closeWithoutSaving()
+{
+    PostMessageW(ownerWindow_, static_cast<UINT>(AppMessage::FinishClose), kCloseWithoutSaving, 0);
 }
 
 void MediaManagerWindowsView::releaseInput()

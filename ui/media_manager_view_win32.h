@@ -2,7 +2,9 @@
 // Drives and Media window when it shows, else by the main window; the first-run hint.
 #pragma once
 
+#include "host/host_fs.h"
 #include "ui/classification_cache.h"
+#include "ui/import_names.h"
 #include "ui/media_manager.h"
 #include "ui/media_pickers_win32.h"
 #include "ui/media_window_win32.h"
@@ -19,6 +21,9 @@ inline constexpr wchar_t kMediaMessageTitle[] = L"Oxbrin Media";
 inline constexpr wchar_t kFirstRunHintTitle[] = L"Put software into Oxbrin";
 inline constexpr wchar_t kConflictTitle[] = L"An item already exists on C:";
 inline constexpr wchar_t kZipPreviewTitle[] = L"ZIP contents preview";
+inline constexpr wchar_t kCloseFailedTitle[] = L"Changes not saved";
+inline constexpr int32_t kCloseWithoutSavingChoice = 101;
+inline constexpr int32_t kKeepOpenChoice = 102;
 
 inline constexpr wchar_t kRestartText[] =
     L"Save your work inside DOS first. This operation restarts DOS so it reads the updated drive.\n\n"
@@ -30,6 +35,8 @@ struct MediaViewHooks {
     MediaPickers pickers;
     // How an offered file is classified; a hard-disk candidate's runs on a worker thread.
     MediaClassifier classify = [](const std::filesystem::path& path) { return classifyMediaFile(path); };
+    // The type of a remembered path (a recent item, an import's source), on a worker thread.
+    PathTypeCheck pathType = [](const std::filesystem::path& path) { return hostStatus(path).type(); };
 };
 
 class MediaManagerWindowsView : public MediaManagerView {
@@ -43,6 +50,8 @@ public:
     void fillList() override;
     bool windowOpen() const override { return window_ != nullptr; }
     void finishClose() override;
+    bool askCloseWithoutSaving(const std::wstring& reason) override;
+    void closeWithoutSaving() override;
     void releaseInput() override;
     void afterRestart() override;
     ConflictAnswer askConflict(const std::wstring& name) override;
@@ -60,10 +69,10 @@ public:
     bool confirmRestart(const std::wstring& title);
 
     // Windows paths dropped, picked or chosen from the recent list, for a target (the
-    // kTarget* values of media_path_route.h).
+    // kTarget* values of media_path_route.h); refused with the busy message while a
+    // request runs.
     void acceptPaths(std::vector<std::wstring> paths, int32_t target);
-    // Paths dropped on the workstation: as acceptPaths, but refused with the busy message
-    // while a request runs (the drop overlay promised an action).
+    // Paths dropped on the workstation, as acceptPaths.
     void acceptDrop(std::vector<std::wstring> paths, int32_t target);
     // The Mount Drive dialog for drive 0 to 2, with an image already chosen or not.
     void showMountDialog(int32_t drive, std::optional<std::wstring> path);
@@ -97,6 +106,10 @@ private:
     // asked of the machine thread while the windows keep dispatching; nothing when it can,
     // or when no answer came.
     std::optional<std::wstring> dosFolderRefusal(const std::string& folder);
+    // Runs a file check of a remembered path on the classification's worker, with the same
+    // wait; what the check throws is thrown here. False when the wait was given up or the
+    // windows went. The check must own what it touches.
+    bool checkOffThread(HWND waitOwner, std::function<void()> check);
 
     HWND ownerWindow_;
     std::wstring dataFolder_;

@@ -8,6 +8,7 @@
 #include "ui/media_path_route.h"
 #include "ui/mount_dialog_win32.h"
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -42,14 +43,12 @@ void askFloppy(MediaManagerWindowsView& view, std::wstring path, HWND owner)
 
 void MediaManagerWindowsView::acceptDrop(std::vector<std::wstring> paths, int32_t target)
 {
-    if (manager_->refuseWhileBusy())
-        return;
     acceptPaths(std::move(paths), target);
 }
 
 void MediaManagerWindowsView::acceptPaths(std::vector<std::wstring> paths, int32_t target)
 {
-    if (paths.empty() || manager_->busy())
+    if (paths.empty() || manager_->refuseWhileBusy())
         return;
     try {
         MediaClassification classified;
@@ -115,6 +114,23 @@ std::optional<MediaClassification> MediaManagerWindowsView::classifyOffered(cons
     if (outcome->keepable)
         classifications_.keep(path, *stamp, *outcome);
     return outcome->take();
+}
+
+bool MediaManagerWindowsView::checkOffThread(HWND waitOwner, std::function<void()> check)
+{
+    auto failure = std::make_shared<std::exception_ptr>();
+    const bool finished = runWhileDispatching(waitOwner, [failure, check = std::move(check)] {
+        try {
+            check();
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    });
+    if (!finished || !IsWindow(ownerWindow_) || (waitOwner != nullptr && !IsWindow(waitOwner)))
+        return false;
+    if (*failure)
+        std::rethrow_exception(*failure);
+    return true;
 }
 
 void MediaManagerWindowsView::showMountDialog(int32_t drive, std::optional<std::wstring> path)

@@ -1,5 +1,6 @@
 #include "ui/media_pickers_win32.h"
 
+#include "ui/owner_chain_win32.h"
 #include "ui/unattended_panels.h"
 
 #include <cderr.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -123,4 +125,27 @@ std::optional<std::wstring> chooseSaveImage(HWND owner, const std::wstring& titl
     if (GetSaveFileNameW(&dialog) == FALSE)
         return std::nullopt;
     return std::wstring(buffer.data());
+}
+
+MediaPickers pickersOverDisabledOwners(MediaPickers pickers)
+{
+    MediaPickers wrapped;
+    wrapped.openFiles = [open = std::move(pickers.openFiles)](HWND owner, const std::wstring& title,
+                                                              const std::wstring& filter, bool multiSelect) {
+        std::vector<std::wstring> chosen;
+        runOverDisabledOwners(owner, [&] { chosen = open(owner, title, filter, multiSelect); });
+        return chosen;
+    };
+    wrapped.folder = [folder = std::move(pickers.folder)](HWND owner, const std::wstring& title) {
+        std::optional<std::wstring> chosen;
+        runOverDisabledOwners(owner, [&] { chosen = folder(owner, title); });
+        return chosen;
+    };
+    wrapped.saveImage = [save = std::move(pickers.saveImage)](HWND owner, const std::wstring& title,
+                                                              const std::wstring& defaultName) {
+        std::optional<std::wstring> chosen;
+        runOverDisabledOwners(owner, [&] { chosen = save(owner, title, defaultName); });
+        return chosen;
+    };
+    return wrapped;
 }

@@ -35,3 +35,6 @@ struct MediaPickers {
     std::function<std::optional<std::wstring>(HWND owner, const std::wstring& title, const std::wstring& defaultName)>
         saveImage = chooseSaveImage;
 };
+
+// The same pickers, each run over its disabled owner chain as a panel is.
+MediaPickers pickersOverDisabledOwners(MediaPickers pickers);

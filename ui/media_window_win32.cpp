@@ -1,6 +1,7 @@
 #include "ui/media_window_win32.h"
 
 #include "host/utf8.h"
+#include "session/machine_session.h"
 #include "ui/choice_panel_win32.h"
 #include "ui/media_command.h"
 #include "ui/media_item_texts.h"
@@ -11,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -25,6 +27,8 @@ constexpr int kTabWidth = 150;  // fixed tabs, wide enough for "Mount & import"
 constexpr int kTabHeight = 28;
 constexpr int kHeaderTextChars = 128;
 constexpr int kHeaderTextInset = 8;
+constexpr wchar_t kMediaErrorTitle[] = L"Oxbrin Media";
+constexpr char kMediaErrorBoxTitle[] = "Oxbrin Media";
 
 constexpr std::array<const wchar_t*, 3> kTabNames{L"Mount & import", L"Files", L"Disk tools"};
 constexpr std::array<const wchar_t*, 4> kColumns{L"Name", L"Type", L"Size", L"Modified / source"};
@@ -47,10 +51,42 @@ void registerClass()
     RegisterClassExW(&windowClass);
 }
 
+// The error being handled (called inside a catch block) in a message panel, or in a plain
+// message box when the panel itself fails. Never throws; an error while one is shown is
+// dropped, so a failing paint cannot stack panels.
+void showCaughtError(HWND owner) noexcept
+{
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    const char* text = kUnexpectedInternalError;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        text = error.what();
+    } catch (...) {
+    }
+    try {
+        showMessagePanel(owner, kMediaErrorTitle, util_wide_from_utf8(text));
+    } catch (...) {
+        MessageBoxA(owner, text, kMediaErrorBoxTitle, MB_ICONERROR);
+    }
+    showing = false;
+}
+
 }  // namespace
 
-MediaWindow::MediaWindow(HWND owner, const MediaManager& manager, std::function<void(int32_t id)> onCommand)
-    : owner_(owner), manager_(manager), onCommand_(std::move(onCommand))
+HWND makeChildWindow(DWORD extendedStyle, const wchar_t* className, const std::wstring& text, DWORD style, HWND parent,
+                     int32_t id)
+{
+    return CreateWindowExW(extendedStyle, className, text.c_str(), style, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+}
+
+MediaWindow::MediaWindow(HWND owner, const MediaManager& manager, std::function<void(int32_t id)> onCommand,
+                         ChildWindowMaker makeChild)
+    : owner_(owner), manager_(manager), onCommand_(std::move(onCommand)), makeChild_(std::move(makeChild))
 {
     dpi_ = owner != nullptr ? static_cast<int32_t>(GetDpiForWindow(owner)) : 96;
     if (dpi_ == 0)
@@ -60,26 +96,37 @@ MediaWindow::MediaWindow(HWND owner, const MediaManager& manager, std::function<
                     CW_USEDEFAULT, 890, 700, owner, nullptr, GetModuleHandleW(nullptr), this);
     if (window_ == nullptr)
         throw std::runtime_error(kMediaWindowNotCreated);
-    createControls();
-    setWindowIcons(window_);
-    centerOnMonitor(window_, owner_, kClientWidth, kClientHeight);
-    layout();
+    // No destructor runs for a constructor that throws: the window goes here, before this object.
+    try {
+        createControls();
+        setWindowIcons(window_);
+        centerOnMonitor(window_, owner_, kClientWidth, kClientHeight);
+        layout();
+    } catch (...) {
+        destroyWindow();
+        throw;
+    }
 }
 
 MediaWindow::~MediaWindow()
 {
-    if (window_ != nullptr) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+    destroyWindow();
+}
+
+void MediaWindow::destroyWindow()
+{
+    if (window_ == nullptr)
+        return;
+    HWND window = window_;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    window_ = nullptr;
+    DestroyWindow(window);
 }
 
 HWND MediaWindow::createControl(const wchar_t* className, const std::wstring& text, DWORD style, int32_t id)
 {
     const DWORD extended = id == media_control::List ? WS_EX_CLIENTEDGE : 0;
-    HWND control =
-        CreateWindowExW(extended, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND control = makeChild_(extended, className, text, WS_CHILD | WS_VISIBLE | style, window_, id);
     if (control == nullptr)
         throw std::runtime_error(kMediaWindowNotCreated);
     applyTheme(control, id == media_control::Location || id == media_control::Hint,
@@ -301,10 +348,11 @@ LRESULT CALLBACK MediaWindow::windowProc(HWND window, UINT message, WPARAM wPara
     auto* self = reinterpret_cast<MediaWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
+    // No exception may cross the system's dispatch.
     try {
         return self->handleMessage(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        showMessagePanel(window, L"Oxbrin Media", util_wide_from_utf8(error.what()));
+    } catch (...) {
+        showCaughtError(window);
     }
     return 0;
 }

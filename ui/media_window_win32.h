@@ -29,10 +29,18 @@ inline constexpr int32_t Header = 3010;
 inline constexpr int32_t Tabs = 3011;
 }  // namespace media_control
 
+// Makes one child window as CreateWindowExW does (at zero size); null when it cannot.
+using ChildWindowMaker = std::function<HWND(DWORD extendedStyle, const wchar_t* className, const std::wstring& text,
+                                            DWORD style, HWND parent, int32_t id)>;
+HWND makeChildWindow(DWORD extendedStyle, const wchar_t* className, const std::wstring& text, DWORD style, HWND parent,
+                     int32_t id);
+
 class MediaWindow {
 public:
-    // Creates the window owned by `owner` (hidden); throws when Windows cannot.
-    MediaWindow(HWND owner, const MediaManager& manager, std::function<void(int32_t id)> onCommand);
+    // Creates the window owned by `owner` (hidden); throws when Windows cannot, and then
+    // leaves no window behind. Its controls are made by `makeChild`.
+    MediaWindow(HWND owner, const MediaManager& manager, std::function<void(int32_t id)> onCommand,
+                ChildWindowMaker makeChild = makeChildWindow);
     ~MediaWindow();
     MediaWindow(const MediaWindow&) = delete;
     MediaWindow& operator=(const MediaWindow&) = delete;
@@ -63,10 +71,12 @@ private:
     int selectedRow() const;
     LRESULT drawListHeader(const NMCUSTOMDRAW& draw) const;
     void createControls();
+    void destroyWindow();
 
     HWND owner_;
     const MediaManager& manager_;
     std::function<void(int32_t)> onCommand_;
+    ChildWindowMaker makeChild_;
     HWND window_ = nullptr;
     int32_t dpi_ = 96;
     std::vector<HWND> buttons_;  // in creation order

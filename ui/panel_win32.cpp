@@ -1,5 +1,6 @@
 #include "ui/panel_win32.h"
 
+#include "ui/owner_chain_win32.h"
 #include "ui/panel_keys.h"
 #include "ui/panel_layout.h"
 #include "ui/panel_theme_win32.h"
@@ -11,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -121,13 +121,7 @@ int32_t Panel::runModal(HWND firstFocus)
     HWND previousFocus = GetFocus();
     // The owner and every window above it: a panel over a modeless window must still keep
     // the main window from taking menus, clicks, drops and shortcuts.
-    std::vector<HWND> disabled;
-    for (HWND window = owner; window != nullptr; window = GetWindow(window, GW_OWNER)) {
-        if (IsWindowEnabled(window)) {
-            EnableWindow(window, FALSE);
-            disabled.push_back(window);
-        }
-    }
+    DisabledOwnerChain disabled(owner);
     ++panelsRunning;
     ShowWindow(hwnd, SW_SHOW);
     HWND focus = firstFocus != nullptr ? firstFocus : GetNextDlgTabItem(hwnd, nullptr, FALSE);
@@ -154,10 +148,7 @@ int32_t Panel::runModal(HWND firstFocus)
     --panelsRunning;
     if (hwnd != nullptr)
         ShowWindow(hwnd, SW_HIDE);
-    for (auto window = disabled.rbegin(); window != disabled.rend(); ++window) {
-        if (IsWindow(*window))
-            EnableWindow(*window, TRUE);
-    }
+    disabled.restore();
     if (owner != nullptr && IsWindow(owner))
         SetForegroundWindow(owner);
     if (previousFocus != nullptr && IsWindow(previousFocus) && IsWindowEnabled(previousFocus))

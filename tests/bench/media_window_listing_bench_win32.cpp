@@ -43,6 +43,8 @@ public:
     }
     bool windowOpen() const override { return true; }
     void finishClose() override {}
+    bool askCloseWithoutSaving(const std::wstring&) override { return false; }
+    void closeWithoutSaving() override {}
     void releaseInput() override {}
     void afterRestart() override {}
     ConflictAnswer askConflict(const std::wstring&) override { return {}; }

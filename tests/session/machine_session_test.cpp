@@ -104,6 +104,31 @@ TEST_F(Session, FourPostersAReaderAndStop)
     EXPECT_NE(folders.sessionLog().find("{\"event\":\"stop\",\"frames\":"), std::string::npos);
 }
 
+// Only a close the user chose without saving is recorded as one, before the stop line.
+TEST_F(Session, StopWithoutSavingIsRecordedBeforeTheStopLine)
+{
+    const std::string choice = "{\"event\":\"close-without-saving\"}";
+    for (const bool withoutSaving : {false, true}) {
+        SCOPED_TRACE(withoutSaving);
+        SessionFolders fresh;
+        FakeRig freshRig;
+        auto session =
+            std::make_unique<MachineSession>(fresh.assetsText(), fresh.dataText(), false, freshRig.services(nullptr));
+        ASSERT_TRUE(waitForStatus(*session, [](const MachineStatus& s) { return s.running || ended(s); }).running);
+        if (withoutSaving)
+            session->stopWithoutSaving();
+        else
+            session->stop();
+        const std::string log = fresh.sessionLog();
+        const size_t stop = log.find("{\"event\":\"stop\",");
+        ASSERT_NE(stop, std::string::npos) << log;
+        const size_t recorded = log.find(choice);
+        EXPECT_EQ(recorded != std::string::npos, withoutSaving) << log;
+        if (withoutSaving)
+            EXPECT_EQ(log.substr(recorded, stop - recorded), choice + lineEnd());
+    }
+}
+
 TEST_F(Session, StopOnTheMachineThreadIsADeadlock)
 {
     MachineSession* self = nullptr;

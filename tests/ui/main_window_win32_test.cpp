@@ -15,6 +15,7 @@
 #include "ui/display_settings_file_win32.h"
 #include "ui/media_pickers_win32.h"
 #include "ui/panel_theme_win32.h"
+#include "ui/panel_win32.h"
 #include "ui/unattended_panels.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 
 using windowtest::PaintTarget;
@@ -236,6 +238,8 @@ protected:
         MediaPickers pickers;
         pickers.openFiles = [this](HWND, const std::wstring& title, const std::wstring&, bool) {
             pickerTitles.push_back(title);
+            if (duringPick)
+                duringPick();
             return std::vector<std::wstring>{};
         };
         window->setMediaPickers(std::move(pickers));
@@ -245,6 +249,15 @@ protected:
 
     void close()
     {
+        // A machine still starting could fail after the close flush began, and that error
+        // would be shown before the window goes: the start is over first. An error shown
+        // meanwhile (a machine that failed under a request) is answered.
+        windowtest::PanelScript answerErrors(
+            std::vector<windowtest::PanelStep>(4, [](HWND panel) { PostMessageW(panel, WM_CLOSE, 0, 0); }),
+            std::chrono::seconds(120));
+        EXPECT_TRUE(
+            windowtest::pumpUntil([this] { return window->status().running || !window->status().fatalError.empty(); },
+                                  std::chrono::seconds(60)));
         PostMessageW(window->window(), WM_CLOSE, 0, 0);
         EXPECT_TRUE(windowtest::pumpUntil([this] { return window->window() == nullptr; }, std::chrono::seconds(30)));
         EXPECT_EQ(window->exitCode(), 0);
@@ -252,6 +265,7 @@ protected:
 
     bool hintSeen = true;
     std::vector<std::wstring> pickerTitles;
+    std::function<void()> duringPick;  // runs inside the file picker while it is open
 
     std::wstring ini(const wchar_t* section, const wchar_t* key)
     {
@@ -799,5 +813,78 @@ TEST_F(OpenWindow, AConflictQuestionAfterTheWindowIsGoneIsCancelledAtOnce)
     auto worker = std::async(std::launch::async, [callback] { return callback("KEEN"); });
     ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(worker.get(), ConflictPolicy::Cancel);
+}
+
+// Under a file picker the main window is disabled like under a panel, and a close that
+// still reaches it waits for nothing: no flush starts beneath the picker.
+TEST_F(OpenWindow, TheMainWindowTakesNoCloseUnderAFilePicker)
+{
+    open();
+    HWND hwnd = window->window();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(60)));
+    bool enabledUnderPicker = true;
+    bool closingUnderPicker = true;
+    duringPick = [&] {
+        enabledUnderPicker = IsWindowEnabled(hwnd) != FALSE;
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        closingUnderPicker = window->mediaManager()->closing();
+    };
+    SendMessageW(hwnd, WM_COMMAND, 2009, 0);
+    ASSERT_EQ(pickerTitles.size(), 1u);
+    EXPECT_FALSE(enabledUnderPicker);
+    EXPECT_FALSE(closingUnderPicker) << "the close started a flush under the picker";
+    EXPECT_EQ(window->window(), hwnd);
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+    close();
+}
+
+// Two closes queued while a media request runs: the second reaches the window under the
+// refusal of the first and is dropped.
+TEST_F(OpenWindow, ClosingTwiceWhileAMediaRequestRunsShowsOneRefusal)
+{
+    open();
+    HWND hwnd = window->window();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(60)));
+    MediaRequest listing;
+    listing.kind = MediaRequestKind::ListFolder;
+    listing.dosPath = "C:\\";
+    ASSERT_TRUE(window->mediaManager()->startOperation(listing));
+    int panelsShown = 0;
+    std::wstring text;
+    windowtest::PanelScript script({[&](HWND panel) {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND candidate, LPARAM count) -> BOOL {
+                wchar_t name[32] = {};
+                GetClassNameW(candidate, name, 32);
+                if (std::wstring(name) == kPanelClass && IsWindowVisible(candidate))
+                    ++*reinterpret_cast<int*>(count);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&panelsShown));
+        text = getWindowText(GetDlgItem(panel, kChoiceTextId));
+        PostMessageW(panel, WM_CLOSE, 0, 0);
+    }});
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(windowtest::pumpUntil([&] { return script.finished() && windowtest::activePanel() == nullptr; },
+                                      std::chrono::seconds(30)));
+    EXPECT_EQ(panelsShown, 1);
+    EXPECT_EQ(text, mediamanagertext::kBusyClosing);
+    EXPECT_EQ(window->window(), hwnd) << "a refused close leaves the window open";
+    close();
+}
+
+TEST_F(OpenWindow, CloseWithoutSavingStopsTheMachineAndSessionLogRecordsIt)
+{
+    open();
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->status().running; }, std::chrono::seconds(60)));
+    PostMessageW(window->window(), static_cast<UINT>(AppMessage::FinishClose), kCloseWithoutSaving, 0);
+    ASSERT_TRUE(windowtest::pumpUntil([this] { return window->window() == nullptr; }, std::chrono::seconds(30)));
+    std::ifstream in(data.path() / "session.log", std::ios::binary);
+    const std::string log(std::istreambuf_iterator<char>(in), {});
+    const size_t choice = log.find("{\"event\":\"close-without-saving\"}");
+    ASSERT_NE(choice, std::string::npos) << log;
+    EXPECT_NE(log.find("{\"event\":\"stop\"", choice), std::string::npos) << "then the normal stop line";
 }
 #endif

@@ -1,7 +1,8 @@
 // The smaller media actions through the Drives and Media window, with every panel answered
 // by a script: new folder, rename and delete (cancels, no selection, a non-ASCII name, the
 // restart declined), exports into a new Windows folder, disk image copies, drive
-// information, the launch hint, the recent list and the list header's custom draw.
+// information, the launch hint, the recent list and the list header's custom draw; the
+// file checks of remembered paths off the window's thread.
 #ifdef _WIN32
 #include "ui/media_manager_view_win32.h"
 
@@ -20,8 +21,10 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -395,6 +398,61 @@ TEST_F(MediaItemsTest, RecentMediaOpenOnAWithoutAListingAndOpenOnlyWhatStillExis
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, MediaRequestKind::PreviewZip);
     EXPECT_EQ(requests[0].paths, std::vector<std::wstring>{zip.wstring()});
+}
+
+// Set by a thread timer: proof that this thread's messages are being dispatched.
+HANDLE dispatchSeen = nullptr;
+
+void CALLBACK onDispatchTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    SetEvent(dispatchSeen);
+}
+
+// Paths on a share that no longer answers: each check waits for a thread timer that only a
+// dispatching window thread can run.
+TEST_F(MediaItemsTest, RememberedPathsAreCheckedOffTheWindowThreadWhileItKeepsDispatching)
+{
+    dispatchSeen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    struct Seen {
+        std::atomic<int> dispatched{0};
+        std::atomic<int> ownerDisabled{0};
+    };
+    auto byCheck = std::make_shared<Seen>();
+    HWND ownerWindow = owner.hwnd;
+    HANDLE dispatched = dispatchSeen;
+    pathType = [byCheck, ownerWindow, dispatched](const std::filesystem::path& path) {
+        ResetEvent(dispatched);
+        if (IsWindowEnabled(ownerWindow) == FALSE)
+            ++byCheck->ownerDisabled;
+        if (WaitForSingleObject(dispatched, 10'000) == WAIT_OBJECT_0)
+            ++byCheck->dispatched;
+        return path.filename() == L"KEEN" ? std::filesystem::file_type::directory
+                                          : std::filesystem::file_type::not_found;
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, &onDispatchTimer);
+
+    status.recentMedia[static_cast<size_t>(RecentMediaList::Floppy)] = {L"\\\\gone\\share\\moved.img"};
+    manager.onTick(status);
+    view.onCommand(2018);
+    selectRow(0);
+    EXPECT_TRUE(run(2029, {choose(1)}));
+    // The import's source: a single folder gets a program folder named after it.
+    windowtest::PanelScript script({choose(104), cancel()});
+    view.runImportFlow({L"\\\\gone\\share\\KEEN"}, false);
+    EXPECT_TRUE(script.finished());
+    KillTimer(nullptr, timer);
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (PanelSeen{L"Oxbrin Media", mediaitemtext::kRecentItemMoved}));
+    EXPECT_EQ(seen[2], (PanelSeen{L"DOS program folder", L"KEEN"}));
+    ASSERT_EQ(pathCheckThreads.size(), 2u);
+    for (DWORD thread : pathCheckThreads)
+        EXPECT_NE(thread, GetCurrentThreadId());
+    EXPECT_EQ(byCheck->dispatched.load(), 2) << "the window thread stopped dispatching during a check";
+    EXPECT_EQ(byCheck->ownerDisabled.load(), 2) << "nothing takes input meanwhile";
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd));
+    CloseHandle(dispatchSeen);
+    dispatchSeen = nullptr;
 }
 
 TEST_F(MediaItemsTest, RecentMediaShowTheClosedWindowAgain)

@@ -31,6 +31,12 @@ public:
     void fillList() override { ++listFills; }
     bool windowOpen() const override { return open; }
     void finishClose() override { ++closes; }
+    bool askCloseWithoutSaving(const std::wstring& reason) override
+    {
+        closeQuestions.push_back(reason);
+        return closeAnyway;
+    }
+    void closeWithoutSaving() override { ++closesWithoutSaving; }
     void releaseInput() override { ++inputReleases; }
     void afterRestart() override { events.push_back(L"restart hook, " + std::to_wstring(refreshes)); }
     ConflictAnswer askConflict(const std::wstring& name) override
@@ -49,6 +55,9 @@ public:
     std::vector<std::wstring> asked;
     std::vector<std::wstring> previews;
     std::vector<std::wstring> previewArchive;
+    std::vector<std::wstring> closeQuestions;
+    bool closeAnyway = false;  // the answer to the close question
+    int closesWithoutSaving = 0;
     std::wstring hint;
     std::function<void()> duringMessage;
     ConflictAnswer conflictAnswer;
@@ -282,14 +291,20 @@ TEST_F(MediaManagerTest, AFatalErrorWhileBusyIsShownOnceAndNoResultFollows)
     EXPECT_EQ(manager.currentDosFolder(), "C:\\");
 }
 
-TEST_F(MediaManagerTest, AFatalErrorDuringTheCloseFlushClosesWithoutAPanel)
+TEST_F(MediaManagerTest, AFatalErrorDuringTheCloseFlushIsShownBeforeTheWindowCloses)
 {
     ASSERT_TRUE(manager.requestClose());
     status.fatalError = L"The machine stopped.";
     status.running = false;
+    int closesWhileShown = -1;
+    view.duringMessage = [&] {
+        closesWhileShown = view.closes;
+        manager.onTick(status);
+    };
     manager.onTick(status);
+    EXPECT_EQ(view.messages, std::vector<std::wstring>{L"The machine stopped."});
+    EXPECT_EQ(closesWhileShown, 0) << "the window stays while the error shows";
     EXPECT_EQ(view.closes, 1);
-    EXPECT_TRUE(view.messages.empty());
     EXPECT_FALSE(manager.closing());
 }
 
@@ -351,14 +366,32 @@ TEST_F(MediaManagerTest, CloseFlushesFirstAndClosesOnlyAfterTheFlushSucceeded)
     ASSERT_TRUE(manager.requestClose());
     EXPECT_EQ(requests.back().kind, MediaRequestKind::FlushDrives);
     answer(MediaResult{false, L"A: could not be written.", {}, {}, 0});
-    EXPECT_EQ(view.closes, 0);
-    EXPECT_EQ(view.messages.back(), L"A: could not be written.") << "a failed flush is asked about";
+    EXPECT_EQ(view.closeQuestions, std::vector<std::wstring>{L"A: could not be written."})
+        << "a failed flush is asked about";
+    EXPECT_EQ(view.closes + view.closesWithoutSaving, 0) << "kept open";
     EXPECT_FALSE(manager.closing());
 
     ASSERT_TRUE(manager.requestClose());
     answer(ok());
     EXPECT_EQ(view.closes, 1);
-    EXPECT_EQ(view.messages.size(), 2u);
+    EXPECT_EQ(view.messages.size(), 1u);
+}
+
+TEST_F(MediaManagerTest, CloseWithoutSavingAfterAFailedFlushIsTheOnlyCloseThatDropsWrites)
+{
+    view.closeAnyway = true;
+    ASSERT_TRUE(manager.requestClose());
+    answer(MediaResult{false, L"C: could not be written.", {}, {}, 0});
+    EXPECT_EQ(view.closeQuestions.size(), 1u);
+    EXPECT_EQ(view.closesWithoutSaving, 1);
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_FALSE(manager.closing());
+
+    ASSERT_TRUE(manager.requestClose());
+    answer(ok());
+    EXPECT_EQ(view.closeQuestions.size(), 1u) << "a flush that succeeded asks nothing";
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_EQ(view.closesWithoutSaving, 1);
 }
 
 TEST_F(MediaManagerTest, AZipPreviewIsCutAndLeavesTheHintAlone)

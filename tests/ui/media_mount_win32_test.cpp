@@ -1,6 +1,6 @@
 // Offered paths and the Mount Drive dialog over real files made in a temp folder: where
 // each kind of file goes for each target, the "detected" choices, the dialog's checks of
-// drive and image and the requests it builds, a drop while busy, classifications kept
+// drive and image and the requests it builds, a drop or pick while busy, classifications kept
 // until the file changes, and the window dispatching while a hard-disk image is checked.
 #ifdef _WIN32
 #include "media/blank_floppy.h"
@@ -345,7 +345,7 @@ TEST_F(MediaMountTest, AClassificationErrorIsTheStatusAndKeepsMountDisabled)
     EXPECT_EQ(shown[0].mountCaption, mountdialogtext::kMount);
 }
 
-TEST_F(MediaMountTest, ADropWhileBusyShowsTheBusyMessageWhileOtherOffersStaySilent)
+TEST_F(MediaMountTest, ADropOrAPickWhileBusyShowsTheBusyMessage)
 {
     manager.startOperation(MediaRequest{});
     ASSERT_TRUE(manager.busy());
@@ -353,7 +353,9 @@ TEST_F(MediaMountTest, ADropWhileBusyShowsTheBusyMessageWhileOtherOffersStaySile
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped[0].title, kMediaMessageTitle);
     EXPECT_EQ(dropped[0].text, mediamanagertext::kBusy);
-    EXPECT_TRUE(offer({floppy}, 0).empty());
+    const std::vector<ShownPanel> picked = offer({floppy}, 0);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].text, mediamanagertext::kBusy);
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_EQ(classifications.load(), 0);
 

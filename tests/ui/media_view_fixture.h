@@ -22,7 +22,7 @@ namespace windowtest {
 class MediaViewFixture : public ::testing::Test {
 protected:
     MediaViewFixture()
-        : view(owner.hwnd, L"", MediaViewHooks{{}, {}, scriptedPickers(), countedClassifier()}),
+        : view(owner.hwnd, L"", MediaViewHooks{{}, {}, scriptedPickers(), countedClassifier(), recordedPathType()}),
           manager(
               view,
               [this](MediaRequest request) {
@@ -57,14 +57,20 @@ protected:
         pickers.openFiles = [this](HWND, const std::wstring& title, const std::wstring& filter, bool multiSelect) {
             pickerCalls.push_back(title + (multiSelect ? L" (several)" : L""));
             pickerFilters.push_back(filter);
+            if (pickerHook)
+                pickerHook();
             return openFilesAnswer;
         };
         pickers.folder = [this](HWND, const std::wstring& title) {
             pickerCalls.push_back(title);
+            if (pickerHook)
+                pickerHook();
             return folderAnswer;
         };
         pickers.saveImage = [this](HWND, const std::wstring& title, const std::wstring& defaultName) {
             pickerCalls.push_back(title + L" [" + defaultName + L"]");
+            if (pickerHook)
+                pickerHook();
             return saveAnswer;
         };
         return pickers;
@@ -79,6 +85,15 @@ protected:
         };
     }
 
+    // Records the thread of every remembered-path check and hands it to `pathType`.
+    PathTypeCheck recordedPathType()
+    {
+        return [this](const std::filesystem::path& path) {
+            pathCheckThreads.push_back(GetCurrentThreadId());
+            return pathType(path);
+        };
+    }
+
     OwnerWindow owner;
     // What the scripted pickers answer, and the titles they were opened with.
     std::vector<std::wstring> openFilesAnswer;
@@ -86,8 +101,12 @@ protected:
     std::optional<std::wstring> saveAnswer;
     std::vector<std::wstring> pickerCalls;
     std::vector<std::wstring> pickerFilters;
+    // Runs inside every picker while it is open.
+    std::function<void()> pickerHook;
     std::atomic<int> classifications{0};
     MediaClassifier classifier = [](const std::filesystem::path& path) { return classifyMediaFile(path); };
+    PathTypeCheck pathType = [](const std::filesystem::path& path) { return hostStatus(path).type(); };
+    std::vector<DWORD> pathCheckThreads;  // read once the check has ended
     // Tells the user-interface side that a conflict question waits (machine thread); set it
     // before any import runs. None: every question is answered Cancel.
     std::function<bool()> notifyConflict;

@@ -1,17 +1,22 @@
 // The Drives and Media window for real, over a media manager whose session is the test:
 // made on first use and hidden (not destroyed) on close, its controls where the layout
 // table puts them at several sizes and on each tab, buttons enabled by the table, the
-// folder list, and the drive buttons and Up a Folder turned into listings.
+// folder list, and the drive buttons and Up a Folder turned into listings. Its faults:
+// controls that cannot be made, errors in its window procedure. Pickers and the first-run
+// hint over the disabled window chain, and the question after a failed close-time flush.
 #ifdef _WIN32
 #include "ui/media_window_win32.h"
 #include "ui/media_manager_view_win32.h"
 #include "ui/media_window_state.h"
 #include "ui/panel_theme_win32.h"
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_paths.h"
 #include "tests/ui/media_view_fixture.h"
 #include "tests/ui/panel_script.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/choice_panel_win32.h"
+#include "ui/main_window_win32.h"
 #include "ui/media_commands.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +25,7 @@
 
 #include <deque>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -199,6 +205,186 @@ TEST_F(MediaWindowTest, NewFloppyAsksForTheSizeAndCancelStartsNothing)
     EXPECT_EQ(requests[0].kind, MediaRequestKind::NewBlankFloppy);
     EXPECT_EQ(requests[0].drive, 1);
     EXPECT_EQ(requests[0].blankCapacity, 737280u);
+}
+
+TEST_F(MediaWindowTest, AControlThatCannotBeMadeLeavesNoWindowBehind)
+{
+    ASSERT_EQ(FindWindowW(kMediaWindowClass, nullptr), nullptr);
+    for (const int32_t failing : {2004, int32_t{media_control::List}, int32_t{media_control::Progress}}) {
+        SCOPED_TRACE(failing);
+        int32_t made = 0;
+        const auto makeChild = [&](DWORD extended, const wchar_t* className, const std::wstring& text, DWORD style,
+                                   HWND parent, int32_t id) -> HWND {
+            if (id == failing)
+                return nullptr;
+            ++made;
+            return makeChildWindow(extended, className, text, style, parent, id);
+        };
+        EXPECT_THROW(MediaWindow(owner.hwnd, manager, {}, makeChild), std::runtime_error);
+        EXPECT_EQ(FindWindowW(kMediaWindowClass, nullptr), nullptr) << "after " << made << " controls";
+    }
+}
+
+TEST_F(MediaWindowTest, ErrorsInTheWindowProcedureAreShownAndNeverLeaveIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {"standard", [] { throw std::runtime_error("The list is gone."); }, L"The list is gone."},
+        {"non-standard", [] { throw 42; }, L"Unexpected internal error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaWindow window(owner.hwnd, manager, [&](int32_t) { c.fail(); });
+        std::wstring shown;
+        windowtest::PanelScript script({[&](HWND panel) {
+            shown = getWindowText(GetDlgItem(panel, kChoiceTextId));
+            PostMessageW(panel, WM_CLOSE, 0, 0);
+        }});
+        bool escaped = false;
+        try {
+            SendMessageW(window.hwnd(), WM_COMMAND, 2006, 0);
+        } catch (...) {
+            escaped = true;
+        }
+        EXPECT_FALSE(escaped);
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// A picker leaves nothing under it live: no second media command can start beneath it.
+TEST_F(MediaWindowTest, PickersRunOverTheDisabledWindowChainAndABusyPickIsRefusedAloud)
+{
+    manager.onTick(status);
+    view.open(2);
+    answer(MediaResult{true, L"", {}, "C:\\", 0});
+    HWND media = view.window()->hwnd();
+    struct Seen {
+        bool mediaEnabled = true;
+        bool ownerEnabled = true;
+    };
+    std::vector<Seen> seen;
+    const auto record = [&] {
+        seen.push_back({IsWindowEnabled(media) != FALSE, IsWindowEnabled(owner.hwnd) != FALSE});
+    };
+    for (const int32_t command : {2009, 2008, 2015}) {
+        SCOPED_TRACE(command);
+        seen.clear();
+        pickerHook = record;
+        SendMessageW(media, WM_COMMAND, command, 0);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_FALSE(seen[0].mediaEnabled);
+        EXPECT_FALSE(seen[0].ownerEnabled) << "the main window took input under the picker";
+        EXPECT_TRUE(IsWindowEnabled(media));
+        EXPECT_TRUE(IsWindowEnabled(owner.hwnd));
+    }
+
+    // A request that started meanwhile refuses the pick with the busy message.
+    pickerHook = [&] { manager.refreshFolder(); };
+    openFilesAnswer = {L"C:\\downloads\\game.zip"};
+    std::wstring shown;
+    windowtest::PanelScript script({[&](HWND panel) {
+        shown = getWindowText(GetDlgItem(panel, kChoiceTextId));
+        PostMessageW(panel, WM_CLOSE, 0, 0);
+    }});
+    SendMessageW(media, WM_COMMAND, 2010, 0);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(shown, mediamanagertext::kBusy);
+}
+
+// A thread timer finds the first-run hint's message box, notes what is enabled under it and
+// answers it.
+struct MessageBoxWatch {
+    static void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD)
+    {
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM) -> BOOL {
+                wchar_t name[16] = {};
+                GetClassNameW(window, name, 16);
+                if (std::wstring(name) != L"#32770" || !IsWindowVisible(window))
+                    return TRUE;
+                current->owner = GetWindow(window, GW_OWNER);
+                for (HWND watched : current->watched)
+                    current->enabledUnder.push_back(IsWindowEnabled(watched) != FALSE);
+                PostMessageW(window, WM_COMMAND, IDOK, 0);
+                return FALSE;
+            },
+            0);
+    }
+    explicit MessageBoxWatch(std::vector<HWND> windows) : watched(std::move(windows))
+    {
+        current = this;
+        timer = SetTimer(nullptr, 0, 20, &MessageBoxWatch::onTimer);
+    }
+    ~MessageBoxWatch()
+    {
+        KillTimer(nullptr, timer);
+        current = nullptr;
+    }
+    static inline MessageBoxWatch* current = nullptr;
+    std::vector<HWND> watched;
+    std::vector<bool> enabledUnder;  // for each watched window, once the box showed
+    HWND owner = nullptr;
+    UINT_PTR timer = 0;
+};
+
+TEST_F(MediaWindowTest, TheFirstRunHintDisablesTheWindowChainAsAPanelDoes)
+{
+    testsupport::TempDir data;
+    MediaManagerWindowsView hintView(owner.hwnd, testsupport::widePath(data.path()), MediaViewHooks{});
+    hintView.attach(&manager);
+    hintView.open(0);
+    HWND media = hintView.window()->hwnd();
+    MessageBoxWatch watch({media, owner.hwnd});
+    hintView.showFirstRunHint();
+    ASSERT_EQ(watch.enabledUnder.size(), 2u) << "the message box never showed";
+    EXPECT_EQ(watch.owner, media) << "owned by the Drives and Media window on show";
+    EXPECT_FALSE(watch.enabledUnder[0]);
+    EXPECT_FALSE(watch.enabledUnder[1]) << "the main window took input under the message box";
+    EXPECT_TRUE(IsWindowEnabled(media));
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd));
+    EXPECT_FALSE(mediaHintPending(testsupport::widePath(data.path())));
+}
+
+// Keep open and close without saving, each after a failed close-time flush.
+TEST_F(MediaWindowTest, AFailedCloseFlushOffersBothChoicesAndEachDoesWhatItSays)
+{
+    const auto closeAndFail = [&](int32_t choice) {
+        std::wstring title;
+        std::wstring text;
+        std::vector<std::wstring> buttons;
+        windowtest::PanelScript script({[&](HWND panel) {
+            title = getWindowText(panel);
+            text = getWindowText(GetDlgItem(panel, kChoiceTextId));
+            for (int32_t id : {kCloseWithoutSavingChoice, kKeepOpenChoice})
+                buttons.push_back(getWindowText(GetDlgItem(panel, id)));
+            SendMessageW(GetDlgItem(panel, choice), BM_CLICK, 0, 0);
+        }});
+        EXPECT_TRUE(manager.requestClose());
+        answer(MediaResult{false, L"C: could not be written: the disk is full.", {}, {}, 0});
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(title, kCloseFailedTitle);
+        EXPECT_EQ(text.rfind(L"C: could not be written: the disk is full.\r\n\r\n", 0), 0u) << text;
+        EXPECT_EQ(buttons, (std::vector<std::wstring>{L"Close without saving", L"Keep Oxbrin open"}));
+        EXPECT_FALSE(manager.closing());
+    };
+    const auto closeRequest = [&]() -> std::optional<WPARAM> {
+        MSG message{};
+        const UINT finish = static_cast<UINT>(AppMessage::FinishClose);
+        if (PeekMessageW(&message, owner.hwnd, finish, finish, PM_REMOVE) == FALSE)
+            return std::nullopt;
+        return message.wParam;
+    };
+
+    closeAndFail(kKeepOpenChoice);
+    EXPECT_EQ(closeRequest(), std::nullopt) << "kept open";
+    closeAndFail(kCloseWithoutSavingChoice);
+    EXPECT_EQ(closeRequest(), std::optional<WPARAM>(kCloseWithoutSaving));
 }
 
 }  // namespace
