@@ -120,5 +120,10 @@ int32_t showChoicePanel(HWND owner, const std::wstring& title, const std::wstrin
 
 int32_t showMessagePanel(HWND owner, const std::wstring& title, const std::wstring& text)
 {
-    return showChoicePanel(owner, title, text, {{1, L"OK"}});
+    return showChoicePanel(owner, title, text, {{kPanelOk, L"OK"}});
+}
+
+bool showConfirmPanel(HWND owner, const std::wstring& title, const std::wstring& text, const std::wstring& choice)
+{
+    return showChoicePanel(owner, title, text, {{kPanelOk, choice}}) == kPanelOk;
 }

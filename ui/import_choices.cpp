@@ -39,3 +39,23 @@ std::optional<ConflictPolicy> importPolicyForChoice(int32_t choice)
     }
     return std::nullopt;
 }
+
+const std::vector<ImportPolicyChoice>& conflictChoices()
+{
+    static const std::vector<ImportPolicyChoice> choices{
+        {101, L"Keep both with a new DOS name", ConflictPolicy::KeepBoth},
+        {102, L"Merge folder / skip existing file", ConflictPolicy::Merge},
+        {103, L"Replace this item", ConflictPolicy::Replace},
+        {104, L"Skip this item", ConflictPolicy::Skip},
+    };
+    return choices;
+}
+
+ConflictPolicy conflictPolicyForChoice(int32_t choice)
+{
+    for (const ImportPolicyChoice& entry : conflictChoices()) {
+        if (entry.id == choice)
+            return entry.policy;
+    }
+    return ConflictPolicy::Cancel;
+}

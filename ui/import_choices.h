@@ -1,5 +1,6 @@
-// The import flow's two choice panels: where on C: the items go, and what happens when a
-// DOS name already exists. Each table is in the order the panel shows it.
+// The import flow's choice panels: where on C: the items go, what happens when a DOS name
+// already exists, and the question about one such name while the import runs. Each table
+// pairs the panel's answer ids with their meaning, in the order the panel shows them.
 #pragma once
 
 #include "diskfs/dos_import.h"
@@ -29,3 +30,8 @@ const std::vector<ImportPolicyChoice>& importPolicyChoices();
 std::optional<std::string> importDestinationForChoice(int32_t choice);
 // The policy of a choice; nothing for a cancel.
 std::optional<ConflictPolicy> importPolicyForChoice(int32_t choice);
+
+// The question about one conflicting name: every policy but Ask.
+const std::vector<ImportPolicyChoice>& conflictChoices();
+// The policy of a conflict choice; anything else (Cancel, closed) cancels.
+ConflictPolicy conflictPolicyForChoice(int32_t choice);

@@ -170,7 +170,7 @@ void MainWindow::changeProcessor(int32_t model)
 
 bool MainWindow::confirm(const wchar_t* title, const wchar_t* text, const wchar_t* choice)
 {
-    return showChoicePanel(window_, title, text, {{1, choice}}) == 1;
+    return showConfirmPanel(window_, title, text, choice);
 }
 
 void MainWindow::openLocation(const std::wstring& path)

@@ -1,22 +1,28 @@
 #include "ui/media_commands.h"
 
-#include <array>
-
-namespace {
-
-constexpr std::array<uint64_t, 4> kBlankCapacities{368640, 737280, 1228800, 1474560};
-
-}  // namespace
+const std::vector<BlankFloppyChoice>& blankFloppyChoices()
+{
+    static const std::vector<BlankFloppyChoice> choices{
+        {101, L"360 KB", 368640},
+        {102, L"720 KB", 737280},
+        {103, L"1.2 MB", 1228800},
+        {104, L"1.44 MB", 1474560},
+    };
+    return choices;
+}
 
 std::optional<MediaRequest> blankFloppyRequest(int32_t choice, int32_t drive)
 {
-    if (choice < 101 || choice > 104)
-        return std::nullopt;
-    MediaRequest request;
-    request.kind = MediaRequestKind::NewBlankFloppy;
-    request.drive = drive == 0 || drive == 1 ? drive : 0;
-    request.blankCapacity = kBlankCapacities[static_cast<size_t>(choice - 101)];
-    return request;
+    for (const BlankFloppyChoice& entry : blankFloppyChoices()) {
+        if (entry.id != choice)
+            continue;
+        MediaRequest request;
+        request.kind = MediaRequestKind::NewBlankFloppy;
+        request.drive = drive == 0 || drive == 1 ? drive : 0;
+        request.blankCapacity = entry.capacity;
+        return request;
+    }
+    return std::nullopt;
 }
 
 std::optional<int32_t> mediaCommandDrive(int32_t id)

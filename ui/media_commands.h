@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace mediacommandtext {
 inline constexpr wchar_t kBusy[] = L"A media operation is already running.";
@@ -16,8 +17,16 @@ inline constexpr wchar_t kNoHostFolders[] =
     L"safely.";
 }  // namespace mediacommandtext
 
-// The blank floppy of choice 101 to 104 (360 KB, 720 KB, 1.2 MB, 1.44 MB) for the current
-// drive when it is A: or B:, else A:; nothing for any other answer.
+// The blank floppy panel's choices, in the order it shows them.
+struct BlankFloppyChoice {
+    int32_t id = 0;
+    const wchar_t* label = L"";
+    uint64_t capacity = 0;  // bytes
+};
+const std::vector<BlankFloppyChoice>& blankFloppyChoices();
+
+// The blank floppy of that choice for the current drive when it is A: or B:, else A:;
+// nothing for any other answer.
 std::optional<MediaRequest> blankFloppyRequest(int32_t choice, int32_t drive);
 
 // The drive (0 A: to 3 D:) that a command opens the window on, or nothing.

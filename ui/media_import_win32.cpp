@@ -35,6 +35,8 @@ constexpr wchar_t kPolicyText[] =
 constexpr wchar_t kImportRestartTitle[] = L"Import into C:";
 constexpr wchar_t kChooseDestinationAndImport[] = L"Choose destination and import...";
 
+enum class ZipPreviewAnswer : int32_t { Import = 101 };
+
 }  // namespace
 
 void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, bool zip)
@@ -42,10 +44,8 @@ void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, boo
     if (paths.empty() || manager_->refuseWhileBusy())
         return;
 
-    std::vector<ChoiceEntry> destinations;
-    for (const ImportDestinationChoice& choice : importDestinationChoices())
-        destinations.push_back({choice.id, choice.label});
-    const int32_t destinationChoice = showChoicePanel(dialogOwner(), kDestinationTitle, kDestinationText, destinations);
+    const int32_t destinationChoice =
+        showChoicePanel(dialogOwner(), kDestinationTitle, kDestinationText, choiceEntries(importDestinationChoices()));
     std::optional<std::string> destination = importDestinationForChoice(destinationChoice);
     // Typed names are checked by the import's own rules before the restart is asked: an
     // empty field would mean the root or a folder named by the import, so it is asked again.
@@ -81,11 +81,8 @@ void MediaManagerWindowsView::runImportFlow(std::vector<std::wstring> paths, boo
         import.makeFolder = true;
     }
 
-    std::vector<ChoiceEntry> policies;
-    for (const ImportPolicyChoice& choice : importPolicyChoices())
-        policies.push_back({choice.id, choice.label});
-    const std::optional<ConflictPolicy> policy =
-        importPolicyForChoice(showChoicePanel(dialogOwner(), kPolicyTitle, kPolicyText, policies));
+    const std::optional<ConflictPolicy> policy = importPolicyForChoice(
+        showChoicePanel(dialogOwner(), kPolicyTitle, kPolicyText, choiceEntries(importPolicyChoices())));
     if (!policy)
         return;
     import.policy = *policy;
@@ -126,6 +123,8 @@ void MediaManagerWindowsView::previewZip(const std::wstring& listing, const std:
 {
     // The archive's paths are copied first: the import's request replaces the one they came from.
     std::vector<std::wstring> paths = archive;
-    if (showChoicePanel(dialogOwner(), kZipPreviewTitle, listing, {{101, kChooseDestinationAndImport}}) == 101)
+    if (askChoice<ZipPreviewAnswer>(dialogOwner(), kZipPreviewTitle, listing,
+                                    {{ZipPreviewAnswer::Import, kChooseDestinationAndImport}}) ==
+        ZipPreviewAnswer::Import)
         runImportFlow(std::move(paths), true);
 }

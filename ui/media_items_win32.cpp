@@ -42,7 +42,7 @@ void MediaManagerWindowsView::editDosEntry(DosItemOperation operation)
     }
     std::string typed;
     if (operation == DosItemOperation::Delete) {
-        if (showChoicePanel(dialogOwner(), kDeleteTitle, kDeleteText, {{1, L"Delete selected item"}}) != 1)
+        if (!showConfirmPanel(dialogOwner(), kDeleteTitle, kDeleteText, L"Delete selected item"))
             return;
     } else {
         // Checked on the folder as listed, by the rules of the change itself, before the

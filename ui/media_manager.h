@@ -8,8 +8,10 @@
 #include "media/media_request.h"
 #include "session/backend/machine_status.h"
 #include "ui/conflict_question.h"
+#include "ui/import_choices.h"
 #include "ui/media_item_texts.h"
 #include "ui/media_texts.h"
+#include "ui/panel_keys.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,10 +21,10 @@
 #include <string>
 #include <vector>
 
-// The user's answer to one conflict question: a choice id of the panel (101 to 104,
-// anything else cancels) and the "Apply to remaining conflicts" box.
+// The user's answer to one conflict question: the id of one of conflictChoices() (anything
+// else cancels) and the "Apply to remaining conflicts" box.
 struct ConflictAnswer {
-    int32_t choice = 2;
+    int32_t choice = kPanelCancel;
     bool applyToRemaining = false;
 };
 

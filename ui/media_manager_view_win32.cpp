@@ -3,6 +3,7 @@
 #include "host/profile_file.h"
 #include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
+#include "ui/import_choices.h"
 #include "ui/main_window_win32.h"
 #include "ui/media_commands.h"
 #include "ui/media_path_route.h"
@@ -21,6 +22,9 @@ constexpr wchar_t kFirstRunHint[] =
     L"C: - click Manage to add DOS programs, browse files or make a backup.\n\n"
     L"You can drag files, folders, ZIP archives and raw disk images onto the computer.\n\n"
     L"CD/ISO and direct host-folder mounting are unavailable with this machine.";
+
+enum class AddOrMountAnswer : int32_t { CopyFiles = 101, CopyFolder = 102, MountImage = 103, InstallZip = 104 };
+enum class NewHardDiskAnswer : int32_t { Create = 101 };
 
 }  // namespace
 
@@ -150,9 +154,9 @@ void MediaManagerWindowsView::runCommand(int32_t id)
         showRecent();
         return;
     case MediaCommand::NewFloppy: {
-        const int32_t choice = showChoicePanel(
-            dialogOwner(), L"Create a blank floppy", L"The disk is formatted as FAT12 and is not a boot disk.",
-            {{101, L"360 KB"}, {102, L"720 KB"}, {103, L"1.2 MB"}, {104, L"1.44 MB"}});
+        const int32_t choice = showChoicePanel(dialogOwner(), L"Create a blank floppy",
+                                               L"The disk is formatted as FAT12 and is not a boot disk.",
+                                               choiceEntries(blankFloppyChoices()));
         if (std::optional<MediaRequest> request = blankFloppyRequest(choice, drive))
             manager_->startOperation(std::move(*request));
         return;
@@ -205,42 +209,43 @@ void MediaManagerWindowsView::runCommand(int32_t id)
 
 void MediaManagerWindowsView::addOrMount()
 {
-    const int32_t choice = showChoicePanel(dialogOwner(), L"Add software or mount a disk",
-                                           L"Copy EXE files and complete program folders into your existing C: drive.",
-                                           {{101, L"Copy files to C: (EXE, COM, BAT, or any files)..."},
-                                            {102, L"Copy an entire folder to C:..."},
-                                            {103, L"Mount a floppy or hard-disk image..."},
-                                            {104, L"Extract a ZIP into C:..."}});
-    switch (choice) {
-    case 101:
+    const std::optional<AddOrMountAnswer> answer = askChoice<AddOrMountAnswer>(
+        dialogOwner(), L"Add software or mount a disk",
+        L"Copy EXE files and complete program folders into your existing C: drive.",
+        {{AddOrMountAnswer::CopyFiles, L"Copy files to C: (EXE, COM, BAT, or any files)..."},
+         {AddOrMountAnswer::CopyFolder, L"Copy an entire folder to C:..."},
+         {AddOrMountAnswer::MountImage, L"Mount a floppy or hard-disk image..."},
+         {AddOrMountAnswer::InstallZip, L"Extract a ZIP into C:..."}});
+    if (!answer)
+        return;
+    switch (*answer) {
+    case AddOrMountAnswer::CopyFiles:
         runCommand(mediaCommandId(MediaCommand::CopyFiles));
         return;
-    case 102:
+    case AddOrMountAnswer::CopyFolder:
         runCommand(mediaCommandId(MediaCommand::CopyFolder));
         return;
-    case 103: {
+    case AddOrMountAnswer::MountImage: {
         std::vector<std::wstring> image =
             hooks_.pickers.openFiles(dialogOwner(), L"Choose a disk image to mount", allFilesFilter(), false);
         if (!image.empty())
             acceptPaths(std::move(image), kTargetNone);
         return;
     }
-    case 104:
+    case AddOrMountAnswer::InstallZip:
         runCommand(mediaCommandId(MediaCommand::InstallZip));
-        return;
-    default:
         return;
     }
 }
 
 void MediaManagerWindowsView::newHardDisk()
 {
-    const int32_t choice = showChoicePanel(
+    const std::optional<NewHardDiskAnswer> answer = askChoice<NewHardDiskAnswer>(
         dialogOwner(), L"Create a new hard disk",
         L"Oxbrin makes a new FAT16 hard disk with DOS already installed from the supplied system-disk template and "
         L"uses it as C:.\n\nThe current C: is backed up and kept as a separate image.",
-        {{101, L"Create the new disk and use it as C:"}});
-    if (choice != 101 || !confirmRestart(L"Create new C:"))
+        {{NewHardDiskAnswer::Create, L"Create the new disk and use it as C:"}});
+    if (answer != NewHardDiskAnswer::Create || !confirmRestart(L"Create new C:"))
         return;
     MediaRequest request;
     request.kind = MediaRequestKind::NewHardDisk;
@@ -250,7 +255,7 @@ void MediaManagerWindowsView::newHardDisk()
 
 bool MediaManagerWindowsView::confirmRestart(const std::wstring& title)
 {
-    return showChoicePanel(dialogOwner(), title, kRestartText, {{1, L"Continue"}}) == 1;
+    return showConfirmPanel(dialogOwner(), title, kRestartText, L"Continue");
 }
 
 void MediaManagerWindowsView::showMessage(const std::wstring& text)
@@ -278,9 +283,10 @@ bool MediaManagerWindowsView::askCloseWithoutSaving(const std::wstring& reason)
     const std::wstring text = reason +
                               L"\n\nClosing now loses the changes that could not be saved. Keep Oxbrin open to try "
                               L"again after fixing the cause.";
-    return showChoicePanel(dialogOwner(), kCloseFailedTitle, text,
-                           {{kCloseWithoutSavingChoice, L"Close without saving"},
-                            {kKeepOpenChoice, L"Keep Oxbrin open"}}) == kCloseWithoutSavingChoice;
+    return askChoice<CloseFailedAnswer>(dialogOwner(), kCloseFailedTitle, text,
+                                        {{CloseFailedAnswer::CloseWithoutSaving, L"Close without saving"},
+                                         {CloseFailedAnswer::KeepOpen, L"Keep Oxbrin open"}}) ==
+           CloseFailedAnswer::CloseWithoutSaving;
 }
 
 void MediaManagerWindowsView::closeWithoutSaving()
@@ -306,11 +312,7 @@ ConflictAnswer MediaManagerWindowsView::askConflict(const std::wstring& name)
     const int32_t choice =
         showChoicePanel(dialogOwner(), kConflictTitle,
                         L"An item with this DOS name already exists: " + name + L"\nChoose what to do with this item.",
-                        {{101, L"Keep both with a new DOS name"},
-                         {102, L"Merge folder / skip existing file"},
-                         {103, L"Replace this item"},
-                         {104, L"Skip this item"}},
-                        &applyToRemaining);
+                        choiceEntries(conflictChoices()), &applyToRemaining);
     return ConflictAnswer{choice, applyToRemaining};
 }
 

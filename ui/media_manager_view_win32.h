@@ -22,8 +22,8 @@ inline constexpr wchar_t kFirstRunHintTitle[] = L"Put software into Oxbrin";
 inline constexpr wchar_t kConflictTitle[] = L"An item already exists on C:";
 inline constexpr wchar_t kZipPreviewTitle[] = L"ZIP contents preview";
 inline constexpr wchar_t kCloseFailedTitle[] = L"Changes not saved";
-inline constexpr int32_t kCloseWithoutSavingChoice = 101;
-inline constexpr int32_t kKeepOpenChoice = 102;
+// The answers after a failed close-time flush.
+enum class CloseFailedAnswer : int32_t { CloseWithoutSaving = 101, KeepOpen = 102 };
 
 inline constexpr wchar_t kRestartText[] =
     L"Save your work inside DOS first. This operation restarts DOS so it reads the updated drive.\n\n"

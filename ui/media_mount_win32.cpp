@@ -11,31 +11,40 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
 
+enum class HardDiskOfferAnswer : int32_t { MountAsC = 101, CopyIntoC = 102 };
+enum class FloppyOfferAnswer : int32_t { MountAsA = 101, MountAsB = 102, CopyIntoC = 103 };
+
 void askHardDisk(MediaManagerWindowsView& view, std::wstring path, HWND owner)
 {
-    const int32_t choice =
-        showChoicePanel(owner, L"Hard-disk image detected",
-                        L"Mounting switches the active C: disk. Importing copies the image file into the existing C: "
-                        L"without mounting it.",
-                        {{101, L"Mount as C: (confirm before switching)"}, {102, L"Copy this image file into C:"}});
-    if (choice == 101)
+    const std::optional<HardDiskOfferAnswer> answer = askChoice<HardDiskOfferAnswer>(
+        owner, L"Hard-disk image detected",
+        L"Mounting switches the active C: disk. Importing copies the image file into the existing C: "
+        L"without mounting it.",
+        {{HardDiskOfferAnswer::MountAsC, L"Mount as C: (confirm before switching)"},
+         {HardDiskOfferAnswer::CopyIntoC, L"Copy this image file into C:"}});
+    if (answer == HardDiskOfferAnswer::MountAsC)
         view.showMountDialog(2, std::move(path));
-    else if (choice == 102)
+    else if (answer == HardDiskOfferAnswer::CopyIntoC)
         view.runImportFlow({std::move(path)}, false);
 }
 
 void askFloppy(MediaManagerWindowsView& view, std::wstring path, HWND owner)
 {
-    const int32_t choice =
-        showChoicePanel(owner, L"Floppy image detected", hostWideText(hostPathFromWide(path).filename()),
-                        {{101, L"Mount as A:"}, {102, L"Mount as B:"}, {103, L"Copy image file into C:"}});
-    if (choice == 101 || choice == 102)
-        view.showMountDialog(choice - 101, std::move(path));
-    else if (choice == 103)
+    const std::optional<FloppyOfferAnswer> answer =
+        askChoice<FloppyOfferAnswer>(owner, L"Floppy image detected", hostWideText(hostPathFromWide(path).filename()),
+                                     {{FloppyOfferAnswer::MountAsA, L"Mount as A:"},
+                                      {FloppyOfferAnswer::MountAsB, L"Mount as B:"},
+                                      {FloppyOfferAnswer::CopyIntoC, L"Copy image file into C:"}});
+    if (answer == FloppyOfferAnswer::MountAsA)
+        view.showMountDialog(0, std::move(path));
+    else if (answer == FloppyOfferAnswer::MountAsB)
+        view.showMountDialog(1, std::move(path));
+    else if (answer == FloppyOfferAnswer::CopyIntoC)
         view.runImportFlow({std::move(path)}, false);
 }
 

@@ -44,22 +44,6 @@ std::wstring importCompletionMessage(const MediaResult& result, const std::strin
     return message;
 }
 
-ConflictPolicy conflictPolicyForChoice(int32_t choice)
-{
-    switch (choice) {
-    case 101:
-        return ConflictPolicy::KeepBoth;
-    case 102:
-        return ConflictPolicy::Merge;
-    case 103:
-        return ConflictPolicy::Replace;
-    case 104:
-        return ConflictPolicy::Skip;
-    default:
-        return ConflictPolicy::Cancel;
-    }
-}
-
 std::string dosChildFolder(const std::string& folder, const std::string& name)
 {
     if (!folder.empty() && folder.back() == '\\')

@@ -1,11 +1,9 @@
 // Texts the media manager builds from results and typed names: DOS names widened for display
-// and typed ones narrowed, the message after an import, and the conflict panel's choices.
+// and typed ones narrowed, and the message after an import.
 #pragma once
 
-#include "diskfs/dos_import.h"
 #include "media/media_request.h"
 
-#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -17,8 +15,6 @@ bool isDosProgramName(const std::string& name);
 std::wstring importCompletionMessage(const MediaResult& result, const std::string& dosFolder);
 // An exception's text for a message panel (never empty).
 std::wstring errorText(const std::exception& error);
-// 101 Keep both, 102 Merge, 103 Replace, 104 Skip; anything else (Cancel, closed) cancels.
-ConflictPolicy conflictPolicyForChoice(int32_t choice);
 
 // "C:\GAMES" and "DOOM" give "C:\GAMES\DOOM"; the root gives "C:\DOOM".
 std::string dosChildFolder(const std::string& folder, const std::string& name);

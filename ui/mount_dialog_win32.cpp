@@ -2,6 +2,7 @@
 
 #include "ui/media_texts.h"
 #include "ui/mount_dialog_verdict.h"
+#include "ui/panel_keys.h"
 #include "ui/panel_theme_win32.h"
 
 #include <commctrl.h>
@@ -113,7 +114,7 @@ void handleMountDialogCommand(MountDialog& dialog, int32_t id, int32_t code)
     } else if (id == mount_control::Browse) {
         browse(dialog);
     } else if (id == mount_control::Mount && IsWindowEnabled(dialog.mount)) {
-        dialog.panel.finish(1);
+        dialog.panel.finish(kPanelOk);
     }
 }
 
@@ -123,7 +124,7 @@ std::optional<MountChoice> runMountDialog(HWND owner, int32_t drive, std::option
     MountDialog dialog(owner, drive, std::move(path), std::move(classify), std::move(openFiles));
     refreshMountDialog(dialog);
     dialog.panel.onCommand = [&dialog](int32_t id, int32_t code) { handleMountDialogCommand(dialog, id, code); };
-    if (dialog.panel.runModal(dialog.driveButtons[dialog.drive]) != 1 || !dialog.path)
+    if (dialog.panel.runModal(dialog.driveButtons[dialog.drive]) != kPanelOk || !dialog.path)
         return std::nullopt;
     return MountChoice{dialog.drive, *dialog.path, SendMessageW(dialog.writeProtect, BM_GETCHECK, 0, 0) == BST_CHECKED};
 }

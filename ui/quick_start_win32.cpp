@@ -1,5 +1,6 @@
 #include "ui/quick_start_win32.h"
 
+#include "ui/panel_keys.h"
 #include "ui/panel_theme_win32.h"
 #include "ui/panel_win32.h"
 #include "ui/quick_start_topics.h"
@@ -51,7 +52,7 @@ void showQuickStart(HWND owner)
 
     panel.onCommand = [&panel, list](int32_t id, int32_t code) {
         if (id == quick_start_id::Close) {
-            panel.finish(1);
+            panel.finish(kPanelOk);
             return;
         }
         if (id == quick_start_id::Topics && code == LBN_SELCHANGE) {

@@ -1,5 +1,6 @@
 #include "ui/settings_dialog_win32.h"
 
+#include "ui/panel_keys.h"
 #include "ui/panel_theme_win32.h"
 #include "ui/panel_win32.h"
 #include "ui/settings_choices.h"
@@ -136,7 +137,7 @@ private:
             }
             EnableWindow(applyButton_, FALSE);
             if (id == settings_id::Ok)
-                panel_.finish(1);
+                panel_.finish(kPanelOk);
             return;
         }
         if (code == BN_CLICKED || code == CBN_SELCHANGE)

@@ -1,5 +1,6 @@
 #include "ui/text_prompt_win32.h"
 
+#include "ui/panel_keys.h"
 #include "ui/panel_theme_win32.h"
 #include "ui/panel_win32.h"
 
@@ -24,10 +25,10 @@ std::optional<std::wstring> promptText(HWND owner, const std::wstring& title, co
     panel.onCommand = [&](int32_t id, int32_t) {
         if (id == IDOK) {
             typed = getWindowText(edit);
-            panel.finish(1);
+            panel.finish(kPanelOk);
         }
     };
-    if (panel.runModal(edit) != 1)
+    if (panel.runModal(edit) != kPanelOk)
         return std::nullopt;
     return typed;
 }

@@ -14,7 +14,10 @@
 
 #include <commctrl.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 using windowtest::childRect;
 using windowtest::clientRect;
@@ -175,6 +178,45 @@ TEST(ChoicePanel, KeysOfTheLoop)
     // A message: Enter anywhere is OK.
     PanelScript message({[](HWND) { windowtest::postKey(GetFocus(), VK_RETURN); }});
     EXPECT_EQ(showMessagePanel(owner.hwnd, L"Oxbrin Media", L"Done."), 1);
+}
+
+TEST(ChoicePanel, AnAnswerIsTheValueOfItsButtonAndACancelIsNone)
+{
+    enum class Fruit : int32_t { Apple = 101, Pear = 103 };
+    OwnerWindow owner;
+    struct Case {
+        const char* name;
+        std::function<void(HWND panel)> act;
+        std::optional<Fruit> answer;
+    };
+    const Case cases[] = {
+        {"the second button", [](HWND panel) { PostMessageW(GetDlgItem(panel, 103), BM_CLICK, 0, 0); }, Fruit::Pear},
+        {"the first button", [](HWND panel) { PostMessageW(GetDlgItem(panel, 101), BM_CLICK, 0, 0); }, Fruit::Apple},
+        {"Cancel", [](HWND panel) { PostMessageW(GetDlgItem(panel, IDCANCEL), BM_CLICK, 0, 0); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> labels;
+        PanelScript script({[&](HWND panel) {
+            for (int32_t id : {101, 103})
+                labels.push_back(getWindowText(GetDlgItem(panel, id)));
+            c.act(panel);
+        }});
+        EXPECT_EQ(
+            askChoice<Fruit>(owner.hwnd, L"Fruit", L"Pick one.", {{Fruit::Apple, L"Apple"}, {Fruit::Pear, L"Pear"}}),
+            c.answer)
+            << c.name;
+        EXPECT_TRUE(script.finished() && !script.timedOut()) << c.name;
+        EXPECT_EQ(labels, (std::vector<std::wstring>{L"Apple", L"Pear"})) << c.name;
+    }
+
+    // A question with one choice: true for its button, false for a cancel.
+    PanelScript confirm({[](HWND panel) {
+        EXPECT_EQ(getWindowText(GetDlgItem(panel, kPanelOk)), L"Restart the PC");
+        PostMessageW(GetDlgItem(panel, kPanelOk), BM_CLICK, 0, 0);
+    }});
+    EXPECT_TRUE(showConfirmPanel(owner.hwnd, L"Reset", L"Restart?", L"Restart the PC"));
+    PanelScript cancel({[](HWND) { windowtest::postKey(GetFocus(), VK_ESCAPE); }});
+    EXPECT_FALSE(showConfirmPanel(owner.hwnd, L"Reset", L"Restart?", L"Restart the PC"));
 }
 
 TEST(ChoicePanel, QuitEndsTheLoopAndIsPostedAgain)

@@ -354,16 +354,16 @@ TEST_F(MediaWindowTest, TheFirstRunHintDisablesTheWindowChainAsAPanelDoes)
 // Keep open and close without saving, each after a failed close-time flush.
 TEST_F(MediaWindowTest, AFailedCloseFlushOffersBothChoicesAndEachDoesWhatItSays)
 {
-    const auto closeAndFail = [&](int32_t choice) {
+    const auto closeAndFail = [&](CloseFailedAnswer choice) {
         std::wstring title;
         std::wstring text;
         std::vector<std::wstring> buttons;
         windowtest::PanelScript script({[&](HWND panel) {
             title = getWindowText(panel);
             text = getWindowText(GetDlgItem(panel, kChoiceTextId));
-            for (int32_t id : {kCloseWithoutSavingChoice, kKeepOpenChoice})
-                buttons.push_back(getWindowText(GetDlgItem(panel, id)));
-            SendMessageW(GetDlgItem(panel, choice), BM_CLICK, 0, 0);
+            for (CloseFailedAnswer answer : {CloseFailedAnswer::CloseWithoutSaving, CloseFailedAnswer::KeepOpen})
+                buttons.push_back(getWindowText(GetDlgItem(panel, choiceId(answer))));
+            SendMessageW(GetDlgItem(panel, choiceId(choice)), BM_CLICK, 0, 0);
         }});
         EXPECT_TRUE(manager.requestClose());
         answer(MediaResult{false, L"C: could not be written: the disk is full.", {}, {}, 0});
@@ -381,9 +381,9 @@ TEST_F(MediaWindowTest, AFailedCloseFlushOffersBothChoicesAndEachDoesWhatItSays)
         return message.wParam;
     };
 
-    closeAndFail(kKeepOpenChoice);
+    closeAndFail(CloseFailedAnswer::KeepOpen);
     EXPECT_EQ(closeRequest(), std::nullopt) << "kept open";
-    closeAndFail(kCloseWithoutSavingChoice);
+    closeAndFail(CloseFailedAnswer::CloseWithoutSaving);
     EXPECT_EQ(closeRequest(), std::optional<WPARAM>(kCloseWithoutSaving));
 }
 

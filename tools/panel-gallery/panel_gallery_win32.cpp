@@ -7,6 +7,7 @@
 #include "ui/choice_panel_win32.h"
 #include "ui/dib_surface_win32.h"
 #include "ui/display_settings.h"
+#include "ui/import_choices.h"
 #include "ui/media_manager_view_win32.h"
 #include "ui/media_window_win32.h"
 #include "ui/panel_theme_win32.h"
@@ -170,11 +171,7 @@ const std::map<std::wstring, std::function<void()>>& shows()
              showChoicePanel(nullptr, L"An item already exists on C:",
                              L"An item with this DOS name already exists: GAMES\\COMET\\COMET.EXE\n"
                              L"Choose what to do with this item.",
-                             {{101, L"Keep both with a new DOS name"},
-                              {102, L"Merge folder / skip existing file"},
-                              {103, L"Replace this item"},
-                              {104, L"Skip this item"}},
-                             &apply);
+                             choiceEntries(conflictChoices()), &apply);
          }},
         {L"message",
          [] {
