@@ -39,21 +39,21 @@ const MenuItem* findProcessorMenu(const std::vector<MenuItem>& menu)
     return nullptr;
 }
 
-int32_t processorMenuCommand(int32_t processor)
+int32_t processorMenuCommand(ProcessorModel processor)
 {
     switch (processor) {
-    case 80486:
+    case ProcessorModel::Cpu80486:
         return menu_id::Cpu486;
-    case 80386:
+    case ProcessorModel::Cpu80386:
         return menu_id::Cpu386;
-    case 80286:
+    case ProcessorModel::Cpu80286:
         return menu_id::Cpu286;
     default:
         return menu_id::Cpu8088;
     }
 }
 
-void checkProcessorItems(const MenuItem* processorMenu, int32_t runningProcessor)
+void checkProcessorItems(const MenuItem* processorMenu, ProcessorModel runningProcessor)
 {
     if (processorMenu == nullptr || processorMenu->children.size() != kProcessorChoices.size())
         throw SelfTestFailure(kProcessorMenuIncomplete);

@@ -23,9 +23,9 @@ inline constexpr int32_t kRetiredFullscreenCommand = 107;
 const MenuItem* findProcessorMenu(const std::vector<MenuItem>& menu);
 // The command of the processor's item: 126 for the 80486, 125 the 80386, 124 the 80286,
 // otherwise 123.
-int32_t processorMenuCommand(int32_t processor);
+int32_t processorMenuCommand(ProcessorModel processor);
 // Throws SelfTestFailure with the first rule the submenu breaks (null: no submenu).
-void checkProcessorItems(const MenuItem* processorMenu, int32_t runningProcessor);
+void checkProcessorItems(const MenuItem* processorMenu, ProcessorModel runningProcessor);
 // Throws SelfTestFailure when an item anywhere has id 107 or a label containing
 // "Full screen" or "Alt+Enter".
 void checkNoFullscreenItem(const std::vector<MenuItem>& menu);

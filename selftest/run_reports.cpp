@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-std::string ctrlReportName(int32_t processor)
+std::string ctrlReportName(ProcessorModel processor)
 {
-    return std::to_string(processor) + "-ctrl-window.txt";
+    return std::to_string(processorModelNumber(processor)) + "-ctrl-window.txt";
 }
 
 std::string textModeText(std::string_view text)

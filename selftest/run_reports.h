@@ -3,6 +3,8 @@
 // mode: every line ends in CR LF on disk, on every platform.
 #pragma once
 
+#include "session/backend/processor_model.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -56,7 +58,7 @@ struct RunSummary {
 };
 
 // The report named by a processor: "80386-ctrl-window.txt".
-std::string ctrlReportName(int32_t processor);
+std::string ctrlReportName(ProcessorModel processor);
 
 // Text as text mode writes it: every '\n' becomes CR LF.
 std::string textModeText(std::string_view text);

@@ -7,6 +7,7 @@
 #include "session/backend/machine_status.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,8 +71,8 @@ public:
     // The Processor menu checked against the running processor; then the command, when
     // not 0, sent as the menu sends it.
     virtual void checkProcessorMenu(int32_t command) = 0;
-    // "machine.ini" [Machine] CPU in the data folder, 0 when absent.
-    virtual int32_t savedProcessor() = 0;
+    // "machine.ini" [Machine] CPU in the data folder, none when absent or not a model.
+    virtual std::optional<ProcessorModel> savedProcessor() = 0;
     // Ctrl key as window messages: VK_CONTROL down or up.
     virtual void sendCtrlMessage(bool down) = 0;
     // One WM_CHAR of the character.

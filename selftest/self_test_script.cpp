@@ -16,7 +16,7 @@ constexpr uint32_t kQuietVolume = 25;
 constexpr uint64_t kFramesAfterResume = 10;
 
 constexpr int32_t kEscape = 0x01;
-constexpr int32_t kDefaultProcessor = 8088;
+constexpr ProcessorModel kDefaultProcessor = ProcessorModel::Cpu8088;
 
 constexpr char16_t kCtrlC = 3;
 
@@ -96,23 +96,23 @@ void SelfTestScript::moveTo(SelfTestStep step)
     jumped_ = true;
 }
 
-bool SelfTestScript::freshPromptOf(uint64_t now, int32_t processor)
+bool SelfTestScript::freshPromptOf(uint64_t now, ProcessorModel processor)
 {
     // Every tick feeds the wait, so the screen the restart cleared is seen.
     const bool prompt = resetPrompt_.see(host_.status().guestText);
     return after(now, 2500) && host_.status().processor == processor && prompt;
 }
 
-SelfTestStep SelfTestScript::afterCtrlProbe(int32_t processor)
+SelfTestStep SelfTestScript::afterCtrlProbe(ProcessorModel processor)
 {
     switch (processor) {
-    case 80386:
+    case ProcessorModel::Cpu80386:
         host_.checkProcessorMenu(menu_id::Cpu286);
         return SelfTestStep::Await286Prompt;
-    case 80286:
+    case ProcessorModel::Cpu80286:
         host_.checkProcessorMenu(menu_id::Cpu486);
         return SelfTestStep::Await486Prompt;
-    case 80486:
+    case ProcessorModel::Cpu80486:
         typeText("cls\rcprobe\r");
         return SelfTestStep::InjectHeldCtrl;
     default:
@@ -361,7 +361,7 @@ bool SelfTestScript::checkMouseProbe(uint64_t)
 
 bool SelfTestScript::await386Prompt(uint64_t now)
 {
-    if (!freshPromptOf(now, 80386))
+    if (!freshPromptOf(now, ProcessorModel::Cpu80386))
         return false;
     typeText("type UI.TXT\r");
     return true;
@@ -371,7 +371,7 @@ bool SelfTestScript::check386Choice(uint64_t now)
 {
     if (!after(now, 500) || !shows(kUiMarker))
         return false;
-    if (host_.savedProcessor() != 80386)
+    if (host_.savedProcessor() != ProcessorModel::Cpu80386)
         throw SelfTestFailure(kCpuChoiceNotSaved);
     host_.captureWindow(run_file::k386Capture);
     typeText("cls\rcprobe\r");
@@ -380,7 +380,7 @@ bool SelfTestScript::check386Choice(uint64_t now)
 
 bool SelfTestScript::await286Prompt(uint64_t now)
 {
-    if (!freshPromptOf(now, 80286))
+    if (!freshPromptOf(now, ProcessorModel::Cpu80286))
         return false;
     typeText("cls\rcprobe\r");
     return true;
@@ -431,7 +431,7 @@ bool SelfTestScript::ctrlProbePass(uint64_t)
 
 bool SelfTestScript::await486Prompt(uint64_t now)
 {
-    if (!freshPromptOf(now, 80486))
+    if (!freshPromptOf(now, ProcessorModel::Cpu80486))
         return false;
     typeText("type UI.TXT\r");
     return true;
@@ -441,7 +441,7 @@ bool SelfTestScript::check486Choice(uint64_t now)
 {
     if (!after(now, 500) || !shows(kUiMarker))
         return false;
-    if (host_.savedProcessor() != 80486)
+    if (host_.savedProcessor() != ProcessorModel::Cpu80486)
         throw SelfTestFailure(k486ChoiceNotSaved);
     host_.captureWindow(run_file::k486Capture);
     typeText("cls\rcprobe\r");

@@ -134,9 +134,9 @@ private:
     bool shows(std::string_view marker) const;
     void writeRunReport();
     // Steps after a processor change: a fresh prompt of the processor, after 2.5 s.
-    bool freshPromptOf(uint64_t now, int32_t processor);
+    bool freshPromptOf(uint64_t now, ProcessorModel processor);
     // The step after the Ctrl probe passed on the running processor.
-    SelfTestStep afterCtrlProbe(int32_t processor);
+    SelfTestStep afterCtrlProbe(ProcessorModel processor);
     void moveTo(SelfTestStep step);
 
     SelfTestHost& host_;

@@ -265,10 +265,10 @@ void SelfTestWindowHost::checkProcessorMenu(int32_t command)
     checks_.checkProcessorMenu(command);
 }
 
-int32_t SelfTestWindowHost::savedProcessor()
+std::optional<ProcessorModel> SelfTestWindowHost::savedProcessor()
 {
     const std::filesystem::path ini = runFolder_ / selfTestDataFolderName() / L"machine.ini";
-    return static_cast<int32_t>(hostReadProfileInt(ini, L"Machine", L"CPU", 0));
+    return processorModelFromNumber(static_cast<int32_t>(hostReadProfileInt(ini, L"Machine", L"CPU", 0)));
 }
 
 void SelfTestWindowHost::sendCtrlMessage(bool down)

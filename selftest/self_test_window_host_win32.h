@@ -47,7 +47,7 @@ public:
     void restoreCursor() override;
     void startMouseTrace() override;
     void checkProcessorMenu(int32_t command) override;
-    int32_t savedProcessor() override;
+    std::optional<ProcessorModel> savedProcessor() override;
     void sendCtrlMessage(bool down) override;
     void sendChar(char16_t ch) override;
     void releaseWindowInput() override;

@@ -6,6 +6,7 @@
 #include "session/session_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -88,7 +89,7 @@ void FrameLoop::startUp()
     makePrivateCopies(hostPathFromWide(assetsDir_), dataPath_);
     systemRom_ = loadFirmwareFile(privateFirmwarePath(dataPath_, kSystemRomName));
     diskServicesRom_ = loadFirmwareFile(privateFirmwarePath(dataPath_, kDiskServicesRomName));
-    int32_t model = readProcessorPreference(dataPath_);
+    ProcessorModel model = readProcessorPreference(dataPath_);
     setProcessEnvironment(L"OXBRIN_ENGINE_LOG", hostWideText(absoluteOrSame(dataPath_ / "at-engine.log")));
     engineLogSeen_ = engineLogLength(dataPath_ / "at-engine.log");
     if (!backend_.configure(model, assetsDir_.c_str()))
@@ -141,7 +142,8 @@ void FrameLoop::runCommand(SessionCommand& command)
     case SessionCommandType::SetProcessor: {
         silenceAudio();
         waitingKeys_.clear();
-        const bool changed = backend_.changeProcessor(command.value);
+        const std::optional<ProcessorModel> model = processorModelFromNumber(command.value);
+        const bool changed = model && backend_.changeProcessor(*model);
         noteDiskSaveFailure();
         if (!changed)
             failWithBackendError("The processor could not be changed.");

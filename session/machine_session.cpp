@@ -73,9 +73,9 @@ void MachineSession::reset()
 {
     post(SessionCommandType::Reset, 0);
 }
-void MachineSession::setProcessor(int32_t model)
+void MachineSession::setProcessor(ProcessorModel model)
 {
-    post(SessionCommandType::SetProcessor, model);
+    post(SessionCommandType::SetProcessor, processorModelNumber(model));
 }
 void MachineSession::setMuted(bool muted)
 {

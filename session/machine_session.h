@@ -31,7 +31,7 @@ public:
     void releaseMouseButtons();
     void setPaused(bool paused);
     void reset();
-    void setProcessor(int32_t model);
+    void setProcessor(ProcessorModel model);
     void setMuted(bool muted);
     void setVolume(uint32_t percent);
     void reopenAudio();

@@ -135,28 +135,29 @@ std::vector<uint8_t> loadFirmwareFile(const fs::path& path)
     return std::move(*bytes);
 }
 
-int32_t processorModelFromText(const std::wstring& text)
+ProcessorModel processorModelFromText(const std::wstring& text)
 {
-    for (int32_t model : {8088, 80286, 80386, 80486})
-        if (text == std::to_wstring(model))
+    for (ProcessorModel model : kProcessorModels)
+        if (text == std::to_wstring(processorModelNumber(model)))
             return model;
-    return 8088;
+    return ProcessorModel::Cpu8088;
 }
 
-int32_t readProcessorPreference(const fs::path& dataDir)
+ProcessorModel readProcessorPreference(const fs::path& dataDir)
 {
     std::optional<std::wstring> text = hostReadProfileString(dataDir / "machine.ini", L"Machine", L"CPU");
-    return text ? processorModelFromText(*text) : 8088;
+    return text ? processorModelFromText(*text) : ProcessorModel::Cpu8088;
 }
 
-bool writeProcessorPreference(const fs::path& dataDir, int32_t model)
+bool writeProcessorPreference(const fs::path& dataDir, ProcessorModel model)
 {
-    return hostWriteProfileString(dataDir / "machine.ini", L"Machine", L"CPU", std::to_wstring(model));
+    return hostWriteProfileString(dataDir / "machine.ini", L"Machine", L"CPU",
+                                  std::to_wstring(processorModelNumber(model)));
 }
 
-std::string sessionStartLine(int32_t model, uint32_t processId)
+std::string sessionStartLine(ProcessorModel model, uint32_t processId)
 {
-    return "{\"event\":\"start\",\"app\":\"1.0.3\",\"cpu\":" + std::to_string(model) +
+    return "{\"event\":\"start\",\"app\":\"1.0.3\",\"cpu\":" + std::to_string(processorModelNumber(model)) +
            ",\"pid\":" + std::to_string(processId) + "}";
 }
 
@@ -170,9 +171,9 @@ std::string sessionResetLine()
     return "{\"event\":\"reset\"}";
 }
 
-std::string sessionCpuLine(int32_t model)
+std::string sessionCpuLine(ProcessorModel model)
 {
-    return "{\"event\":\"cpu\",\"model\":" + std::to_string(model) + "}";
+    return "{\"event\":\"cpu\",\"model\":" + std::to_string(processorModelNumber(model)) + "}";
 }
 
 std::string sessionAudioReopenLine()

@@ -3,6 +3,7 @@
 // the processor preference ("machine.ini") and the session log's lines.
 #pragma once
 
+#include "session/backend/processor_model.h"
 #include "session/session_platform.h"
 
 #include <cstdint>
@@ -41,9 +42,9 @@ void makePrivateCopies(const std::filesystem::path& assetsDir, const std::filesy
 std::vector<uint8_t> loadFirmwareFile(const std::filesystem::path& path);
 
 // "machine.ini" [Machine] CPU: 8088, 80286, 80386 or 80486; anything else reads as 8088.
-int32_t processorModelFromText(const std::wstring& text);
-int32_t readProcessorPreference(const std::filesystem::path& dataDir);
-bool writeProcessorPreference(const std::filesystem::path& dataDir, int32_t model);
+ProcessorModel processorModelFromText(const std::wstring& text);
+ProcessorModel readProcessorPreference(const std::filesystem::path& dataDir);
+bool writeProcessorPreference(const std::filesystem::path& dataDir, ProcessorModel model);
 
 // The engine's log ("at-engine.log"): its length now (0 when it cannot be read), and
 // the reason of the last failed disk save it records after `offset` (only its last
@@ -54,10 +55,10 @@ std::string lastDiskSaveFailure(const std::filesystem::path& engineLog, int64_t&
 std::wstring diskSaveFailedNotice(const std::string& reason);
 
 // The lines of "session.log".
-std::string sessionStartLine(int32_t model, uint32_t processId);
+std::string sessionStartLine(ProcessorModel model, uint32_t processId);
 std::string sessionPauseLine(bool paused);
 std::string sessionResetLine();
-std::string sessionCpuLine(int32_t model);
+std::string sessionCpuLine(ProcessorModel model);
 std::string sessionAudioReopenLine();
 std::string sessionStopLine(uint64_t frames, uint64_t audioBuffers, uint64_t audioDrops);
 std::string sessionDiskSaveFailedLine(const std::string& reason);

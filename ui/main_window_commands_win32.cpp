@@ -129,7 +129,7 @@ void MainWindow::ownCommand(int32_t id)
     case Cpu286:
     case Cpu386:
     case Cpu486:
-        changeProcessor(processorForCommand(id));
+        changeProcessor(*processorForCommand(id));
         break;
     case ManageC:
     case DriveADetails:
@@ -156,7 +156,7 @@ void MainWindow::resetMachine()
     machineSession_->reset();
 }
 
-void MainWindow::changeProcessor(int32_t model)
+void MainWindow::changeProcessor(ProcessorModel model)
 {
     if (status_.processor == model)
         return;

@@ -166,7 +166,7 @@ private:
     bool onMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void onCommand(uint32_t command);
     void ownCommand(int32_t id);
-    void changeProcessor(int32_t model);
+    void changeProcessor(ProcessorModel model);
     void resetMachine();
     bool confirm(const wchar_t* title, const wchar_t* text, const wchar_t* choice);
     void openLocation(const std::wstring& path);

@@ -118,19 +118,19 @@ MenuBarModel menuBarModel(const MenuBarState& s)
     };
 }
 
-int32_t processorForCommand(int32_t id)
+std::optional<ProcessorModel> processorForCommand(int32_t id)
 {
     switch (id) {
     case menu_id::Cpu8088:
-        return 8088;
+        return ProcessorModel::Cpu8088;
     case menu_id::Cpu286:
-        return 80286;
+        return ProcessorModel::Cpu80286;
     case menu_id::Cpu386:
-        return 80386;
+        return ProcessorModel::Cpu80386;
     case menu_id::Cpu486:
-        return 80486;
+        return ProcessorModel::Cpu80486;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
 

@@ -3,10 +3,12 @@
 // that the Windows menu is built and refreshed from one table.
 #pragma once
 
+#include "session/backend/processor_model.h"
 #include "ui/media_command.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,16 +65,16 @@ struct MenuBarState {
     bool muted = false;
     bool scanlines = true;
     bool greenPhosphor = true;
-    bool restoreRemovable = true;  // MachineStatus::restoreRemovable
-    int32_t processor = 8088;      // MachineStatus::processor
-    uint32_t volume = 70;          // MachineStatus::volume
+    bool restoreRemovable = true;                        // MachineStatus::restoreRemovable
+    ProcessorModel processor = ProcessorModel::Cpu8088;  // MachineStatus::processor
+    uint32_t volume = 70;                                // MachineStatus::volume
     bool operator==(const MenuBarState&) const = default;
 };
 
 MenuBarModel menuBarModel(const MenuBarState& state);
 
-// The processor model of commands 123 to 126, else 0.
-int32_t processorForCommand(int32_t id);
+// The processor model of commands 123 to 126, else none.
+std::optional<ProcessorModel> processorForCommand(int32_t id);
 // The volume of commands 104 to 106, else 0.
 int32_t volumeForCommand(int32_t id);
 

@@ -48,7 +48,7 @@ PipedAtEngineClient::PipedAtEngineClient(EngineStarter& starter, uint64_t readTi
 {
 }
 
-bool PipedAtEngineClient::start(int32_t model, const std::wstring& baseFolder, std::string& lastError)
+bool PipedAtEngineClient::start(ProcessorModel model, const std::wstring& baseFolder, std::string& lastError)
 {
     if (connection_)
         stop(lastError);

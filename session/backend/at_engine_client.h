@@ -7,6 +7,7 @@
 #include "pc/drive_number.h"
 #include "session/backend/engine_connection.h"
 #include "session/backend/engine_protocol.h"
+#include "session/backend/processor_model.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@ public:
     virtual ~AtEngineClient() = default;
 
     // Starts the engine for the model with the assets folder and takes its first response.
-    virtual bool start(int32_t model, const std::wstring& baseFolder, std::string& lastError) = 0;
+    virtual bool start(ProcessorModel model, const std::wstring& baseFolder, std::string& lastError) = 0;
     // Ends the engine and forgets its state.
     virtual void stop(std::string& lastError) = 0;
     // Sends one request and reads its response.
@@ -67,7 +68,7 @@ public:
     PipedAtEngineClient(const PipedAtEngineClient&) = delete;
     PipedAtEngineClient& operator=(const PipedAtEngineClient&) = delete;
 
-    bool start(int32_t model, const std::wstring& baseFolder, std::string& lastError) override;
+    bool start(ProcessorModel model, const std::wstring& baseFolder, std::string& lastError) override;
     void stop(std::string& lastError) override;
     bool request(AtEngineOp op, const uint8_t* payload, uint32_t length, std::string& lastError) override;
     bool engineRunning() const { return connection_ != nullptr; }

@@ -7,7 +7,7 @@ namespace {
 
 class BuiltInMachine final : public Machine {
 public:
-    bool start(int32_t model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
+    bool start(ProcessorModel model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
                const std::vector<uint8_t>& diskServicesRom, std::string& error) override;
     void stop(std::string& error) override;
     bool reset(std::string& error) override;
@@ -34,7 +34,7 @@ public:
 };
 
 // The machine references the images: the caller's copies outlive it.
-bool BuiltInMachine::start(int32_t, const std::wstring&, const std::vector<uint8_t>& systemRom,
+bool BuiltInMachine::start(ProcessorModel, const std::wstring&, const std::vector<uint8_t>& systemRom,
                            const std::vector<uint8_t>& diskServicesRom, std::string& error)
 {
     if (machine_create(systemRom.data(), static_cast<uint32_t>(systemRom.size()), diskServicesRom.data(),

@@ -31,18 +31,18 @@ std::wstring joined(const std::wstring& folder, const wchar_t* name)
 
 }  // namespace
 
-EngineLaunchCommand engineLaunchCommand(const std::wstring& baseFolder, int model)
+EngineLaunchCommand engineLaunchCommand(const std::wstring& baseFolder, ProcessorModel model)
 {
     EngineLaunchCommand command;
     command.engineFolder = joined(parentFolder(baseFolder), L"engine");
-    if (model == 80486) {
+    if (model == ProcessorModel::Cpu80486) {
         command.program = joined(command.engineFolder, L"Oxbrin486.exe");
         command.commandLine = quoted(command.program) + L" " + quoted(baseFolder);
     } else {
         command.program = joined(command.engineFolder, L"node.exe");
         command.commandLine = quoted(command.program) + L" --no-warnings " +
-                              quoted(joined(command.engineFolder, L"engine.mjs")) + L" " + std::to_wstring(model) +
-                              L" " + quoted(baseFolder);
+                              quoted(joined(command.engineFolder, L"engine.mjs")) + L" " +
+                              std::to_wstring(processorModelNumber(model)) + L" " + quoted(baseFolder);
     }
     return command;
 }

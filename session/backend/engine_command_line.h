@@ -2,6 +2,8 @@
 // the assets folder, the program for a processor model and its command line.
 #pragma once
 
+#include "session/backend/processor_model.h"
+
 #include <string>
 
 struct EngineLaunchCommand {
@@ -14,7 +16,7 @@ struct EngineLaunchCommand {
 // "node.exe" --no-warnings "engine.mjs" <model> "<base>", all paths in the engine
 // folder (the parent of the base folder joined with "engine"). Paths are quoted as
 // they are, nothing escaped.
-EngineLaunchCommand engineLaunchCommand(const std::wstring& baseFolder, int model);
+EngineLaunchCommand engineLaunchCommand(const std::wstring& baseFolder, ProcessorModel model);
 
 // The guest browser's web service: "node.exe" --no-warnings "roamer-service.mjs", both
 // in the same engine folder, which is also its current directory.

@@ -13,7 +13,7 @@ public:
     EngineMachine(const EngineMachine&) = delete;
     EngineMachine& operator=(const EngineMachine&) = delete;
 
-    bool start(int32_t model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
+    bool start(ProcessorModel model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
                const std::vector<uint8_t>& diskServicesRom, std::string& error) override;
     void stop(std::string& error) override { client_.stop(error); }
     bool reset(std::string& error) override;
@@ -45,7 +45,7 @@ private:
     AtEngineClient& client_;
 };
 
-bool EngineMachine::start(int32_t model, const std::wstring& baseFolder, const std::vector<uint8_t>&,
+bool EngineMachine::start(ProcessorModel model, const std::wstring& baseFolder, const std::vector<uint8_t>&,
                           const std::vector<uint8_t>&, std::string& error)
 {
     error.clear();

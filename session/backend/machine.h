@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pc/drive_number.h"
+#include "session/backend/processor_model.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
 
     // Starts the processor model from the assets folder and the two firmware images,
     // which the caller keeps alive and unchanged until stop.
-    virtual bool start(int32_t model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
+    virtual bool start(ProcessorModel model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
                        const std::vector<uint8_t>& diskServicesRom, std::string& error) = 0;
     // Ends the machine, closing every image.
     virtual void stop(std::string& error) = 0;

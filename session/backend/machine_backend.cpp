@@ -16,7 +16,7 @@ MachineBackend::MachineBackend(Machine& builtIn, Machine& engine, WebServiceBrid
 {
 }
 
-bool MachineBackend::configure(int32_t model, const wchar_t* baseFolder)
+bool MachineBackend::configure(ProcessorModel model, const wchar_t* baseFolder)
 {
     if (running_)
         return false;
@@ -254,7 +254,7 @@ bool MachineBackend::restart(const DriveSlots& slots)
     return true;
 }
 
-bool MachineBackend::changeProcessor(int32_t model)
+bool MachineBackend::changeProcessor(ProcessorModel model)
 {
     if (!running_) {
         lastError_ = kUnsupportedChange;
@@ -269,7 +269,7 @@ bool MachineBackend::changeProcessor(int32_t model)
         }
     }
     DriveSlots slots = driveSlots_;
-    int32_t oldModel = processorModel_;
+    ProcessorModel oldModel = processorModel_;
     web_.end();
     stopBackEnd();
     running_ = false;

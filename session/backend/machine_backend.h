@@ -29,7 +29,7 @@ public:
     MachineBackend(const MachineBackend&) = delete;
     MachineBackend& operator=(const MachineBackend&) = delete;
 
-    bool configure(int32_t model, const wchar_t* baseFolder);
+    bool configure(ProcessorModel model, const wchar_t* baseFolder);
     bool start(const std::vector<uint8_t>& systemRom, const std::vector<uint8_t>& diskServicesRom);
     void stop();
     bool reset() override;
@@ -66,8 +66,8 @@ public:
     // write count and C:'s operation count moved, or C: holds unflushed writes), and
     // whenever C: is mounted or released or the back end starts or stops.
     uint64_t hardDiskWriteGeneration() override { return hardDiskGeneration_; }
-    int32_t processorModel() const { return processorModel_; }
-    bool changeProcessor(int32_t model);
+    ProcessorModel processorModel() const { return processorModel_; }
+    bool changeProcessor(ProcessorModel model);
     const std::string& lastError() const { return lastError_; }
     // True once after a machine reported that a disk image could not be saved.
     bool takeDiskSaveFailure();
@@ -78,7 +78,7 @@ private:
     using DriveSlots = std::array<DriveSlot, DriveNumber::kSlots>;
 
     // The machine that runs the current model.
-    Machine& machine() { return processorModel_ == 8088 ? builtIn_ : engine_; }
+    Machine& machine() { return processorModel_ == ProcessorModel::Cpu8088 ? builtIn_ : engine_; }
     bool startBackEnd();
     void stopBackEnd();
     bool restart(const DriveSlots& slots);
@@ -90,7 +90,7 @@ private:
     Machine& engine_;
     WebServiceBridge& web_;
 
-    int32_t processorModel_ = 8088;
+    ProcessorModel processorModel_ = ProcessorModel::Cpu8088;
     DriveNumber bootDrive_ = kDriveC;
     std::wstring baseFolder_;
     std::string lastError_;

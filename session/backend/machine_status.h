@@ -3,6 +3,7 @@
 #pragma once
 
 #include "session/backend/frame_pixels.h"
+#include "session/backend/processor_model.h"
 
 #include <array>
 #include <cstdint>
@@ -49,7 +50,7 @@ struct MachineStatus {
     bool audioOpen = false;
     bool mouseDriverPresent = false;
     uint32_t volume = 70;
-    int32_t processor = 8088;
+    ProcessorModel processor = ProcessorModel::Cpu8088;
     std::array<std::wstring, 2> floppyLabels;
     std::array<std::wstring, 2> floppyImages;
     std::array<DriveState, 4> drives;  // A:, B:, C:, D:

@@ -220,7 +220,7 @@ TEST(HardDiskListing, GuestWriteOnTheBuiltInMachineIsSeen)
 
     std::vector<uint8_t> rom = testsupport::readFile(testsupport::testAsm("machine_test_rom"));
     MachineBackend& backend = processMachineBackend();
-    ASSERT_TRUE(backend.configure(8088, L""));
+    ASSERT_TRUE(backend.configure(ProcessorModel::Cpu8088, L""));
     ASSERT_TRUE(backend.start(rom, std::vector<uint8_t>(16, 0xCB)));
     struct Stop {
         MachineBackend& backend;

@@ -49,13 +49,13 @@ std::vector<MenuItem> barWith(std::vector<MenuItem> processor)
 
 TEST(MenuChecks, TheRealMenuBarPassesForEveryRunningProcessor)
 {
-    for (int32_t processor : {8088, 80286, 80386, 80486}) {
+    for (ProcessorModel processor : kProcessorModels) {
         MenuBarState state;
         state.processor = processor;
         const MenuBarModel bar = menuBarModel(state);
         const MenuItem* menu = findProcessorMenu(bar);
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(checkFailure([&] { checkProcessorItems(menu, processor); }), "") << processor;
+        EXPECT_EQ(checkFailure([&] { checkProcessorItems(menu, processor); }), "") << processorModelNumber(processor);
         EXPECT_EQ(checkFailure([&] { checkNoFullscreenItem(bar); }), "");
     }
 }
@@ -65,35 +65,37 @@ TEST(MenuChecks, EachFaultOfTheProcessorMenuFailsWithItsMessage)
     struct Case {
         const char* name;
         std::function<void(std::vector<MenuItem>&)> spoil;
-        int32_t running;
+        ProcessorModel running;
         const char* message;
     };
     const Case cases[] = {
-        {"as built", [](std::vector<MenuItem>&) {}, 8088, ""},
+        {"as built", [](std::vector<MenuItem>&) {}, ProcessorModel::Cpu8088, ""},
         {"80386 running and checked",
          [](std::vector<MenuItem>& items) {
              items[0].checked = false;
              items[2].checked = true;
          },
-         80386, ""},
-        {"a fifth item", [](std::vector<MenuItem>& items) { items.push_back(command(127, L"&586")); }, 8088,
-         kProcessorMenuIncomplete},
-        {"the 386 missing", [](std::vector<MenuItem>& items) { items.erase(items.begin() + 2); }, 8088,
-         kProcessorMenuIncomplete},
-        {"the 386 disabled", [](std::vector<MenuItem>& items) { items[2].enabled = false; }, 8088,
+         ProcessorModel::Cpu80386, ""},
+        {"a fifth item", [](std::vector<MenuItem>& items) { items.push_back(command(127, L"&586")); },
+         ProcessorModel::Cpu8088, kProcessorMenuIncomplete},
+        {"the 386 missing", [](std::vector<MenuItem>& items) { items.erase(items.begin() + 2); },
+         ProcessorModel::Cpu8088, kProcessorMenuIncomplete},
+        {"the 386 disabled", [](std::vector<MenuItem>& items) { items[2].enabled = false; }, ProcessorModel::Cpu8088,
          kProcessorChoiceWrong},
-        {"ids out of order", [](std::vector<MenuItem>& items) { std::swap(items[1].id, items[2].id); }, 8088,
-         kProcessorChoiceWrong},
-        {"label without its mnemonic", [](std::vector<MenuItem>& items) { items[3].text = L"486SX - Fast"; }, 8088,
-         kProcessorChoiceWrong},
-        {"286 labelled default", [](std::vector<MenuItem>& items) { items[1].text = L"&286 (default)"; }, 8088,
-         kDefaultLabelWrong},
-        {"8088 not labelled default", [](std::vector<MenuItem>& items) { items[0].text = L"&8088 - 4.77 MHz"; }, 8088,
-         kDefaultLabelWrong},
-        {"check on another processor", [](std::vector<MenuItem>&) {}, 80486, kCheckmarkWrong},
-        {"two checks", [](std::vector<MenuItem>& items) { items[3].checked = true; }, 8088, kCheckmarkWrong},
-        {"no check", [](std::vector<MenuItem>& items) { items[0].checked = false; }, 8088, kCheckmarkWrong},
-        {"an unknown processor counts as the 8088", [](std::vector<MenuItem>&) {}, 0, ""},
+        {"ids out of order", [](std::vector<MenuItem>& items) { std::swap(items[1].id, items[2].id); },
+         ProcessorModel::Cpu8088, kProcessorChoiceWrong},
+        {"label without its mnemonic", [](std::vector<MenuItem>& items) { items[3].text = L"486SX - Fast"; },
+         ProcessorModel::Cpu8088, kProcessorChoiceWrong},
+        {"286 labelled default", [](std::vector<MenuItem>& items) { items[1].text = L"&286 (default)"; },
+         ProcessorModel::Cpu8088, kDefaultLabelWrong},
+        {"8088 not labelled default", [](std::vector<MenuItem>& items) { items[0].text = L"&8088 - 4.77 MHz"; },
+         ProcessorModel::Cpu8088, kDefaultLabelWrong},
+        {"check on another processor", [](std::vector<MenuItem>&) {}, ProcessorModel::Cpu80486, kCheckmarkWrong},
+        {"two checks", [](std::vector<MenuItem>& items) { items[3].checked = true; }, ProcessorModel::Cpu8088,
+         kCheckmarkWrong},
+        {"no check", [](std::vector<MenuItem>& items) { items[0].checked = false; }, ProcessorModel::Cpu8088,
+         kCheckmarkWrong},
+        {"an unknown processor counts as the 8088", [](std::vector<MenuItem>&) {}, ProcessorModel{0}, ""},
     };
     for (const Case& c : cases) {
         std::vector<MenuItem> items = processorItems();
@@ -105,7 +107,8 @@ TEST(MenuChecks, EachFaultOfTheProcessorMenuFailsWithItsMessage)
 
 TEST(MenuChecks, ProcessorMenuIsFoundByItsExactLabelAnywhere)
 {
-    EXPECT_EQ(checkFailure([] { checkProcessorItems(findProcessorMenu({}), 8088); }), kProcessorMenuIncomplete);
+    EXPECT_EQ(checkFailure([] { checkProcessorItems(findProcessorMenu({}), ProcessorModel::Cpu8088); }),
+              kProcessorMenuIncomplete);
     const std::vector<MenuItem> deep = {popup(L"&View", {popup(L"&More", {popup(L"&Processor", processorItems())})})};
     ASSERT_NE(findProcessorMenu(deep), nullptr);
     EXPECT_EQ(findProcessorMenu(deep)->children.size(), 4u);

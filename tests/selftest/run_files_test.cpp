@@ -63,8 +63,8 @@ TEST(RunFiles, ReportsAreOneLineAndTheCtrlReportIsNamedByTheProcessor)
         EXPECT_EQ(text, std::string(line) + "\r\n");
         EXPECT_EQ(text.find('\n'), text.size() - 1) << line;
     }
-    EXPECT_EQ(ctrlReportName(8088), "8088-ctrl-window.txt");
-    EXPECT_EQ(ctrlReportName(80486), "80486-ctrl-window.txt");
+    EXPECT_EQ(ctrlReportName(ProcessorModel::Cpu8088), "8088-ctrl-window.txt");
+    EXPECT_EQ(ctrlReportName(ProcessorModel::Cpu80486), "80486-ctrl-window.txt");
 }
 
 TEST(RunFiles, CaptureBitmapMatchesTheExpectedFile)

@@ -208,7 +208,7 @@ public:
     std::string processorFailure()
     {
         const std::vector<MenuItem> items = readMenu(bar);
-        return checkFailure([&] { checkProcessorItems(findProcessorMenu(items), 8088); });
+        return checkFailure([&] { checkProcessorItems(findProcessorMenu(items), ProcessorModel::Cpu8088); });
     }
     std::string fullscreenFailure()
     {

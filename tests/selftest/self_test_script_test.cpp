@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,12 +123,15 @@ public:
         menuCommands.push_back(id);
         if (id == 0)
             return;
-        machine.processor = id == 124 ? 80286 : id == 125 ? 80386 : id == 126 ? 80486 : 8088;
+        machine.processor = id == 124   ? ProcessorModel::Cpu80286
+                            : id == 125 ? ProcessorModel::Cpu80386
+                            : id == 126 ? ProcessorModel::Cpu80486
+                                        : ProcessorModel::Cpu8088;
         if (!forgetsCpu)
             savedCpu = machine.processor;
         resetTicks = 10;
     }
-    int32_t savedProcessor() override { return savedCpu; }
+    std::optional<ProcessorModel> savedProcessor() override { return savedCpu; }
     void sendCtrlMessage(bool down) override { show(down ? "CTRL_DOWN" : "CTRL_UP"); }
     void sendChar(char16_t ch) override
     {
@@ -181,7 +185,7 @@ public:
     std::string posted;
     std::string line;
     std::vector<std::string> typedCommands;
-    int32_t savedCpu = 0;
+    std::optional<ProcessorModel> savedCpu;
     bool forgetsCpu = false;
     bool rightCtrlDown = false;
     bool ctrlIgnored = false;
@@ -358,9 +362,11 @@ TEST(SelfTestScript, TheCtrlProbeRunsOnEveryProcessorThenHeldCtrlThenBackTo8088)
     EXPECT_EQ(script.step(), SelfTestStep::FinishProcessorRound);
     EXPECT_EQ(window.closes, 1);
     EXPECT_EQ(window.menuCommands, (std::vector<int32_t>{125, 124, 126, 123}));
-    EXPECT_EQ(window.machine.processor, 8088);
-    for (int32_t processor : {8088, 80386, 80286, 80486})
-        EXPECT_EQ(window.files[ctrlReportName(processor)], reportText(run_report::kCtrlWindow)) << processor;
+    EXPECT_EQ(window.machine.processor, ProcessorModel::Cpu8088);
+    for (ProcessorModel processor :
+         {ProcessorModel::Cpu8088, ProcessorModel::Cpu80386, ProcessorModel::Cpu80286, ProcessorModel::Cpu80486})
+        EXPECT_EQ(window.files[ctrlReportName(processor)], reportText(run_report::kCtrlWindow))
+            << processorModelNumber(processor);
     for (const char* capture : {run_file::k386Capture, run_file::k486Capture})
         EXPECT_EQ(window.files.count(capture), 1u) << capture;
     EXPECT_EQ(window.files[run_file::kHeldControl], reportText(run_report::kHeldControl));
@@ -403,7 +409,8 @@ TEST(SelfTestScript, EveryWayOutReleasesTheHeldInputAndEndsTheRun)
         {"machine thread failed", [](FakeWindow& w) { w.machine.fatalError = L"no firmware"; }, kWorkerFailed},
         {"no foreground", [](FakeWindow& w) { w.foregroundGiven = false; }, kUnicodeWindowNotFocused},
         {"processor choice not saved", [](FakeWindow& w) { w.forgetsCpu = true; }, kCpuChoiceNotSaved},
-        {"another default processor", [](FakeWindow& w) { w.machine.processor = 80286; }, kDefaultProcessorWrong},
+        {"another default processor", [](FakeWindow& w) { w.machine.processor = ProcessorModel::Cpu80286; },
+         kDefaultProcessorWrong},
         {"packets refused", [](FakeWindow& w) { w.packetsAccepted = false; }, kUnicodePacketsFailed},
     };
     for (const Case& c : cases) {

@@ -101,8 +101,9 @@ TEST(SelfTestSteps, TheProgramPassesItsSelfTestAndLeavesEveryFile)
           std::string(run_file::kRemoteInput), std::string(run_file::kRemoteInputCapture),
           std::string(run_file::kMouseWindow), std::string(run_file::kMouseInputCapture),
           std::string(run_file::k386Capture), std::string(run_file::k486Capture), std::string(run_file::kCpuWindow),
-          std::string(run_file::kHeldControl), ctrlReportName(8088), ctrlReportName(80386), ctrlReportName(80286),
-          ctrlReportName(80486)})
+          std::string(run_file::kHeldControl), ctrlReportName(ProcessorModel::Cpu8088),
+          ctrlReportName(ProcessorModel::Cpu80386), ctrlReportName(ProcessorModel::Cpu80286),
+          ctrlReportName(ProcessorModel::Cpu80486)})
         EXPECT_GT(fs::file_size(run / name), 0u) << name;
     EXPECT_EQ(fileText(run / run_file::kCpuWindow), reportText(run_report::kCpuWindow));
     EXPECT_EQ(fileText(run / run_file::kHeldControl), reportText(run_report::kHeldControl));

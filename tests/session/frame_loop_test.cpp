@@ -69,7 +69,7 @@ TEST(LoopTable, CommandTable)
         {"same processor",
          true,
          SessionCommandType::SetProcessor,
-         8088,
+         processorModelNumber(ProcessorModel::Cpu8088),
          {},
          0,
          false,
@@ -117,7 +117,7 @@ TEST(LoopTable, CommandTable)
             EXPECT_EQ(r->rig.wave.opens, opensBefore + 1);
             break;
         case SessionCommandType::SetProcessor:
-            EXPECT_EQ(readProcessorPreference(r->folders.data), 8088);
+            EXPECT_EQ(readProcessorPreference(r->folders.data), ProcessorModel::Cpu8088);
             EXPECT_TRUE(std::filesystem::exists(r->folders.data / "machine.ini"));
             break;
         case SessionCommandType::Media:
@@ -133,10 +133,10 @@ TEST(LoopTable, CommandTable)
 TEST_F(Loop, ProcessorChangeToTheEngineIsSavedAndLogged)
 {
     start();
-    SessionCommand change = command(SessionCommandType::SetProcessor, 80486);
+    SessionCommand change = command(SessionCommandType::SetProcessor, processorModelNumber(ProcessorModel::Cpu80486));
     loop->runCommand(change);
-    EXPECT_EQ(loop->status().processor, 80486);
-    EXPECT_EQ(readProcessorPreference(folders.data), 80486);
+    EXPECT_EQ(loop->status().processor, ProcessorModel::Cpu80486);
+    EXPECT_EQ(readProcessorPreference(folders.data), ProcessorModel::Cpu80486);
     EXPECT_NE(folders.sessionLog().find("{\"event\":\"cpu\",\"model\":80486}"), std::string::npos);
 }
 
@@ -180,9 +180,10 @@ TEST(LoopTable, FailedDiskSavesBecomeTheNoticeAndALogLine)
         {"the last save of a processor change", true,
          [](LoopRig& r) {
              r.rig.engine.saveFailsAtStop = true;
-             SessionCommand change = command(SessionCommandType::SetProcessor, 8088);
+             SessionCommand change =
+                 command(SessionCommandType::SetProcessor, processorModelNumber(ProcessorModel::Cpu8088));
              r.loop->runCommand(change);
-             EXPECT_EQ(r.loop->status().processor, 8088);
+             EXPECT_EQ(r.loop->status().processor, ProcessorModel::Cpu8088);
          },
          reasonNotice, reasonLine},
         {"the last save of the session", true,
@@ -202,7 +203,8 @@ TEST(LoopTable, FailedDiskSavesBecomeTheNoticeAndALogLine)
         };
         writeLog(oldLine);
         r->start();
-        SessionCommand toEngine = command(SessionCommandType::SetProcessor, 80386);
+        SessionCommand toEngine =
+            command(SessionCommandType::SetProcessor, processorModelNumber(ProcessorModel::Cpu80386));
         r->loop->runCommand(toEngine);
         r->loop->pass();
         EXPECT_TRUE(r->loop->status().notice.empty());
@@ -221,7 +223,7 @@ TEST(LoopTable, FailedDiskSavesBecomeTheNoticeAndALogLine)
 TEST_F(Loop, EveryFailedSaveIsANewNotice)
 {
     start();
-    SessionCommand toEngine = command(SessionCommandType::SetProcessor, 80386);
+    SessionCommand toEngine = command(SessionCommandType::SetProcessor, processorModelNumber(ProcessorModel::Cpu80386));
     loop->runCommand(toEngine);
     const uint64_t first = loop->status().noticeSequence;
     for (uint32_t ok : {1 | kAtEngineOkDiskSaveFailed, 1u, 1u | kAtEngineOkDiskSaveFailed}) {
@@ -267,7 +269,8 @@ TEST(LoopTable, AnEngineThatEndedWithUnsavedWritesIsAFailedSave)
         loop.startUp();
 
         starter.stream->arrive(ResponseBuilder{}.bytes());  // the engine's first response
-        SessionCommand toEngine = command(SessionCommandType::SetProcessor, 80386);
+        SessionCommand toEngine =
+            command(SessionCommandType::SetProcessor, processorModelNumber(ProcessorModel::Cpu80386));
         loop.runCommand(toEngine);
         ResponseBuilder slice;
         slice.dirtyDrives = c.dirtyDrives;
@@ -282,9 +285,10 @@ TEST(LoopTable, AnEngineThatEndedWithUnsavedWritesIsAFailedSave)
         starter.stream->endAt(starter.stream->nowMs());
 
         if (c.switchBack) {
-            SessionCommand toBuiltIn = command(SessionCommandType::SetProcessor, 8088);
+            SessionCommand toBuiltIn =
+                command(SessionCommandType::SetProcessor, processorModelNumber(ProcessorModel::Cpu8088));
             loop.runCommand(toBuiltIn);
-            EXPECT_EQ(loop.status().processor, 8088);
+            EXPECT_EQ(loop.status().processor, ProcessorModel::Cpu8088);
         } else {
             loop.finish();
         }

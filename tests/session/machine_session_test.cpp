@@ -46,7 +46,7 @@ TEST_F(Session, StatusBeforeTheFirstPublicationHoldsTheDefaults)
     MachineStatus status;
     EXPECT_FALSE(status.running);
     EXPECT_TRUE(status.fatalError.empty());
-    EXPECT_EQ(status.processor, 8088);
+    EXPECT_EQ(status.processor, ProcessorModel::Cpu8088);
     EXPECT_EQ(status.volume, 70u);
     EXPECT_TRUE(status.restoreRemovable);
     EXPECT_EQ(status.drives[3].letter, u'?');
@@ -216,14 +216,14 @@ TEST_F(Session, FailureRoadsEndWithAReason)
         {"engine slice fails",
          [](FakeRig& r, SessionFolders& f) {
              std::filesystem::create_directories(f.data);
-             writeProcessorPreference(f.data, 80386);
+             writeProcessorPreference(f.data, ProcessorModel::Cpu80386);
              r.engine.failures[AtEngineOp::RunSlice] =
                  "The AT engine stopped responding. See at-engine.log in the data folder.";
          },
          [](MachineSession&) {}, L"The AT engine stopped responding. See at-engine.log in the data folder.", true},
         {"engine cannot start for a processor change",
          [](FakeRig& r, SessionFolders&) { r.engine.startResult = false; },
-         [](MachineSession& s) { s.setProcessor(80386); }, L"The AT engine is not running.", true},
+         [](MachineSession& s) { s.setProcessor(ProcessorModel::Cpu80386); }, L"The AT engine is not running.", true},
         {"flush fails before a processor change",
          [](FakeRig& r, SessionFolders&) {
              r.machine.flushResult[0x80] = false;
@@ -234,7 +234,7 @@ TEST_F(Session, FailureRoadsEndWithAReason)
          },
          [](MachineSession& s) {
              s.submitMediaRequest(MediaRequest{});
-             s.setProcessor(80286);
+             s.setProcessor(ProcessorModel::Cpu80286);
          },
          L"The mounted disks could not be saved before the processor change.", true},
         {"exception of no standard kind",
@@ -246,7 +246,7 @@ TEST_F(Session, FailureRoadsEndWithAReason)
          L"Cannot create the private machine files. Check available disk space and folder access.", false},
         {"back end held by another session",
          [](FakeRig& r, SessionFolders&) {
-             r.backend.configure(8088, L"");
+             r.backend.configure(ProcessorModel::Cpu8088, L"");
              r.backend.start(std::vector<uint8_t>(8192), std::vector<uint8_t>(1));
          },
          [](MachineSession&) {}, L"Cannot configure the requested processor.", false},

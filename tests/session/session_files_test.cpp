@@ -262,21 +262,21 @@ TEST(SessionFiles, ProcessorPreferenceTable)
 {
     struct Case {
         const char* content;  // null: no file
-        int32_t model;
+        ProcessorModel model;
     };
     const Case cases[] = {
-        {nullptr, 8088},
-        {"[Machine]\r\nCPU=80386\r\n", 80386},
-        {"[Machine]\r\nCPU=80286\r\n", 80286},
-        {"[Machine]\r\nCPU=80486\r\n", 80486},
-        {"[Machine]\r\nCPU=8088\r\n", 8088},
-        {"[machine]\r\ncpu = 80386 \r\n", 80386},
-        {"[Machine]\r\nCPU=garbage\r\n", 8088},
-        {"[Machine]\r\nCPU=0\r\n", 8088},
-        {"[Machine]\r\nCPU=\r\n", 8088},
-        {"[Machine]\r\nCPU=80386x\r\n", 8088},
-        {"[Machine]\r\nCPU=-8088\r\n", 8088},
-        {"[Other]\r\nCPU=80386\r\n", 8088},
+        {nullptr, ProcessorModel::Cpu8088},
+        {"[Machine]\r\nCPU=80386\r\n", ProcessorModel::Cpu80386},
+        {"[Machine]\r\nCPU=80286\r\n", ProcessorModel::Cpu80286},
+        {"[Machine]\r\nCPU=80486\r\n", ProcessorModel::Cpu80486},
+        {"[Machine]\r\nCPU=8088\r\n", ProcessorModel::Cpu8088},
+        {"[machine]\r\ncpu = 80386 \r\n", ProcessorModel::Cpu80386},
+        {"[Machine]\r\nCPU=garbage\r\n", ProcessorModel::Cpu8088},
+        {"[Machine]\r\nCPU=0\r\n", ProcessorModel::Cpu8088},
+        {"[Machine]\r\nCPU=\r\n", ProcessorModel::Cpu8088},
+        {"[Machine]\r\nCPU=80386x\r\n", ProcessorModel::Cpu8088},
+        {"[Machine]\r\nCPU=-8088\r\n", ProcessorModel::Cpu8088},
+        {"[Other]\r\nCPU=80386\r\n", ProcessorModel::Cpu8088},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content ? c.content : "no file");
@@ -288,10 +288,10 @@ TEST(SessionFiles, ProcessorPreferenceTable)
     testsupport::TempDir dir;
     writeFile(dir / "machine.ini",
               Bytes{'[', 'M', 'a', 'c', 'h', 'i', 'n', 'e', ']', '\r', '\n', 'X', '=', '1', '\r', '\n'});
-    ASSERT_TRUE(writeProcessorPreference(dir.path(), 80486));
-    EXPECT_EQ(readProcessorPreference(dir.path()), 80486);
-    ASSERT_TRUE(writeProcessorPreference(dir.path(), 8088));
-    EXPECT_EQ(readProcessorPreference(dir.path()), 8088);
+    ASSERT_TRUE(writeProcessorPreference(dir.path(), ProcessorModel::Cpu80486));
+    EXPECT_EQ(readProcessorPreference(dir.path()), ProcessorModel::Cpu80486);
+    ASSERT_TRUE(writeProcessorPreference(dir.path(), ProcessorModel::Cpu8088));
+    EXPECT_EQ(readProcessorPreference(dir.path()), ProcessorModel::Cpu8088);
     EXPECT_EQ(hostReadProfileString(dir / "machine.ini", L"Machine", L"X"), std::optional<std::wstring>(L"1"));
 }
 

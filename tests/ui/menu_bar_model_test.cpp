@@ -78,19 +78,19 @@ TEST(MenuBarModel, TextsAndMarksFollowTheStateInEveryMachineState)
     } cases[] = {
         {"running at the defaults", {}, L"&Pause", {105, 116, 118, 122, 123, 2020}},
         {"paused, muted, 286, volume 25",
-         {true, true, true, false, false, false, 80286, 25},
+         {true, true, true, false, false, false, ProcessorModel::Cpu80286, 25},
          L"&Resume",
          {103, 104, 117, 122, 124}},
         {"paused on 386, volume 100, no DOS mouse",
-         {true, false, false, true, true, true, 80386, 100},
+         {true, false, false, true, true, true, ProcessorModel::Cpu80386, 100},
          L"&Resume",
          {106, 116, 118, 125, 2020}},
         {"fatal: the machine stopped, the settings stand",
-         {false, true, false, false, true, true, 80486, 70},
+         {false, true, false, false, true, true, ProcessorModel::Cpu80486, 70},
          L"&Pause",
          {105, 116, 122, 126, 2020}},
         {"an unknown processor and volume",
-         {false, true, false, true, true, true, 1234, 33},
+         {false, true, false, true, true, true, ProcessorModel{1234}, 33},
          L"&Pause",
          {105, 116, 118, 122, 123, 2020}},
     };
@@ -120,9 +120,9 @@ TEST(MenuBarModel, CommandsGoToTheWindowOrTheMediaManager)
     EXPECT_EQ(own.size(), 2u);
     EXPECT_EQ(updates, 3);
 
-    EXPECT_EQ(processorForCommand(123), 8088);
-    EXPECT_EQ(processorForCommand(126), 80486);
-    EXPECT_EQ(processorForCommand(122), 0);
+    EXPECT_EQ(processorForCommand(123), ProcessorModel::Cpu8088);
+    EXPECT_EQ(processorForCommand(126), ProcessorModel::Cpu80486);
+    EXPECT_FALSE(processorForCommand(122).has_value());
     EXPECT_EQ(volumeForCommand(104), 25);
     EXPECT_EQ(volumeForCommand(106), 100);
     EXPECT_EQ(volumeForCommand(107), 0);

@@ -56,8 +56,8 @@ void expectMenuMatches(HMENU menu, const std::vector<MenuItem>& model, const std
 }
 
 const MenuBarState kRunning{};
-const MenuBarState kPaused{true, false, true, false, false, false, 80286, 25};
-const MenuBarState kFatal{false, true, false, true, true, true, 80486, 100};
+const MenuBarState kPaused{true, false, true, false, false, false, ProcessorModel::Cpu80286, 25};
+const MenuBarState kFatal{false, true, false, true, true, true, ProcessorModel::Cpu80486, 100};
 
 TEST(MenuBarWin32, BuildsEveryEntryInEachMachineState)
 {

@@ -95,11 +95,12 @@ double fileMiB(const std::wstring& path)
 }
 
 // Boots `disk` (a copy of it unless `inPlace`) on `model` and prints one row.
-int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& disk, int slices, bool inPlace)
+int benchProfile(ProcessorModel model, const std::wstring& assets, const std::wstring& disk, int slices, bool inPlace)
 {
-    const std::wstring copy = inPlace ? disk : disk + L"." + std::to_wstring(model) + L".bench";
+    const int32_t number = processorModelNumber(model);
+    const std::wstring copy = inPlace ? disk : disk + L"." + std::to_wstring(number) + L".bench";
     if (!inPlace && !CopyFileW(disk.c_str(), copy.c_str(), FALSE)) {
-        std::printf("%d: cannot copy the hard disk\n", model);
+        std::printf("%d: cannot copy the hard disk\n", number);
         return 1;
     }
     SetFileAttributesW(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -107,14 +108,14 @@ int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& 
     PipedAtEngineClient client(starter);
     std::string error;
     if (!client.start(model, assets, error) || !client.mountDisk(copy.c_str(), kDriveC, true, error)) {
-        std::printf("%d: %s\n", model, error.c_str());
+        std::printf("%d: %s\n", number, error.c_str());
         return 1;
     }
     int boot = 0;
     while (boot < 3600 && runSlice(client, error) && !promptShown(client.textScreen()))
         ++boot;
     if (!promptShown(client.textScreen())) {
-        std::printf("%d: no prompt after %d slices: %s\n", model, boot, error.c_str());
+        std::printf("%d: no prompt after %d slices: %s\n", number, boot, error.c_str());
         return 1;
     }
     for (int i = 0; i < 60; ++i)
@@ -123,7 +124,7 @@ int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& 
     for (int i = 0; i < slices; ++i) {
         auto start = std::chrono::steady_clock::now();
         if (!runSlice(client, error)) {
-            std::printf("%d: %s\n", model, error.c_str());
+            std::printf("%d: %s\n", number, error.c_str());
             return 1;
         }
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -133,7 +134,7 @@ int benchProfile(int32_t model, const std::wstring& assets, const std::wstring& 
     std::printf(
         "%d, %.0f MiB C:, at the prompt: median %.2f ms, p99 %.2f ms per 1/60 s slice (boot %d slices), "
         "peak commit %.0f MiB, peak working set %.0f MiB\n",
-        model, fileMiB(copy), ms[ms.size() / 2], ms[ms.size() * 99 / 100], boot, peaks.commitMiB, peaks.workingSetMiB);
+        number, fileMiB(copy), ms[ms.size() / 2], ms[ms.size() * 99 / 100], boot, peaks.commitMiB, peaks.workingSetMiB);
     std::fflush(stdout);
     client.stop(error);
     if (starter.job != nullptr)
@@ -153,10 +154,10 @@ int wmain(int argc, wchar_t** argv)
     }
     const int slices = argc > 3 ? std::max(10, _wtoi(argv[3])) : 600;
     int failures = 0;
-    for (int32_t model : {80286, 80386, 80486})
+    for (ProcessorModel model : {ProcessorModel::Cpu80286, ProcessorModel::Cpu80386, ProcessorModel::Cpu80486})
         failures += benchProfile(model, argv[1], argv[2], slices, false);
     if (argc > 4) {
-        for (int32_t model : {80386, 80486})
+        for (ProcessorModel model : {ProcessorModel::Cpu80386, ProcessorModel::Cpu80486})
             failures += benchProfile(model, argv[1], argv[4], slices, true);
     }
     return failures == 0 ? 0 : 1;

@@ -22,6 +22,8 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +40,8 @@ struct Step {
     std::string kind;
     std::string text;
     double seconds = 0;
-    int32_t model = 0;           // --cpu
-    std::vector<uint8_t> codes;  // --type: the keys, typed as pcrun types them
+    ProcessorModel model = ProcessorModel::Cpu8088;  // --cpu
+    std::vector<uint8_t> codes;                      // --type: the keys, typed as pcrun types them
 };
 
 bool lineStartsWith(const std::string& screen, const std::string& text)
@@ -82,7 +84,7 @@ bool waitForText(MachineSession& session, const std::string& text, double timeou
 
 // Changes the processor and waits until the session runs the new one (its status then
 // also shows the new back end's screen) or ends with a fatal error.
-bool changeProcessor(MachineSession& session, int32_t model, double timeoutSeconds)
+bool changeProcessor(MachineSession& session, ProcessorModel model, double timeoutSeconds)
 {
     auto start = Clock::now();
     session.setProcessor(model);
@@ -92,7 +94,8 @@ bool changeProcessor(MachineSession& session, int32_t model, double timeoutSecon
         if (!status.fatalError.empty())
             return false;
         if (status.processor == model) {
-            std::printf("cpu: %d after %.3f s\n", model, std::chrono::duration<double>(Clock::now() - start).count());
+            std::printf("cpu: %d after %.3f s\n", processorModelNumber(model),
+                        std::chrono::duration<double>(Clock::now() - start).count());
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
@@ -145,7 +148,7 @@ void printStatus(const MachineStatus& status)
     std::printf("diskReads: %llu\n", static_cast<unsigned long long>(status.diskReads));
     std::printf("diskWrites: %llu\n", static_cast<unsigned long long>(status.diskWrites));
     std::printf("hardDiskOperations: %llu\n", static_cast<unsigned long long>(status.hardDiskOperations));
-    std::printf("processor: %d\n", status.processor);
+    std::printf("processor: %d\n", processorModelNumber(status.processor));
     std::printf("notice: %s\n", util_utf8_from_wide(status.notice).c_str());
     std::printf("fatalError: %s\n", util_utf8_from_wide(status.fatalError).c_str());
     std::printf("guestText:\n%s", status.guestText.c_str());
@@ -166,17 +169,20 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
             if (name == "--timeout")
                 timeout = std::stod(value);
             else if (name == "--run")
-                steps.push_back({"run", "", std::stod(value), 0, {}});
+                steps.push_back({"run", "", std::stod(value), {}, {}});
             else if (name == "--wait")
-                steps.push_back({"wait", value, 0, 0, {}});
+                steps.push_back({"wait", value, 0, {}, {}});
             else if (name == "--list")
-                steps.push_back({"list", value, 0, 0, {}});
+                steps.push_back({"list", value, 0, {}, {}});
             else if (name == "--mount-b")
-                steps.push_back({"mount-b", value, 0, 0, {}});
-            else if (name == "--cpu")
-                steps.push_back({"cpu", value, 0, static_cast<int32_t>(std::stoi(value)), {}});
-            else if (name == "--type") {
-                Step step{"type", value, 0, 0, {}};
+                steps.push_back({"mount-b", value, 0, {}, {}});
+            else if (name == "--cpu") {
+                const std::optional<ProcessorModel> model = processorModelFromNumber(std::stoi(value));
+                if (!model)
+                    throw std::invalid_argument(value);
+                steps.push_back({"cpu", value, 0, *model, {}});
+            } else if (name == "--type") {
+                Step step{"type", value, 0, {}, {}};
                 std::string error;
                 if (!typedUtf8ToScanCodes(value, step.codes, error)) {
                     std::fprintf(stderr, "session-run: --type %s: %s\n", value.c_str(), error.c_str());
@@ -208,7 +214,7 @@ int runTool(const std::vector<std::string>& args, const std::wstring& assets, co
             typeCodes(session, step.codes);
         } else if (step.kind == "cpu") {
             if (!changeProcessor(session, step.model, timeout)) {
-                std::printf("cpu change failed: %d\n", step.model);
+                std::printf("cpu change failed: %d\n", processorModelNumber(step.model));
                 exitCode = 1;
                 break;
             }

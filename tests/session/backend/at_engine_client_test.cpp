@@ -41,7 +41,7 @@ struct Client : ::testing::Test {
     void startWithFullState()
     {
         starter.stream->arrive(fullResponse().bytes());
-        ASSERT_TRUE(client.start(80386, L"C:\\Oxbrin\\assets", error)) << error;
+        ASSERT_TRUE(client.start(ProcessorModel::Cpu80386, L"C:\\Oxbrin\\assets", error)) << error;
         starter.stream->arrive(fullResponse().bytes());
         ASSERT_TRUE(client.request(AtEngineOp::RunSlice, kSlice.data(), 4, error)) << error;
         ASSERT_EQ(client.pixels().size(), 2u);
@@ -62,14 +62,14 @@ struct Client : ::testing::Test {
 TEST_F(Client, StartsTheProfilesProgramAndKeepsTheFirstResponse)
 {
     struct Case {
-        int32_t model;
+        ProcessorModel model;
         const wchar_t* commandLine;
     };
     const Case cases[] = {
-        {80286,
+        {ProcessorModel::Cpu80286,
          L"\"C:\\Oxbrin\\engine\\node.exe\" --no-warnings \"C:\\Oxbrin\\engine\\engine.mjs\" 80286 "
          L"\"C:\\Oxbrin\\assets\""},
-        {80486, L"\"C:\\Oxbrin\\engine\\Oxbrin486.exe\" \"C:\\Oxbrin\\assets\""},
+        {ProcessorModel::Cpu80486, L"\"C:\\Oxbrin\\engine\\Oxbrin486.exe\" \"C:\\Oxbrin\\assets\""},
     };
     for (const Case& c : cases) {
         FakeStarter fresh;
@@ -115,7 +115,7 @@ TEST_F(Client, FailedStartsLeaveNothingRunning)
         FakeStarter fresh;
         PipedAtEngineClient engine(fresh);
         c.arrange(fresh);
-        EXPECT_FALSE(engine.start(80386, L"assets", error));
+        EXPECT_FALSE(engine.start(ProcessorModel::Cpu80386, L"assets", error));
         EXPECT_EQ(error, c.message);
         EXPECT_FALSE(engine.engineRunning());
         const bool quit = fresh.stream->written == encodeRequestHeader(AtEngineOp::Quit, 0);
@@ -199,7 +199,7 @@ TEST_F(Client, BrokenResponsesEndTheEngine)
         FakeStarter fresh;
         PipedAtEngineClient engine(fresh);
         fresh.stream->arrive(fullResponse().bytes());
-        ASSERT_TRUE(engine.start(80386, L"assets", error)) << error;
+        ASSERT_TRUE(engine.start(ProcessorModel::Cpu80386, L"assets", error)) << error;
         c.answer(*fresh.stream);
         EXPECT_FALSE(engine.request(AtEngineOp::RunSlice, kSlice.data(), 4, error));
         EXPECT_EQ(error, c.message);
@@ -273,7 +273,7 @@ TEST_F(Client, FailedDiskSavesAreReportedOnce)
         FakeStarter fresh;
         PipedAtEngineClient engine(fresh, 50);
         fresh.stream->arrive(fullResponse().bytes());
-        ASSERT_TRUE(engine.start(80386, L"assets", error)) << error;
+        ASSERT_TRUE(engine.start(ProcessorModel::Cpu80386, L"assets", error)) << error;
         fresh.record->exitCode = c.exitCode;
         ResponseBuilder slice;
         slice.ok = c.sliceOk;
@@ -311,7 +311,7 @@ TEST_F(Client, StopQuitsThenWaitsThenTerminates)
         fresh.exitAfterInputCloseMs = c.exitAfterInputCloseMs;
         PipedAtEngineClient engine(fresh);
         fresh.stream->arrive(fullResponse().bytes());
-        ASSERT_TRUE(engine.start(80386, L"assets", error)) << error;
+        ASSERT_TRUE(engine.start(ProcessorModel::Cpu80386, L"assets", error)) << error;
         fresh.stream->arrive(ResponseBuilder{}.bytes());
         // A large response the engine is still writing when it sees the end of its input.
         fresh.stream->arrive(filled(200000), 1);
@@ -362,7 +362,7 @@ TEST_F(Client, StopReportsWritesLostByAnEngineThatHadEnded)
         FakeStarter fresh;
         PipedAtEngineClient engine(fresh);
         fresh.stream->arrive(fullResponse().bytes());
-        ASSERT_TRUE(engine.start(80386, L"assets", error)) << error;
+        ASSERT_TRUE(engine.start(ProcessorModel::Cpu80386, L"assets", error)) << error;
         ResponseBuilder slice;
         slice.dirtyDrives = c.dirtyDrives;
         fresh.stream->arrive(slice.bytes());
@@ -388,7 +388,7 @@ TEST_F(Client, FacadeAfterABrokenSlice)
     std::unique_ptr<Machine> engine = makeEngineMachine(client);
     MachineBackend backend(machine, *engine, web);
     starter.stream->arrive(fullResponse().bytes());
-    ASSERT_TRUE(backend.configure(80386, L"assets"));
+    ASSERT_TRUE(backend.configure(ProcessorModel::Cpu80386, L"assets"));
     ASSERT_TRUE(backend.start({}, {}));
     starter.stream->arrive(fullResponse().bytes());
     std::vector<int16_t> samples(800, 5);

@@ -45,7 +45,7 @@ public:
     HANDLE process = nullptr;
 };
 
-class AtEngineClientProfile : public ::testing::TestWithParam<int> {};
+class AtEngineClientProfile : public ::testing::TestWithParam<ProcessorModel> {};
 
 TEST_P(AtEngineClientProfile, StartsRunsASliceAndStops)
 {
@@ -68,7 +68,9 @@ TEST_P(AtEngineClientProfile, StartsRunsASliceAndStops)
     EXPECT_EQ(error, kEngineNotRunningMessage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, AtEngineClientProfile, ::testing::Values(80286, 80386, 80486));
+INSTANTIATE_TEST_SUITE_P(Models, AtEngineClientProfile,
+                         ::testing::Values(ProcessorModel::Cpu80286, ProcessorModel::Cpu80386,
+                                           ProcessorModel::Cpu80486));
 
 TEST(AtEngineClientJob, DroppingTheClientEndsTheEngine)
 {
@@ -76,7 +78,7 @@ TEST(AtEngineClientJob, DroppingTheClientEndsTheEngine)
     {
         PipedAtEngineClient client(starter);
         std::string error;
-        ASSERT_TRUE(client.start(80486, assetsFolder(), error)) << error;
+        ASSERT_TRUE(client.start(ProcessorModel::Cpu80486, assetsFolder(), error)) << error;
         ASSERT_FALSE(starter.ended(0));
     }
     EXPECT_TRUE(starter.ended(10000));
@@ -87,7 +89,7 @@ TEST(AtEngineClientJob, AMissingEngineFolderGivesTheStartMessage)
     PipedAtEngineClient client(platformEngineStarter());
     std::string error;
     const std::wstring base = testsupport::widePath(testsupport::binaryDir() / "no-such-folder" / "assets");
-    EXPECT_FALSE(client.start(80386, base, error));
+    EXPECT_FALSE(client.start(ProcessorModel::Cpu80386, base, error));
     EXPECT_EQ(error, kEngineCouldNotStartMessage);
     EXPECT_FALSE(client.engineRunning());
 }

@@ -16,7 +16,7 @@ bool promptShown(const std::string& text)
     return text.find("C:\\>") != std::string::npos;
 }
 
-class LargeHardDisk : public ::testing::TestWithParam<int> {};
+class LargeHardDisk : public ::testing::TestWithParam<ProcessorModel> {};
 
 TEST_P(LargeHardDisk, BootsToThePrompt)
 {
@@ -36,7 +36,7 @@ TEST_P(LargeHardDisk, BootsToThePrompt)
     EXPECT_TRUE(error.empty()) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, LargeHardDisk, ::testing::Values(80386, 80486));
+INSTANTIATE_TEST_SUITE_P(Models, LargeHardDisk, ::testing::Values(ProcessorModel::Cpu80386, ProcessorModel::Cpu80486));
 
 }  // namespace
 #endif

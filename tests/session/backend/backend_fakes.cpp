@@ -22,7 +22,7 @@ void FakeMachine::record(std::string call)
     calls_.push_back(std::move(call));
 }
 
-bool FakeMachine::start(int32_t, const std::wstring&, const std::vector<uint8_t>& systemRom,
+bool FakeMachine::start(ProcessorModel, const std::wstring&, const std::vector<uint8_t>& systemRom,
                         const std::vector<uint8_t>& diskServicesRom, std::string& error)
 {
     record("create " + std::to_string(systemRom.size()) + " " + std::to_string(diskServicesRom.size()));
@@ -109,7 +109,7 @@ void FakeMachine::setBootDrive(DriveNumber drive)
     record("boot " + std::to_string(drive.bios()));
 }
 
-bool ScriptedEngine::start(int32_t model, const std::wstring&, std::string& lastError)
+bool ScriptedEngine::start(ProcessorModel model, const std::wstring&, std::string& lastError)
 {
     ++starts;
     startedModel = model;

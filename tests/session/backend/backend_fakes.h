@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     std::vector<std::string> calls();  // taken and cleared
     bool running() const { return running_; }
 
-    bool start(int32_t model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
+    bool start(ProcessorModel model, const std::wstring& baseFolder, const std::vector<uint8_t>& systemRom,
                const std::vector<uint8_t>& diskServicesRom, std::string& error) override;
     void stop(std::string& error) override;
     bool reset(std::string& error) override;
@@ -72,10 +73,10 @@ public:
     std::vector<std::string> requests;
     int starts = 0;
     int stops = 0;
-    int32_t startedModel = 0;
+    std::optional<ProcessorModel> startedModel;
     bool saveFailsAtStop = false;  // the engine's last save fails when it stops
 
-    bool start(int32_t model, const std::wstring& baseFolder, std::string& lastError) override;
+    bool start(ProcessorModel model, const std::wstring& baseFolder, std::string& lastError) override;
     void stop(std::string& lastError) override;
     bool request(AtEngineOp op, const uint8_t* payload, uint32_t length, std::string& lastError) override;
     void respond(const AtEngineResponseHeader& header, std::vector<uint32_t> pixels, std::vector<int16_t> audio,

@@ -4,7 +4,7 @@
 
 TEST(EngineCommandLine, NodeRunsTheModuleBesideTheAssetsFolder)
 {
-    const EngineLaunchCommand c = engineLaunchCommand(L"C:\\Oxbrin Free\\assets", 80386);
+    const EngineLaunchCommand c = engineLaunchCommand(L"C:\\Oxbrin Free\\assets", ProcessorModel::Cpu80386);
     EXPECT_EQ(c.engineFolder, L"C:\\Oxbrin Free\\engine");
     EXPECT_EQ(c.program, L"C:\\Oxbrin Free\\engine\\node.exe");
     EXPECT_EQ(c.commandLine,
@@ -14,7 +14,7 @@ TEST(EngineCommandLine, NodeRunsTheModuleBesideTheAssetsFolder)
 
 TEST(EngineCommandLine, The486HasItsOwnLauncher)
 {
-    const EngineLaunchCommand c = engineLaunchCommand(L"D:\\apps\\Oxbrin\\assets\\", 80486);
+    const EngineLaunchCommand c = engineLaunchCommand(L"D:\\apps\\Oxbrin\\assets\\", ProcessorModel::Cpu80486);
     EXPECT_EQ(c.engineFolder, L"D:\\apps\\Oxbrin\\engine");
     EXPECT_EQ(c.commandLine, L"\"D:\\apps\\Oxbrin\\engine\\Oxbrin486.exe\" \"D:\\apps\\Oxbrin\\assets\\\"");
 }

@@ -26,7 +26,7 @@ struct LaunchedEngine {
     ~LaunchedEngine() { closeEngineProcess(process); }
 };
 
-bool launch(int model, LaunchedEngine& engine, std::string& error, const std::wstring& base = assetsFolder())
+bool launch(ProcessorModel model, LaunchedEngine& engine, std::string& error, const std::wstring& base = assetsFolder())
 {
     const EngineLaunchCommand command = engineLaunchCommand(base, model);
     HANDLE errorOutput = openEngineErrorOutput();
@@ -37,7 +37,7 @@ bool launch(int model, LaunchedEngine& engine, std::string& error, const std::ws
     return started;
 }
 
-class EngineLaunch : public ::testing::TestWithParam<int> {};
+class EngineLaunch : public ::testing::TestWithParam<ProcessorModel> {};
 
 TEST_P(EngineLaunch, AnswersTheFirstResponseAndQuits)
 {
@@ -169,13 +169,13 @@ TEST_P(EngineLaunch, TheJobsOnlyLimitIsKillOnClose)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EngineLaunch, ::testing::Values(80386, 80486));
+INSTANTIATE_TEST_SUITE_P(Models, EngineLaunch, ::testing::Values(ProcessorModel::Cpu80386, ProcessorModel::Cpu80486));
 
 TEST(EngineLaunchJob, ClosingTheJobEndsTheEngine)
 {
     LaunchedEngine engine;
     std::string error;
-    ASSERT_TRUE(launch(80486, engine, error)) << error;
+    ASSERT_TRUE(launch(ProcessorModel::Cpu80486, engine, error)) << error;
     Win32EngineStream stream(engine.process);
     AtEngineResponse response;
     ASSERT_EQ(readResponse(stream, response, error), EngineReply::Ok) << error;
@@ -199,7 +199,7 @@ TEST(EngineLaunchJob, OnlyThePipesAndErrorOutputAreInherited)
     ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
     LaunchedEngine engine;
     std::string error;
-    const bool started = launch(80386, engine, error);
+    const bool started = launch(ProcessorModel::Cpu80386, engine, error);
     CloseHandle(writer);
     ASSERT_TRUE(started) << error;
     Win32EngineStream stream(engine.process);
@@ -216,7 +216,7 @@ TEST(EngineLaunchJob, AMissingEngineFolderCannotStart)
     LaunchedEngine engine;
     std::string error;
     const std::wstring base = testsupport::widePath(testsupport::binaryDir() / "no-such-folder" / "assets");
-    EXPECT_FALSE(launch(80386, engine, error, base));
+    EXPECT_FALSE(launch(ProcessorModel::Cpu80386, engine, error, base));
     EXPECT_EQ(error, kEngineCouldNotStartMessage);
     EXPECT_EQ(engine.process.process, nullptr);
     EXPECT_EQ(engine.process.inputPipe, nullptr);

@@ -16,7 +16,7 @@ struct Backend : ::testing::Test {
     BackendRig rig;
     MachineBackend& backend = rig.backend;
 
-    void startModel(int32_t model)
+    void startModel(ProcessorModel model)
     {
         ASSERT_TRUE(backend.configure(model, L"assets"));
         ASSERT_TRUE(backend.start(kSystemRom, kDiskRom));
@@ -39,9 +39,9 @@ TEST_F(Backend, DriveNumbersMapToSlotsOnBothBackEnds)
         int slot;  // -1: refused
     };
     const Case cases[] = {{0, 0}, {1, 1}, {2, -1}, {0x80, 2}, {0x81, -1}, {-1, -1}};
-    for (int32_t model : {8088, 80386}) {
+    for (ProcessorModel model : {ProcessorModel::Cpu8088, ProcessorModel::Cpu80386}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE("model " + std::to_string(model) + " drive " + std::to_string(c.drive));
+            SCOPED_TRACE("model " + std::to_string(processorModelNumber(model)) + " drive " + std::to_string(c.drive));
             BackendRig fresh;
             ASSERT_TRUE(fresh.backend.configure(model, L"assets"));
             ASSERT_TRUE(fresh.backend.start(kSystemRom, kDiskRom));
@@ -52,7 +52,7 @@ TEST_F(Backend, DriveNumbersMapToSlotsOnBothBackEnds)
             if (accepted) {
                 EXPECT_EQ(fresh.backend.driveSlots()[c.slot].imagePath, L"x.img");
                 EXPECT_TRUE(fresh.backend.driveSlots()[c.slot].writable);
-                uint64_t operations = model == 8088 ? uint64_t(c.drive) + 1 : uint64_t(11 + c.slot);
+                uint64_t operations = model == ProcessorModel::Cpu8088 ? uint64_t(c.drive) + 1 : uint64_t(11 + c.slot);
                 EXPECT_EQ(fresh.backend.driveOperationCount(c.drive), operations);
                 EXPECT_EQ(fresh.backend.driveDirty(c.drive), c.drive == 0x80);
                 EXPECT_TRUE(fresh.backend.unmountDrive(c.drive));
@@ -64,7 +64,7 @@ TEST_F(Backend, DriveNumbersMapToSlotsOnBothBackEnds)
                 for (const DriveSlot& slot : fresh.backend.driveSlots())
                     EXPECT_TRUE(slot.imagePath.empty());
             }
-            if (model != 8088 && accepted) {
+            if (model != ProcessorModel::Cpu8088 && accepted) {
                 EXPECT_EQ(fresh.engine.requests.front(),
                           "2 " + std::to_string(c.slot) + " 0 0 0 1 0 0 0 120 46 105 109 103");
             }
@@ -75,34 +75,34 @@ TEST_F(Backend, DriveNumbersMapToSlotsOnBothBackEnds)
 
 TEST_F(Backend, ProcessorChangeToTheSameModelTouchesNothing)
 {
-    startModel(8088);
+    startModel(ProcessorModel::Cpu8088);
     mountThree();
-    EXPECT_TRUE(backend.changeProcessor(8088));
+    EXPECT_TRUE(backend.changeProcessor(ProcessorModel::Cpu8088));
     EXPECT_TRUE(rig.machine.calls().empty());
     EXPECT_EQ(rig.engine.starts, 0);
 }
 
 TEST_F(Backend, ProcessorChangeWhileStoppedIsRefused)
 {
-    EXPECT_FALSE(backend.changeProcessor(80386));
+    EXPECT_FALSE(backend.changeProcessor(ProcessorModel::Cpu80386));
     EXPECT_EQ(backend.lastError(), "Unsupported processor change.");
-    EXPECT_EQ(backend.processorModel(), 8088);
+    EXPECT_EQ(backend.processorModel(), ProcessorModel::Cpu8088);
 }
 
 TEST_F(Backend, ProcessorChangeFlushesRestartsAndRemountsWithTheSameWritableFlags)
 {
-    startModel(8088);
+    startModel(ProcessorModel::Cpu8088);
     mountThree();
-    ASSERT_TRUE(backend.changeProcessor(80386));
+    ASSERT_TRUE(backend.changeProcessor(ProcessorModel::Cpu80386));
     EXPECT_EQ(rig.machine.calls(), (std::vector<std::string>{"flush 0", "flush 1", "flush 128", "stop"}));
     EXPECT_EQ(rig.engine.starts, 1);
-    EXPECT_EQ(rig.engine.startedModel, 80386);
+    EXPECT_EQ(rig.engine.startedModel, ProcessorModel::Cpu80386);
     EXPECT_GE(rig.web.ends, 1);
     // Mount: drive index, writable flag, then the path's bytes.
     EXPECT_EQ(rig.engine.requests,
               (std::vector<std::string>{"2 0 0 0 0 0 0 0 0 97 46 105 109 103", "2 1 0 0 0 1 0 0 0 98 46 105 109 103",
                                         "2 2 0 0 0 1 0 0 0 99 46 105 109 103"}));
-    EXPECT_EQ(backend.processorModel(), 80386);
+    EXPECT_EQ(backend.processorModel(), ProcessorModel::Cpu80386);
     EXPECT_TRUE(backend.running());
     EXPECT_FALSE(backend.driveSlots()[0].writable);
     EXPECT_TRUE(backend.driveSlots()[2].writable);
@@ -110,14 +110,14 @@ TEST_F(Backend, ProcessorChangeFlushesRestartsAndRemountsWithTheSameWritableFlag
 
 TEST_F(Backend, FailedEngineStartRollsBackToTheOldMachineOnTheSameDisks)
 {
-    startModel(8088);
+    startModel(ProcessorModel::Cpu8088);
     mountThree();
     rig.engine.startResult = false;
     rig.engine.startMessage =
         "The bundled AT engine could not start. Check that the engine folder is beside Oxbrin5150.exe.";
-    EXPECT_FALSE(backend.changeProcessor(80286));
+    EXPECT_FALSE(backend.changeProcessor(ProcessorModel::Cpu80286));
     EXPECT_EQ(backend.lastError(), rig.engine.startMessage);
-    EXPECT_EQ(backend.processorModel(), 8088);
+    EXPECT_EQ(backend.processorModel(), ProcessorModel::Cpu8088);
     EXPECT_TRUE(backend.running());
     EXPECT_EQ(rig.machine.calls(),
               (std::vector<std::string>{"flush 0", "flush 1", "flush 128", "stop", "create 8192 2048", "boot 128",
@@ -127,12 +127,12 @@ TEST_F(Backend, FailedEngineStartRollsBackToTheOldMachineOnTheSameDisks)
 
 TEST_F(Backend, FailedBuiltInStartRollsBackToTheEngineWithAReason)
 {
-    startModel(80386);
+    startModel(ProcessorModel::Cpu80386);
     ASSERT_TRUE(backend.mountDrive(L"c.img", 0x80, true));
     rig.machine.createResult = false;
-    EXPECT_FALSE(backend.changeProcessor(8088));
+    EXPECT_FALSE(backend.changeProcessor(ProcessorModel::Cpu8088));
     EXPECT_EQ(backend.lastError(), kBuiltInStartFailed);
-    EXPECT_EQ(backend.processorModel(), 80386);
+    EXPECT_EQ(backend.processorModel(), ProcessorModel::Cpu80386);
     EXPECT_EQ(rig.engine.starts, 2);
     EXPECT_TRUE(backend.running());
     EXPECT_EQ(backend.driveSlots()[2].imagePath, L"c.img");
@@ -140,30 +140,30 @@ TEST_F(Backend, FailedBuiltInStartRollsBackToTheEngineWithAReason)
 
 TEST_F(Backend, FailedFlushKeepsEverythingWithAReason)
 {
-    startModel(8088);
+    startModel(ProcessorModel::Cpu8088);
     mountThree();
     rig.machine.flushResult[0x80] = false;
-    EXPECT_FALSE(backend.changeProcessor(80386));
+    EXPECT_FALSE(backend.changeProcessor(ProcessorModel::Cpu80386));
     EXPECT_EQ(backend.lastError(), kFlushBeforeChangeFailed);
     EXPECT_EQ(rig.machine.calls(), (std::vector<std::string>{"flush 0", "flush 1", "flush 128"}));
     EXPECT_EQ(rig.engine.starts, 0);
-    EXPECT_EQ(backend.processorModel(), 8088);
+    EXPECT_EQ(backend.processorModel(), ProcessorModel::Cpu8088);
     EXPECT_TRUE(backend.running());
     EXPECT_EQ(backend.driveSlots()[2].imagePath, L"c.img");
 }
 
 TEST_F(Backend, LastErrorDescribesOnlyTheLatestSliceOrRequest)
 {
-    EXPECT_TRUE(backend.configure(80386, nullptr));
+    EXPECT_TRUE(backend.configure(ProcessorModel::Cpu80386, nullptr));
     rig.engine.startResult = false;
     EXPECT_FALSE(backend.start(kSystemRom, kDiskRom));
     EXPECT_EQ(backend.lastError(), "The AT engine is not running.");
-    EXPECT_TRUE(backend.configure(80386, L"assets"));
+    EXPECT_TRUE(backend.configure(ProcessorModel::Cpu80386, L"assets"));
     EXPECT_EQ(backend.lastError(), "");
 
     rig.engine.startResult = true;
     ASSERT_TRUE(backend.start(kSystemRom, kDiskRom));
-    EXPECT_FALSE(backend.configure(8088, L"assets")) << "configure while running";
+    EXPECT_FALSE(backend.configure(ProcessorModel::Cpu8088, L"assets")) << "configure while running";
     rig.engine.failures[AtEngineOp::Mount] = "The AT engine could not complete this operation. See at-engine.log.";
     EXPECT_FALSE(backend.mountDrive(L"c.img", 0x80, true));
     EXPECT_FALSE(backend.lastError().empty());
@@ -180,7 +180,7 @@ TEST_F(Backend, LastErrorDescribesOnlyTheLatestSliceOrRequest)
 
 TEST_F(Backend, EngineGettersStayWithinTheBlocksHeld)
 {
-    startModel(80386);
+    startModel(ProcessorModel::Cpu80386);
     rig.engine.respond({.screenWidth = 320, .screenHeight = 200}, std::vector<uint32_t>(320 * 200, 7),
                        std::vector<int16_t>(500, 9), "AB");
     uint32_t width = 0;
@@ -211,7 +211,7 @@ TEST_F(Backend, EngineGettersStayWithinTheBlocksHeld)
 
 TEST_F(Backend, HardDiskWriteGenerationMovesWhenTheGuestMayHaveWrittenC)
 {
-    startModel(80386);
+    startModel(ProcessorModel::Cpu80386);
     rig.engine.respond({.diskWrites = 5, .hardDiskOperations = 10}, {}, {}, {});
     ASSERT_TRUE(backend.mountDrive(L"c.img", 0x80, true));
     struct Step {
@@ -243,7 +243,7 @@ TEST_F(Backend, HardDiskWriteGenerationMovesWhenTheGuestMayHaveWrittenC)
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"C: released", [&] { backend.unmountDrive(0x80); }},
         {"C: mounted", [&] { backend.mountDrive(L"c.img", 0x80, false); }},
-        {"processor change", [&] { backend.changeProcessor(8088); }},
+        {"processor change", [&] { backend.changeProcessor(ProcessorModel::Cpu8088); }},
         {"stop", [&] { backend.stop(); }},
     };
     for (const auto& [name, change] : changes) {
@@ -256,7 +256,7 @@ TEST_F(Backend, HardDiskWriteGenerationMovesWhenTheGuestMayHaveWrittenC)
 
 TEST_F(Backend, StopEmptiesTheSlotsAndEndsTheWebService)
 {
-    startModel(8088);
+    startModel(ProcessorModel::Cpu8088);
     mountThree();
     backend.stop();
     EXPECT_FALSE(backend.running());
