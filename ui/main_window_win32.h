@@ -113,7 +113,6 @@ public:
     int32_t exitCode() const { return exitCode_; }
     uint32_t dpi() const { return dpi_; }
     DisplaySettings displaySettings() const;
-    void setDropZone(DropZone zone) { dropZone_ = zone; }
     DropZone dropZone() const { return dropZone_; }
     MediaManager* mediaManager() { return mediaManager_.get(); }
     // The file and folder pickers the media commands use; set before open.
