@@ -55,6 +55,17 @@ protected:
                         actions + " --screen 2>&1");
     }
 
+    // pcrun's actions that type a command line at the prompt. The shell reads keys again a
+    // moment after its last command and the BIOS holds 15 of them, so the rest of a long line
+    // waits until the shell has echoed its start.
+    static std::string commandLine(const std::string& line)
+    {
+        constexpr size_t kTypedAhead = 8;
+        const std::string start = line.substr(0, kTypedAhead);
+        return "--type '" + start + "' --wait-text 'C:\\>" + start + "' --type '" + line.substr(start.size()) +
+               "{Enter}' ";
+    }
+
     fs::path kit_;
     fs::path image_;
     testsupport::TempDir dir_;
@@ -99,12 +110,9 @@ TEST_F(DosImportGuest, TheDeepestFolderAnImportMakesIsOneDosEnters)
     EXPECT_EQ(testsupport::readFile(image_), before);
 
     // Both command lines stay within one 80-column row.
-    const auto run = boot("--type 'type " + deepest +
-                          "\\D.TXT{Enter}' --wait-text inside-the-deepest "
-                          "--type 'cls{Enter}' --type 'cd " +
-                          deepest +
-                          "{Enter}' --type 'type D.TXT{Enter}' "
-                          "--wait-text 'X>type D.TXT' --wait-text inside-the-deepest");
+    const auto run = boot(commandLine("type " + deepest + "\\D.TXT") + "--wait-text inside-the-deepest " +
+                          commandLine("cls") + commandLine("cd " + deepest) +
+                          "--type 'type D.TXT{Enter}' --wait-text 'X>type D.TXT' --wait-text inside-the-deepest");
     EXPECT_EQ(run.status, 0) << run.output;
 }
 

@@ -11,15 +11,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { EngineClient, Op, u32, mountPayload, promptShown } from './engine_client.mjs';
+import { floppySource, guest, kitDisk } from './guest_files.mjs';
 
 const engineDir = process.env.OXB_ENGINE_DIR;
 const binaryDir = process.env.OXB_BINARY_DIR || '';
-const testData = process.env.OXB_TESTDATA_DIR || '';
-const floppySource = path.join(testData, 'guest', 'freedos-boot-1440k.img');
-const kitDisk = path.join(binaryDir, 'guestkit', 'assets', 'dos', 'system20.img');
-const haveGuest = fs.existsSync(floppySource) && fs.existsSync(kitDisk);
-if (!haveGuest && process.env.CI === 'true') throw new Error(`shared test data or guest kit missing (${testData}, ${kitDisk}); required in CI`);
-const guest = haveGuest ? {} : { skip: 'shared test data or guest kit not found' };
 const mtoolsEnv = { ...process.env, MTOOLS_SKIP_CHECK: '1' };
 const PARTITION = '@@32256';
 const OK_DISK_SAVE_FAILED = 2;

@@ -124,8 +124,9 @@ TEST_F(Session, StopWithoutSavingIsRecordedBeforeTheStopLine)
         ASSERT_NE(stop, std::string::npos) << log;
         const size_t recorded = log.find(choice);
         EXPECT_EQ(recorded != std::string::npos, withoutSaving) << log;
-        if (withoutSaving)
+        if (withoutSaving) {
             EXPECT_EQ(log.substr(recorded, stop - recorded), choice + lineEnd());
+        }
     }
 }
 

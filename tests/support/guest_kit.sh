@@ -14,3 +14,11 @@ require_guest_kit() {
 # win_path PATH: the path as the program under test takes it (Wine's Z: form when the
 # script's $emulator is set).
 win_path() { if [ -n "${emulator:-}" ]; then echo "Z:$1" | tr '/' '\\'; else echo "$1"; fi; }
+
+# app_folder_with_engine KIT_DIR ENGINE_DIR: $work/app laid out as the program finds its
+# files (assets/ a copy of the kit, engine/ beside it).
+app_folder_with_engine() {
+  mkdir -p "$work/app"
+  cp -r "$1" "$work/app/assets"
+  ln -s "$(cd "$2" && pwd)" "$work/app/engine"
+}

@@ -11,10 +11,7 @@ shift 3
 . "$(dirname "$0")/../support/guest_kit.sh"
 require_guest_kit "$kit"
 
-# The program finds the engine folder beside its assets folder.
-mkdir -p "$work/app"
-cp -r "$kit" "$work/app/assets"
-ln -s "$(cd "$engine" && pwd)" "$work/app/engine"
+app_folder_with_engine "$kit" "$engine"
 
 "$@" "$session_run" "Z:$work/app/assets" "Z:$work/data" \
   --wait 'C:\>' --cpu 80386 --wait 'C:\>' \

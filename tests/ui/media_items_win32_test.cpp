@@ -169,7 +169,7 @@ TEST_F(MediaItemsTest, ARefusedNameBringsItsDialogBackWithTheReasonBeforeAnyRest
                           Case{2025, 1, L"DOOM", L"That DOS name already exists."},
                           Case{2025, 1, L"MY GAME.EXE", L"Use a DOS 8.3 name without slashes or spaces."}}) {
         const std::string name = util_utf8_from_wide(c.typed);
-        showFolder("C:\GAMES", games);
+        showFolder("C:\\GAMES", games);
         selectRow(c.row);
         seen.clear();
         std::wstring explanationShown;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds an assets folder like the product's from the shared FreeDOS images, our firmware
-# and the texts in files/:
+# and the texts in files/. Which file comes from which floppy (the Svarog86 floppy is
+# guest/svarog86-720k.img, the boot floppy guest/freedos-boot-1440k.img):
 #   firmware/glabios.rom, firmware/vxtx.bin   our assembled firmware
-#   dos/msdos400.img                          the FreeDOS 1.44 MB boot floppy
-#   dos/system20.img                          a 20 MB FAT16 hard disk made bootable by SYS C:
-#                                             in our emulated PC, with our AUTOEXEC.BAT and CONFIG.SYS
-#   mouse/CTMOUSE.EXE, CTMOUSE.TXT, COPYING.TXT
-#   bundled/PACKAGES.TXT, RETIRED.TXT, MOVED.TXT and bundled/UTILS/...
-#   THIRD_PARTY_NOTICES.txt
+#   dos/msdos400.img                          the boot floppy itself
+#   dos/system20.img                          a 20 MB FAT16 hard disk made bootable by the
+#                                             Svarog86 floppy's SYS C: in our emulated PC (its
+#                                             KERNEL.SYS), with the boot floppy's COMMAND.COM
+#                                             and our AUTOEXEC.BAT and CONFIG.SYS
+#   mouse/CTMOUSE.EXE                         the Svarog86 floppy's; CTMOUSE.TXT, COPYING.TXT ours
+#   bundled/UTILS/EDITOR/EDIT.EXE, EDIT.HLP, bundled/UTILS/TREE.COM   the Svarog86 floppy's
+#   bundled/PACKAGES.TXT, RETIRED.TXT, MOVED.TXT, THIRD_PARTY_NOTICES.txt   ours
 # The folder is built beside OUT and moved into place only when complete.
 set -euo pipefail
 
@@ -65,7 +68,8 @@ cp "$firmware/glabios.rom" "$firmware/vxtx.bin" "$kit/firmware/"
 cp "$boot_floppy" "$kit/dos/msdos400.img"
 chmod u+w "$kit/dos/msdos400.img"
 
-# C:: a blank FAT16 disk with our MBR code; the Svarog86 floppy puts its system on it.
+# C:: a blank FAT16 disk with our MBR code; the Svarog86 floppy puts its system on it, and
+# the shell is then replaced (below).
 cp "$svarog" "$work/a.img"
 chmod u+w "$work/a.img"
 "$disk_tool" "$work/c.img" "$cylinders" "$mbr"
@@ -75,7 +79,9 @@ chmod u+w "$work/a.img"
   echo "guest-kit: SYS C: did not finish" >&2
   exit 1
 }
-from_svarog "$work" COMMAND.COM
+# The Svarog86 floppy's shell crashes on DOS's critical-error question (an empty or
+# write-protected floppy); the boot floppy's asks Abort, Retry, Fail as it should.
+mcopy -n -i "$boot_floppy" ::COMMAND.COM "$work/COMMAND.COM"
 dos_text "$here/files/AUTOEXEC.BAT" "$work/AUTOEXEC.BAT"
 dos_text "$here/files/CONFIG.SYS" "$work/CONFIG.SYS"
 mcopy -o -i "$work/c.img@@$partition_offset" "$work/COMMAND.COM" "$work/AUTOEXEC.BAT" "$work/CONFIG.SYS" ::/

@@ -5,7 +5,7 @@
     window_screen.py SHOT.png X Y WIDTH HEIGHT check    exit 0 when the window is lit and shows text
     window_screen.py SHOT.png X Y WIDTH HEIGHT rows:N   exit 0 when at least N text rows show
     window_screen.py SHOT.png X Y WIDTH HEIGHT cleared  exit 0 when the prompt stands alone on
-                                                        the top row (after CLS)
+                                                        the top row or the one below it (after CLS)
     window_screen.py SHOT.png X Y WIDTH HEIGHT viewport prints the emulated screen's LEFT TOP
                                                         WIDTH HEIGHT on the display
 
@@ -80,7 +80,10 @@ def main():
         return 0 if text_rows and is_prompt(lit_rows[text_rows[-1]]) else 1
 
     if mode == "cleared":
-        return 0 if text_rows == [0] and is_prompt(lit_rows[0]) else 1
+        # The prompt may straddle two rows' bands when the shell starts a new line first.
+        cells = set().union(*(lit_rows[r] for r in text_rows))
+        near_top = bool(text_rows) and text_rows[0] <= 1 and text_rows[-1] - text_rows[0] <= 1
+        return 0 if near_top and is_prompt(cells) else 1
 
     window_light = sum(sum(rgb(px, py)) for py in range(y, y + h, 16) for px in range(x, x + w, 16))
     samples = len(range(y, y + h, 16)) * len(range(x, x + w, 16))
