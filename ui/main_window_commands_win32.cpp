@@ -32,10 +32,10 @@ MenuBarState MainWindow::menuState() const
 {
     MenuBarState state;
     state.pauseRequest = pauseRequest_;
-    state.dosMouse = dosMouse_;
-    state.muted = muted_;
-    state.scanlines = scanlines_;
-    state.greenPhosphor = greenPhosphor_;
+    state.dosMouse = settings_.dosMouse;
+    state.muted = settings_.muted;
+    state.scanlines = settings_.scanlines;
+    state.greenPhosphor = settings_.greenPhosphor;
     state.restoreRemovable = status_.restoreRemovable;
     state.processor = status_.processor;
     state.volume = status_.volume;
@@ -74,16 +74,15 @@ void MainWindow::ownCommand(int32_t id)
         resetMachine();
         break;
     case Mute:
-        muted_ = !muted_;
-        machineSession_->setMuted(muted_);
+        settings_.muted = !settings_.muted;
+        machineSession_->setMuted(settings_.muted);
         saveDisplaySettings();
         break;
     case Volume25:
     case Volume70:
     case Volume100:
         machineSession_->setVolume(static_cast<uint32_t>(volumeForCommand(id)));
-        if (!selfTest_)
-            writeDisplaySettingsEntries(dataFolder_, {volumeEntry(volumeForCommand(id))});
+        writePreferences({volumeEntry(volumeForCommand(id))});
         break;
     case OpenDataFolder:
         openLocation(dataFolder_);
@@ -104,25 +103,25 @@ void MainWindow::ownCommand(int32_t id)
         SendMessageW(window_, WM_CLOSE, 0, 0);
         break;
     case BrightnessNext:
-        brightness_ = nextKnobLevel(brightness_, kBrightnessMax);
+        settings_.brightness = nextKnobLevel(settings_.brightness, kBrightnessMax);
         saveDisplaySettings();
         break;
     case ContrastNext:
-        contrast_ = nextKnobLevel(contrast_, kContrastMax);
+        settings_.contrast = nextKnobLevel(settings_.contrast, kContrastMax);
         saveDisplaySettings();
         break;
     case GreenPhosphor:
     case OriginalColor:
-        greenPhosphor_ = id == GreenPhosphor;
+        settings_.greenPhosphor = id == GreenPhosphor;
         saveDisplaySettings();
         break;
     case Scanlines:
-        scanlines_ = !scanlines_;
+        settings_.scanlines = !settings_.scanlines;
         saveDisplaySettings();
         break;
     case DosMouse:
         releaseMouse();
-        dosMouse_ = !dosMouse_;
+        settings_.dosMouse = !settings_.dosMouse;
         saveDisplaySettings();
         break;
     case Cpu8088:
@@ -149,7 +148,7 @@ void MainWindow::ownCommand(int32_t id)
 void MainWindow::resetMachine()
 {
     releaseInput();
-    if (!selfTest_ && !confirm(kResetTitle, kResetText, kResetChoice))
+    if (!confirm(kResetTitle, kResetText, kResetChoice))
         return;
     pauseRequest_ = false;
     keyboard_.discardAll();
@@ -161,7 +160,7 @@ void MainWindow::changeProcessor(ProcessorModel model)
     if (status_.processor == model)
         return;
     releaseInput();
-    if (!selfTest_ && !confirm(kProcessorTitle, kProcessorText, kProcessorChoice))
+    if (!confirm(kProcessorTitle, kProcessorText, kProcessorChoice))
         return;
     keyboard_.discardAll();
     pauseRequest_ = false;
@@ -170,7 +169,7 @@ void MainWindow::changeProcessor(ProcessorModel model)
 
 bool MainWindow::confirm(const wchar_t* title, const wchar_t* text, const wchar_t* choice)
 {
-    return showConfirmPanel(window_, title, text, choice);
+    return !policy_.attended || showConfirmPanel(window_, title, text, choice);
 }
 
 void MainWindow::openLocation(const std::wstring& path)

@@ -62,7 +62,7 @@ bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const bool focused = GetFocus() == window_;
     if (mouseTrace_.on()) {
-        const MouseTraceFacts facts{status_.mouseDriverPresent, dosMouse_, status_.paused, focused};
+        const MouseTraceFacts facts{status_.mouseDriverPresent, settings_.dosMouse, status_.paused, focused};
         mouseTrace_.append(mouseTraceLine(message, wParam, facts));
     }
     MouseMessage kind = MouseMessage::Move;
@@ -83,7 +83,7 @@ bool MainWindow::onMouse(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     MouseContext context;
-    context.usable = dosMouse_ && status_.mouseDriverPresent && !status_.paused && machineSession_ != nullptr;
+    context.usable = settings_.dosMouse && status_.mouseDriverPresent && !status_.paused && machineSession_ != nullptr;
     context.hasCapture = GetCapture() == window_;
     context.hasFocus = focused;
     context.viewport = viewportRect();

@@ -92,11 +92,6 @@ void MainWindow::paintWindow()
     EndPaint(window_, &paint);
 }
 
-bool MainWindow::lightLit(uint64_t until) const
-{
-    return GetTickCount64() < until;
-}
-
 void MainWindow::paint(HDC dc, int32_t width, int32_t height)
 {
     paint(dc, width, height, PixelRect{0, 0, width, height});
@@ -111,11 +106,11 @@ void MainWindow::paint(HDC dc, int32_t width, int32_t height, const PixelRect& a
     LiveArtwork live;
     live.running = status_.running;
     live.paused = status_.paused;
-    live.lightC = painted_.lightC;
-    live.lightA = painted_.lightA;
-    live.lightB = painted_.lightB;
-    live.brightness = brightness_;
-    live.contrast = contrast_;
+    live.lightA = painted_.lights[0];
+    live.lightB = painted_.lights[1];
+    live.lightC = painted_.lights[2];
+    live.brightness = painted_.look.brightness;
+    live.contrast = painted_.look.contrast;
     renderer_.paint(dc, width, height, live);
     const ArtworkLayout& layout = renderer_.layout();
 
@@ -139,13 +134,14 @@ void MainWindow::paint(HDC dc, int32_t width, int32_t height, const PixelRect& a
 
 void MainWindow::paintScreen(HDC dc, const PixelRect& viewport, const PixelRect& area)
 {
-    const ScreenTone tone{contrast_, brightness_, greenPhosphor_};
+    const ScreenLook& look = painted_.look;
+    const ScreenTone tone{look.contrast, look.brightness, look.greenPhosphor};
     const INT frameWidth = static_cast<INT>(screen_.width());
     const INT frameHeight = static_cast<INT>(screen_.height());
     // A 32-bit DIB (as WM_PAINT uses) takes the screen in software; GDI+ scales far more
     // slowly, so it only serves other device contexts.
     if (const std::optional<PixelSurface> surface = dibSurface(dc)) {
-        screenLayer_.draw(*surface, viewport, screen_.pixels(), frameWidth, frameHeight, tone, scanlines_, area);
+        screenLayer_.draw(*surface, viewport, screen_.pixels(), frameWidth, frameHeight, tone, look.scanlines, area);
         return;
     }
 
@@ -157,7 +153,7 @@ void MainWindow::paintScreen(HDC dc, const PixelRect& viewport, const PixelRect&
     graphics.SetInterpolationMode(InterpolationModeHighQualityBilinear);
     graphics.SetPixelOffsetMode(PixelOffsetModeHalf);
     graphics.DrawImage(&picture, Rect(viewport.left, viewport.top, viewport.width(), viewport.height()));
-    if (scanlines_) {
+    if (look.scanlines) {
         Pen pen(Color(kScanlineAlpha << 24), 1);
         for (int32_t y = viewport.top; y < viewport.bottom; y += kScanlineSpacing)
             graphics.DrawLine(&pen, viewport.left, y, viewport.right, y);

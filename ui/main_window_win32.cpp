@@ -21,13 +21,26 @@ namespace {
 constexpr int32_t kTooltipCount = 6;
 constexpr uint64_t kLightMs = 100;
 
+WindowModePolicy windowModePolicy(WindowMode mode)
+{
+    if (mode == WindowMode::SelfTest)
+        return {kSelfTestWindowTitle, false, false};
+    return {kMainWindowTitle, true, true};
+}
+
+ScreenLook screenLook(const DisplaySettings& settings)
+{
+    return {settings.brightness, settings.contrast, settings.greenPhosphor, settings.scanlines};
+}
+
 }  // namespace
 
 MainWindow::MainWindow(std::wstring appFolder, std::wstring dataFolder, std::wstring selfTestOutputFolder)
     : appFolder_(std::move(appFolder)),
       dataFolder_(std::move(dataFolder)),
       selfTestOutputFolder_(std::move(selfTestOutputFolder)),
-      selfTest_(!selfTestOutputFolder_.empty())
+      mode_(selfTestOutputFolder_.empty() ? WindowMode::Normal : WindowMode::SelfTest),
+      policy_(windowModePolicy(mode_))
 {
     const std::filesystem::path artwork =
         std::filesystem::path(assetsFolder(appFolder_)) / L"artwork" / L"workstation.png";
@@ -36,7 +49,7 @@ MainWindow::MainWindow(std::wstring appFolder, std::wstring dataFolder, std::wst
 
 MainWindow::~MainWindow()
 {
-    if (selfTest_)
+    if (!policy_.attended)
         setPanelRefusal({});
     if (selfTestRelease_)
         selfTestRelease_();
@@ -78,12 +91,12 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
     windowClass.lpszClassName = kMainWindowClass;
     RegisterClassExW(&windowClass);
 
-    // Nobody watches a self-test: a panel ends the run instead of waiting for an answer.
-    if (selfTest_)
+    // Nobody watches an unattended window: a panel ends the run instead of waiting for an answer.
+    if (!policy_.attended)
         setPanelRefusal([this](const std::wstring& text) { refusePanelInSelfTest(text); });
     const PixelSize size = initialWindowSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    CreateWindowExW(0, kMainWindowClass, selfTest_ ? kSelfTestWindowTitle : kMainWindowTitle, WS_OVERLAPPEDWINDOW,
-                    CW_USEDEFAULT, CW_USEDEFAULT, size.width, size.height, nullptr, nullptr, instance, this);
+    CreateWindowExW(0, kMainWindowClass, policy_.title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, size.width,
+                    size.height, nullptr, nullptr, instance, this);
     if (window_ == nullptr)
         throw std::runtime_error(kWindowNotCreated);
 
@@ -92,29 +105,22 @@ void MainWindow::open(HINSTANCE instance, int showCommand)
         dpi_ = 96;
     createFonts();
     SetMenu(window_, buildMenuBar());
-    if (!selfTest_) {
-        const DisplaySettings saved = readDisplaySettingsFile(dataFolder_);
-        dosMouse_ = saved.dosMouse;
-        brightness_ = saved.brightness;
-        contrast_ = saved.contrast;
-        greenPhosphor_ = saved.greenPhosphor;
-        scanlines_ = saved.scanlines;
-    }
     createTooltips();
-    machineSession_ = std::make_unique<MachineSession>(assetsFolder(appFolder_), dataFolder_, selfTest_);
+    machineSession_ =
+        std::make_unique<MachineSession>(assetsFolder(appFolder_), dataFolder_, mode_ == WindowMode::SelfTest);
     mediaView_ = std::make_unique<MediaManagerWindowsView>(
         window_, dataFolder_,
         MediaViewHooks{[this] { onMediaReleaseInput(); }, [this] { onMediaRestart(); }, mediaPickers_});
     MachineSession* session = machineSession_.get();
     mediaManager_ = std::make_unique<MediaManager>(
         *mediaView_, [session](MediaRequest request) { return session->submitMediaRequest(std::move(request)); },
-        conflictQuestionNotifier(window_), !selfTest_ && mediaHintPending(dataFolder_));
+        conflictQuestionNotifier(window_), policy_.keepsPreferences && mediaHintPending(dataFolder_));
     mediaView_->attach(mediaManager_.get());
     setWindowIcons();
-    sendSavedAudio();
+    loadPreferences();
     registerDropTarget();
     SetTimer(window_, kTickTimer, kTickMs, nullptr);
-    if (!selfTest_) {
+    if (policy_.attended) {
         ShowWindow(window_, showCommand);
         SetFocus(window_);
     }
@@ -149,14 +155,13 @@ void MainWindow::setWindowIcons()
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
 }
 
-void MainWindow::sendSavedAudio()
+void MainWindow::loadPreferences()
 {
-    if (selfTest_)
+    if (!policy_.keepsPreferences)
         return;
-    const DisplaySettings saved = readDisplaySettingsFile(dataFolder_);
-    muted_ = saved.muted;
-    machineSession_->setMuted(muted_);
-    machineSession_->setVolume(static_cast<uint32_t>(saved.volume));
+    settings_ = readDisplaySettingsFile(dataFolder_);
+    machineSession_->setMuted(settings_.muted);
+    machineSession_->setVolume(static_cast<uint32_t>(settings_.volume));
 }
 
 void MainWindow::messageLoop()
@@ -275,7 +280,7 @@ void MainWindow::reportError(const char* text) noexcept
     errorShown_ = true;
     // No more ticks while the box is up, so error boxes never stack.
     KillTimer(window_, kTickTimer);
-    if (selfTest_) {
+    if (!policy_.attended) {
         try {
             std::ofstream failure(std::filesystem::path(selfTestOutputFolder_) / L"failure.txt",
                                   std::ios::binary | std::ios::trunc);
@@ -526,7 +531,7 @@ void MainWindow::tick()
         invalidateChanges();
     // Last: it may show a panel, whose loop runs nested ticks.
     mediaManager_->onTick(status_);
-    if (selfTest_ && selfTestTick_ && window_ != nullptr && !panelRefused_)
+    if (mode_ == WindowMode::SelfTest && selfTestTick_ && window_ != nullptr && !panelRefused_)
         selfTestTick_();
 }
 
@@ -544,15 +549,15 @@ void MainWindow::reopenAudio()
 
 void MainWindow::setKnobs(int32_t brightness, int32_t contrast)
 {
-    brightness_ = brightness;
-    contrast_ = contrast;
+    settings_.brightness = brightness;
+    settings_.contrast = contrast;
     if (window_ != nullptr)
         InvalidateRect(window_, nullptr, FALSE);
 }
 
 void MainWindow::startMouseTrace()
 {
-    if (selfTest_)
+    if (mode_ == WindowMode::SelfTest)
         mouseTrace_.start(selfTestOutputFolder_);
 }
 
@@ -583,13 +588,10 @@ PaintInputs MainWindow::paintInputs() const
     inputs.frameGeneration = frameGeneration_;
     inputs.running = status_.running;
     inputs.paused = status_.paused;
-    inputs.lightA = lightLit(ledUntilA_);
-    inputs.lightB = lightLit(ledUntilB_);
-    inputs.lightC = lightLit(ledUntilC_);
-    inputs.brightness = brightness_;
-    inputs.contrast = contrast_;
-    inputs.greenPhosphor = greenPhosphor_;
-    inputs.scanlines = scanlines_;
+    const uint64_t now = GetTickCount64();
+    for (size_t light = 0; light < kActivityLightCount; ++light)
+        inputs.lights[light] = now < lights_[light].litUntil;
+    inputs.look = screenLook(settings_);
     inputs.dropZone = dropZone_;
     inputs.dpi = dpi_;
     inputs.floppyLabels = status_.floppyLabels;
@@ -608,15 +610,14 @@ void MainWindow::takeStatus()
     if (screen_.take(status_))
         ++frameGeneration_;
     const uint64_t now = GetTickCount64();
-    auto follow = [now](uint64_t count, uint64_t& last, uint64_t& until) {
-        if (count != last) {
-            last = count;
-            until = now + kLightMs;
+    const std::array<uint64_t, kActivityLightCount> counts{
+        status_.drives[0].operationCount, status_.drives[1].operationCount, status_.hardDiskOperations};
+    for (size_t light = 0; light < kActivityLightCount; ++light) {
+        if (counts[light] != lights_[light].lastCount) {
+            lights_[light].lastCount = counts[light];
+            lights_[light].litUntil = now + kLightMs;
         }
-    };
-    follow(status_.drives[0].operationCount, ledLastA_, ledUntilA_);
-    follow(status_.drives[1].operationCount, ledLastB_, ledUntilB_);
-    follow(status_.hardDiskOperations, ledLastC_, ledUntilC_);
+    }
 }
 
 void MainWindow::releaseInput()
@@ -640,40 +641,32 @@ void MainWindow::releaseMouse()
 
 DisplaySettings MainWindow::displaySettings() const
 {
-    DisplaySettings settings;
-    settings.brightness = brightness_;
-    settings.contrast = contrast_;
+    DisplaySettings settings = settings_;
     settings.volume = static_cast<int32_t>(status_.volume);
-    settings.greenPhosphor = greenPhosphor_;
-    settings.scanlines = scanlines_;
-    settings.muted = muted_;
-    settings.dosMouse = dosMouse_;
     return settings;
+}
+
+void MainWindow::writePreferences(const std::vector<ProfileEntry>& entries)
+{
+    if (policy_.keepsPreferences)
+        writeDisplaySettingsEntries(dataFolder_, entries);
 }
 
 void MainWindow::saveDisplaySettings()
 {
-    if (selfTest_)
-        return;
-    writeDisplaySettingsEntries(dataFolder_, displaySettingsEntries(displaySettings()));
+    writePreferences(displaySettingsEntries(displaySettings()));
 }
 
 void MainWindow::applyDisplaySettings(const DisplaySettings& settings)
 {
     releaseMouse();
-    dosMouse_ = settings.dosMouse;
-    brightness_ = settings.brightness;
-    contrast_ = settings.contrast;
-    greenPhosphor_ = settings.greenPhosphor;
-    scanlines_ = settings.scanlines;
-    muted_ = settings.muted;
+    settings_ = settings;
     if (machineSession_) {
         machineSession_->setMuted(settings.muted);
         machineSession_->setVolume(static_cast<uint32_t>(settings.volume));
     }
     saveDisplaySettings();
-    if (!selfTest_)
-        writeDisplaySettingsEntries(dataFolder_, {volumeEntry(settings.volume)});
+    writePreferences({volumeEntry(settings.volume)});
     if (window_ != nullptr)
         InvalidateRect(window_, nullptr, FALSE);
 }
@@ -686,8 +679,8 @@ LRESULT MainWindow::onNotify(LPARAM lParam)
     auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
     TooltipFacts facts;
     facts.pauseRequest = pauseRequest_;
-    facts.brightness = brightness_;
-    facts.contrast = contrast_;
+    facts.brightness = settings_.brightness;
+    facts.contrast = settings_.contrast;
     if (mediaView_)
         facts.driveSummary = [this](int32_t drive) { return mediaView_->driveSummary(drive); };
     tooltipText_ = hotspotTooltipText(static_cast<int32_t>(header->idFrom), facts);
@@ -701,7 +694,7 @@ bool MainWindow::onSetCursor()
     GetCursorPos(&point);
     ScreenToClient(window_, &point);
     const PixelRect viewport = viewportRect();
-    if (dosMouse_ && status_.mouseDriverPresent && !status_.paused && viewport.contains(point.x, point.y) &&
+    if (settings_.dosMouse && status_.mouseDriverPresent && !status_.paused && viewport.contains(point.x, point.y) &&
         GetFocus() == window_) {
         SetCursor(nullptr);
         return true;
@@ -721,10 +714,10 @@ void MainWindow::onWheel(WPARAM wParam, LPARAM lParam)
     const int32_t delta = GET_WHEEL_DELTA_WPARAM(wParam);
     switch (knobAt(renderer_.layout(), point.x, point.y)) {
     case Knob::Brightness:
-        brightness_ = knobAfterWheel(brightness_, delta, kBrightnessMax);
+        settings_.brightness = knobAfterWheel(settings_.brightness, delta, kBrightnessMax);
         break;
     case Knob::Contrast:
-        contrast_ = knobAfterWheel(contrast_, delta, kContrastMax);
+        settings_.contrast = knobAfterWheel(settings_.contrast, delta, kContrastMax);
         break;
     case Knob::None:
         return;

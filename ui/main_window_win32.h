@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -47,18 +48,45 @@ inline constexpr UINT_PTR kTickTimer = 1;
 inline constexpr UINT kTickMs = 16;
 inline constexpr int kProgramIcon = 101;
 
+// The two ways the window runs: for the user, or driven by the self-test with nobody at it.
+enum class WindowMode { Normal, SelfTest };
+
+// What the window mode decides, chosen once when the window is made.
+struct WindowModePolicy {
+    const wchar_t* title = kMainWindowTitle;
+    // display.ini is read at start and written on every change; the first-run media hint shows.
+    bool keepsPreferences = true;
+    // Somebody is at the window: it is shown, a reset or processor change asks first, panels
+    // open and a fatal error shows in a message box. Unattended, questions are skipped, a
+    // panel ends the run with its text and a fatal error goes to failure.txt in the run folder.
+    bool attended = true;
+};
+
+// The activity lights, in drive order: A:, B:, C:.
+inline constexpr size_t kActivityLightCount = 3;
+
+// One activity light: lit for a while after its drive's operation count moved.
+struct ActivityLight {
+    uint64_t lastCount = 0;
+    uint64_t litUntil = 0;  // GetTickCount64 time
+};
+
+// The display settings a paint shows.
+struct ScreenLook {
+    int32_t brightness = 100;
+    int32_t contrast = 100;
+    bool greenPhosphor = true;
+    bool scanlines = true;
+    bool operator==(const ScreenLook&) const = default;
+};
+
 // Everything a paint shows besides the artwork itself; a tick repaints only when it changed.
 struct PaintInputs {
     uint64_t frameGeneration = 0;
     bool running = false;
     bool paused = false;
-    bool lightA = false;
-    bool lightB = false;
-    bool lightC = false;
-    int32_t brightness = 100;
-    int32_t contrast = 100;
-    bool greenPhosphor = true;
-    bool scanlines = true;
+    std::array<bool, kActivityLightCount> lights{};
+    ScreenLook look;
     DropZone dropZone = DropZone::None;
     uint32_t dpi = 96;
     std::array<std::wstring, 2> floppyLabels;
@@ -68,7 +96,9 @@ struct PaintInputs {
 
 class MainWindow {
 public:
-    // Loads the artwork from appFolder\assets\artwork; throws when it cannot.
+    // Loads the artwork from appFolder\assets\artwork; throws when it cannot. An empty
+    // selfTestOutputFolder makes a Normal window, any other a SelfTest window whose failure
+    // and traces go to that folder.
     MainWindow(std::wstring appFolder, std::wstring dataFolder, std::wstring selfTestOutputFolder);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
@@ -76,8 +106,8 @@ public:
 
     // Creates the window and what it owns, runs the message loop, returns the exit code.
     int32_t run(HINSTANCE instance, int showCommand);
-    // The steps of run before the message loop: class, window, fonts, menu, settings,
-    // tooltips, machine session, icons, saved audio, timer, showing.
+    // The steps of run before the message loop: class, window, fonts, menu, tooltips,
+    // machine session, icons, saved preferences, timer, showing.
     void open(HINSTANCE instance, int showCommand);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -113,7 +143,6 @@ public:
     int32_t exitCode() const { return exitCode_; }
     uint32_t dpi() const { return dpi_; }
     DisplaySettings displaySettings() const;
-    void setDropZone(DropZone zone) { dropZone_ = zone; }
     DropZone dropZone() const { return dropZone_; }
     MediaManager* mediaManager() { return mediaManager_.get(); }
     // The file and folder pickers the media commands use; set before open.
@@ -139,15 +168,18 @@ private:
     void takeStatus();
     void createTooltips();
     void setWindowIcons();
-    void sendSavedAudio();
+    // display.ini into the settings, and its audio to the session.
+    void loadPreferences();
     void messageLoop();
     void closeRequested();
     void finishClose(bool withoutSaving = false);
     void stopSession(bool withoutSaving = false);
-    // Shows a fatal error (or writes it in self-test mode) and destroys the window; never throws.
+    // Shows a fatal error (or writes it when unattended) and destroys the window; never throws.
     void reportError(const char* text) noexcept;
-    // Self-test mode: a panel that would have opened ends the run with its text.
+    // Unattended: a panel that would have opened ends the run with its text.
     void refusePanelInSelfTest(const std::wstring& text);
+    // Writes display.ini entries when the window keeps the user's preferences.
+    void writePreferences(const std::vector<ProfileEntry>& entries);
     LRESULT onNotify(LPARAM lParam);
     bool onSetCursor();
     void onWheel(WPARAM wParam, LPARAM lParam);
@@ -157,7 +189,6 @@ private:
     void paintOverlays(HDC dc, const PixelRect& viewport);
     void drawText(HDC dc, HFONT font, COLORREF colour, const std::wstring& text, PixelRect rect, UINT format);
     void deleteFonts();
-    bool lightLit(uint64_t until) const;
     PaintInputs paintInputs() const;
     void invalidateChanges();
 
@@ -168,6 +199,7 @@ private:
     void ownCommand(int32_t id);
     void changeProcessor(ProcessorModel model);
     void resetMachine();
+    // Asks with a choice panel; an unattended window goes ahead without asking.
     bool confirm(const wchar_t* title, const wchar_t* text, const wchar_t* choice);
     void openLocation(const std::wstring& path);
     HMENU buildMenuBar();
@@ -191,10 +223,13 @@ private:
     uint32_t dpi_ = 96;
     bool focused_ = false;
     bool pauseRequest_ = false;
-    bool muted_ = false;
     std::wstring appFolder_;
     std::wstring dataFolder_;
     std::wstring selfTestOutputFolder_;
+    WindowMode mode_;
+    WindowModePolicy policy_;
+    // The volume in force is the session's (status_.volume), not settings_.volume.
+    DisplaySettings settings_;
     std::unique_ptr<MachineSession> machineSession_;
     MachineStatus status_;
     ScreenFrame screen_;
@@ -210,24 +245,13 @@ private:
     DropZone dropZone_ = DropZone::None;
     std::vector<std::wstring> droppedPaths_;
     DropZone droppedZone_ = DropZone::Screen;
-    uint64_t ledLastA_ = 0;
-    uint64_t ledLastB_ = 0;
-    uint64_t ledUntilA_ = 0;
-    uint64_t ledUntilB_ = 0;
-    bool dosMouse_ = true;
+    std::array<ActivityLight, kActivityLightCount> lights_{};
     bool releasingCapture_ = false;
     bool inMenu_ = false;
     KeyboardInput keyboard_;
     MouseTracker mouse_;
     MouseTrace mouseTrace_;
     ArtworkRenderer renderer_;
-    int32_t brightness_ = 100;
-    int32_t contrast_ = 100;
-    bool greenPhosphor_ = true;
-    bool scanlines_ = true;
-    uint64_t ledLastC_ = 0;
-    uint64_t ledUntilC_ = 0;
-    bool selfTest_ = false;
     bool errorShown_ = false;
     bool panelRefused_ = false;
     std::wstring refusedPanelText_;  // the text of the panel that ended the self-test
