@@ -2,7 +2,7 @@
 
 #include "selftest/run_reports.h"
 #include "selftest/self_test_failure.h"
-#include "ui/media_command.h"
+#include "ui/media/media_command.h"
 #include "ui/menu_bar_model.h"
 
 #include <array>

@@ -6,8 +6,8 @@
 #include "selftest/self_test_setup.h"
 #include "selftest/window_geometry.h"
 #include "ui/main_window_win32.h"
-#include "ui/media_command.h"
-#include "ui/media_window_win32.h"
+#include "ui/media/media_command.h"
+#include "ui/media/media_window_win32.h"
 #include "ui/menu_bar_model.h"
 
 #include <commctrl.h>

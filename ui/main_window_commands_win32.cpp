@@ -2,13 +2,13 @@
 // are only recorded.
 #include "ui/main_window_win32.h"
 
-#include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/machine_questions.h"
-#include "ui/media_command.h"
+#include "ui/media/media_command.h"
+#include "ui/panels/choice_panel_win32.h"
+#include "ui/panels/quick_start_win32.h"
+#include "ui/panels/settings_dialog_win32.h"
 #include "ui/program_folders_win32.h"
-#include "ui/quick_start_win32.h"
-#include "ui/settings_dialog_win32.h"
 
 #include <shellapi.h>
 

@@ -3,7 +3,7 @@
 #include "ui/main_window_win32.h"
 
 #include "ui/file_drop_win32.h"
-#include "ui/media_path_route.h"
+#include "ui/media/media_path_route.h"
 
 void MainWindow::registerDropTarget()
 {

@@ -2,7 +2,7 @@
 #include "ui/main_window_win32.h"
 
 #include "ui/control_key_poll.h"
-#include "ui/panel_win32.h"
+#include "ui/panels/panel_win32.h"
 
 #include <windowsx.h>
 

@@ -3,8 +3,8 @@
 #include "host/utf8.h"
 #include "ui/display_settings_file_win32.h"
 #include "ui/hotspot_tooltips.h"
+#include "ui/panels/unattended_panels.h"
 #include "ui/program_folders_win32.h"
-#include "ui/unattended_panels.h"
 #include "ui/window_metrics.h"
 
 #include <commctrl.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "session/backend/processor_model.h"
-#include "ui/media_command.h"
+#include "ui/media/media_command.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,8 +8,8 @@
 #include "media/media_store.h"
 #include "tools/media-run/file_backend.h"
 #include "ui/gdiplus_win32.h"
-#include "ui/media_manager.h"
-#include "ui/media_window_win32.h"
+#include "ui/media/media_manager.h"
+#include "ui/media/media_window_win32.h"
 
 #include <windows.h>
 

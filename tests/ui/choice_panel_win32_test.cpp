@@ -1,14 +1,14 @@
 // Choice and message panels run for real in-process: geometry at 96 dpi and after a change
 // to 144, the keys of their loop, the check box, line breaks, and owners kept disabled.
 #ifdef _WIN32
-#include "ui/choice_panel_win32.h"
+#include "ui/panels/choice_panel_win32.h"
 
 #include "tests/ui/panel_script.h"
 #include "tests/ui/window_test_support.h"
 #include "ui/machine_questions.h"
-#include "ui/media_manager_view_win32.h"
-#include "ui/panel_theme_win32.h"
-#include "ui/panel_win32.h"
+#include "ui/media/media_manager_view_win32.h"
+#include "ui/panels/panel_theme_win32.h"
+#include "ui/panels/panel_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The choice tables behind the themed panels: each answer id is a button of its panel, so
 // within one table the ids differ, and none is OK or Cancel, which every panel answers too.
-#include "ui/import_choices.h"
-#include "ui/media_commands.h"
-#include "ui/panel_keys.h"
+#include "ui/media/import_choices.h"
+#include "ui/media/media_commands.h"
+#include "ui/panels/panel_keys.h"
 
 #include <gtest/gtest.h>
 

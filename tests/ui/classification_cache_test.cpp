@@ -1,7 +1,7 @@
 // Classifications kept by path, size and last-write time: an entry serves only the same
 // file unchanged, and an error is kept only when the file could be opened (so a file
 // that another program held is read again on its next offer).
-#include "ui/classification_cache.h"
+#include "ui/media/classification_cache.h"
 
 #include "tests/support/temp_dir.h"
 

@@ -1,8 +1,8 @@
 // The conflict question across threads: an import's callback asks on a worker thread and
 // the test answers as the user-interface thread would; a closed gate, an undeliverable
 // question and an exception while asking all answer Cancel, never Keep both.
-#include "ui/conflict_question.h"
-#include "ui/media_manager.h"
+#include "ui/media/conflict_question.h"
+#include "ui/media/media_manager.h"
 
 #include <gtest/gtest.h>
 

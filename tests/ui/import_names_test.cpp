@@ -1,6 +1,6 @@
 // Names the import flow asks for: the program folder suggested from a path, typed DOS
 // paths made narrow (refused past ASCII), and which items get a program folder at all.
-#include "ui/import_names.h"
+#include "ui/media/import_names.h"
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"

@@ -11,12 +11,12 @@
 #include "tests/ui/window_test_support.h"
 #include "tools/ui-driver/file_data_object_win32.h"
 #include "ui/artwork_renderer_win32.h"
-#include "ui/choice_panel_win32.h"
 #include "ui/display_settings_file_win32.h"
-#include "ui/media_pickers_win32.h"
-#include "ui/panel_theme_win32.h"
-#include "ui/panel_win32.h"
-#include "ui/unattended_panels.h"
+#include "ui/media/media_pickers_win32.h"
+#include "ui/panels/choice_panel_win32.h"
+#include "ui/panels/panel_theme_win32.h"
+#include "ui/panels/panel_win32.h"
+#include "ui/panels/unattended_panels.h"
 
 #include <gtest/gtest.h>
 

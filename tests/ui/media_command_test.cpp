@@ -1,6 +1,6 @@
 // The media command table: ids, buttons, tabs and menu entries agree with one another.
-#include "ui/media_command.h"
-#include "ui/media_window_layout.h"
+#include "ui/media/media_command.h"
+#include "ui/media/media_window_layout.h"
 #include "ui/menu_bar_model.h"
 
 #include <gtest/gtest.h>

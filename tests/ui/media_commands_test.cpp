@@ -1,6 +1,6 @@
 // Commands without a dialog: the drive each window-opening command shows, and the
 // requests of Eject, Clear Recent, Restore Floppies and Write Protection.
-#include "ui/media_commands.h"
+#include "ui/media/media_commands.h"
 
 #include <gtest/gtest.h>
 

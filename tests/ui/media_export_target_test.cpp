@@ -1,6 +1,6 @@
 // Where an export of C: goes: the DOS path and Windows base name for the whole disk, a
 // selection and no selection, and the first free folder name (errors named "exists").
-#include "ui/media_export_target.h"
+#include "ui/media/media_export_target.h"
 
 #include "tests/support/temp_dir.h"
 

@@ -9,10 +9,10 @@
 #include "tests/support/test_paths.h"
 #include "tests/ui/media_view_fixture.h"
 #include "tests/ui/panel_script.h"
-#include "ui/choice_panel_win32.h"
 #include "ui/main_window_win32.h"
-#include "ui/panel_theme_win32.h"
-#include "ui/text_prompt_win32.h"
+#include "ui/panels/choice_panel_win32.h"
+#include "ui/panels/panel_theme_win32.h"
+#include "ui/panels/text_prompt_win32.h"
 
 #include <gtest/gtest.h>
 

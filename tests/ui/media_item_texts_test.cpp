@@ -1,7 +1,7 @@
 // Texts of the smaller media actions: the recent list (order and rows), the drive summary
 // and drive information, the DOS launch hint, and typed DOS names narrowed.
-#include "ui/media_item_texts.h"
-#include "ui/media_texts.h"
+#include "ui/media/media_item_texts.h"
+#include "ui/media/media_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,18 +4,18 @@
 // information, the launch hint, the recent list and the list header's custom draw; the
 // file checks of remembered paths off the window's thread.
 #ifdef _WIN32
-#include "ui/media_manager_view_win32.h"
+#include "ui/media/media_manager_view_win32.h"
 
 #include "host/utf8.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/media_view_fixture.h"
 #include "tests/ui/panel_script.h"
 #include "tests/ui/window_test_support.h"
-#include "ui/choice_panel_win32.h"
-#include "ui/media_item_texts.h"
-#include "ui/media_texts.h"
-#include "ui/panel_theme_win32.h"
-#include "ui/text_prompt_win32.h"
+#include "ui/media/media_item_texts.h"
+#include "ui/media/media_texts.h"
+#include "ui/panels/choice_panel_win32.h"
+#include "ui/panels/panel_theme_win32.h"
+#include "ui/panels/text_prompt_win32.h"
 
 #include <gtest/gtest.h>
 

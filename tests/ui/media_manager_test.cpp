@@ -1,7 +1,7 @@
 // The media manager over a fake session (promises the test keeps) and a view that records
 // what it was asked to show: busy refusal, polling without waiting, what each result kind
 // does, the broken-promise and fatal roads, notices, the hint, the close-time flush.
-#include "ui/media_manager.h"
+#include "ui/media/media_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "tests/support/test_disk.h"
 #include "tests/ui/media_view_fixture.h"
 #include "tests/ui/panel_script.h"
-#include "ui/choice_panel_win32.h"
-#include "ui/media_path_route.h"
-#include "ui/mount_dialog_verdict.h"
-#include "ui/mount_dialog_win32.h"
-#include "ui/panel_theme_win32.h"
+#include "ui/media/media_path_route.h"
+#include "ui/media/mount_dialog_verdict.h"
+#include "ui/media/mount_dialog_win32.h"
+#include "ui/panels/choice_panel_win32.h"
+#include "ui/panels/panel_theme_win32.h"
 
 #include <gtest/gtest.h>
 

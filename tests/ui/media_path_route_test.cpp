@@ -1,6 +1,6 @@
 // The decision table for offered paths: every classification on each target, several
 // paths on a bay and elsewhere, and nothing for no paths.
-#include "ui/media_path_route.h"
+#include "ui/media/media_path_route.h"
 
 #include <gtest/gtest.h>
 

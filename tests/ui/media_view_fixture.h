@@ -4,7 +4,7 @@
 #ifdef _WIN32
 
 #include "tests/ui/window_test_support.h"
-#include "ui/media_manager_view_win32.h"
+#include "ui/media/media_manager_view_win32.h"
 
 #include <gtest/gtest.h>
 

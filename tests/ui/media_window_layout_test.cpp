@@ -1,6 +1,6 @@
 // The Drives and Media window's geometry: the fixed rows, the four-column grid of the
 // selected tab's buttons at several sizes and dpis, the list that keeps a minimum height.
-#include "ui/media_window_layout.h"
+#include "ui/media/media_window_layout.h"
 
 #include <gtest/gtest.h>
 

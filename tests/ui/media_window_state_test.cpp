@@ -1,7 +1,7 @@
 // What the Drives and Media window shows for a state: the enable table on every drive and
 // while busy, the captions that follow the state, the status and location lines, list rows.
-#include "ui/media_window_state.h"
-#include "ui/media_window_layout.h"
+#include "ui/media/media_window_state.h"
+#include "ui/media/media_window_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -5,19 +5,19 @@
 // controls that cannot be made, errors in its window procedure. Pickers and the first-run
 // hint over the disabled window chain, and the question after a failed close-time flush.
 #ifdef _WIN32
-#include "ui/media_window_win32.h"
-#include "ui/media_manager_view_win32.h"
-#include "ui/media_window_state.h"
-#include "ui/panel_theme_win32.h"
+#include "ui/media/media_window_win32.h"
+#include "ui/media/media_manager_view_win32.h"
+#include "ui/media/media_window_state.h"
+#include "ui/panels/panel_theme_win32.h"
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/media_view_fixture.h"
 #include "tests/ui/panel_script.h"
 #include "tests/ui/window_test_support.h"
-#include "ui/choice_panel_win32.h"
 #include "ui/main_window_win32.h"
-#include "ui/media_commands.h"
+#include "ui/media/media_commands.h"
+#include "ui/panels/choice_panel_win32.h"
 
 #include <gtest/gtest.h>
 

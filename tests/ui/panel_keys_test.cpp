@@ -1,5 +1,5 @@
 // Esc and Enter in a panel's loop, by what has the focus.
-#include "ui/panel_keys.h"
+#include "ui/panels/panel_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The choice panel's geometry in 96-dpi units and panel texts for multi-line edits.
-#include "ui/panel_layout.h"
+#include "ui/panels/panel_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The theme's painting, sampled through WM_PRINTCLIENT into a DIB away from any text:
 // button faces and frames, tab headers and list-view headers, and the colour messages.
 #ifdef _WIN32
-#include "ui/panel_theme_win32.h"
+#include "ui/panels/panel_theme_win32.h"
 
 #include "tests/ui/window_test_support.h"
-#include "ui/panel_win32.h"
+#include "ui/panels/panel_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The help's topic table: titles as the menu of topics shows them, bodies ready for an edit.
-#include "ui/quick_start_topics.h"
+#include "ui/panels/quick_start_topics.h"
 
 #include <gtest/gtest.h>
 

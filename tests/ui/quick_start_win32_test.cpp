@@ -1,11 +1,11 @@
 // The Quick Start panel: choosing a topic shows its title and text from the first line,
 // and the help always opens on "Getting started".
 #ifdef _WIN32
-#include "ui/quick_start_win32.h"
+#include "ui/panels/quick_start_win32.h"
 
 #include "tests/ui/panel_script.h"
-#include "ui/panel_theme_win32.h"
-#include "ui/quick_start_topics.h"
+#include "ui/panels/panel_theme_win32.h"
+#include "ui/panels/quick_start_topics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Settings dialog's items: what a stored value selects and what the controls stand for.
-#include "ui/settings_choices.h"
+#include "ui/panels/settings_choices.h"
 
 #include <gtest/gtest.h>
 

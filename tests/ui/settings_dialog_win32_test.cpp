@@ -1,10 +1,10 @@
 // The Settings dialog run for real in-process: transcripts of the apply calls for Apply,
 // OK and Cancel, stored values clamped into the lists, and tabs that only show and hide.
 #ifdef _WIN32
-#include "ui/settings_dialog_win32.h"
+#include "ui/panels/settings_dialog_win32.h"
 
 #include "tests/ui/panel_script.h"
-#include "ui/panel_win32.h"
+#include "ui/panels/panel_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The text prompt: its text selected and focused at the start, OK or Enter give the
 // typed text (empty included), Esc gives nothing.
 #ifdef _WIN32
-#include "ui/text_prompt_win32.h"
+#include "ui/panels/text_prompt_win32.h"
 
 #include "tests/ui/panel_script.h"
 

@@ -1,6 +1,6 @@
 // Panels in an unattended run: refused with their text while a handler is set, shown
 // again once it is cleared.
-#include "ui/unattended_panels.h"
+#include "ui/panels/unattended_panels.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 // copied from the screen into FILE.png (default artifacts/panels/NAME.png) and the panel is closed, unless
 // --stay leaves it open for a person. Exit code 0 when the picture was saved.
 #include "tools/imagefiles/png_file.h"
-#include "ui/choice_panel_win32.h"
 #include "ui/dib_surface_win32.h"
 #include "ui/display_settings.h"
-#include "ui/import_choices.h"
-#include "ui/media_manager_view_win32.h"
-#include "ui/media_window_win32.h"
-#include "ui/panel_theme_win32.h"
-#include "ui/panel_win32.h"
-#include "ui/quick_start_win32.h"
-#include "ui/settings_dialog_win32.h"
-#include "ui/text_prompt_win32.h"
+#include "ui/media/import_choices.h"
+#include "ui/media/media_manager_view_win32.h"
+#include "ui/media/media_window_win32.h"
+#include "ui/panels/choice_panel_win32.h"
+#include "ui/panels/panel_theme_win32.h"
+#include "ui/panels/panel_win32.h"
+#include "ui/panels/quick_start_win32.h"
+#include "ui/panels/settings_dialog_win32.h"
+#include "ui/panels/text_prompt_win32.h"
 
 #include <windows.h>
 

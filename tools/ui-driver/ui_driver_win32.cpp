@@ -32,8 +32,8 @@
 #include "host/utf8.h"
 #include "ui/artwork_layout.h"
 #include "ui/main_window_win32.h"
-#include "ui/media_window_win32.h"
-#include "ui/panel_win32.h"
+#include "ui/media/media_window_win32.h"
+#include "ui/panels/panel_win32.h"
 
 #include <windows.h>
 
