@@ -88,18 +88,6 @@ void MachineBackend::setBootDrive(DriveNumber drive)
     machine().setBootDrive(drive);
 }
 
-void MachineBackend::setBootDrive(int drive)
-{
-    if (const std::optional<DriveNumber> number = DriveNumber::fromBios(drive))
-        setBootDrive(*number);
-}
-
-bool MachineBackend::mountDrive(const wchar_t* path, int drive, bool writable)
-{
-    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    return number && mountDrive(path, *number, writable);
-}
-
 bool MachineBackend::mountDrive(const wchar_t* path, DriveNumber drive, bool writable)
 {
     if (!path)
@@ -119,12 +107,6 @@ bool MachineBackend::mountDrive(const wchar_t* path, DriveNumber drive, bool wri
     }
 }
 
-bool MachineBackend::unmountDrive(int drive)
-{
-    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    return number && unmountDrive(*number);
-}
-
 bool MachineBackend::unmountDrive(DriveNumber drive)
 {
     if (drive == kDriveC)
@@ -133,12 +115,6 @@ bool MachineBackend::unmountDrive(DriveNumber drive)
     if (done)
         driveSlots_[drive.slot()] = {};
     return done;
-}
-
-bool MachineBackend::flushDrive(int drive)
-{
-    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    return number && flushDrive(*number);
 }
 
 bool MachineBackend::flushDrive(DriveNumber drive)
@@ -209,21 +185,9 @@ uint64_t MachineBackend::hardDiskOperationCount()
     return machine().hardDiskOperations();
 }
 
-uint64_t MachineBackend::driveOperationCount(int drive)
-{
-    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    return number ? driveOperationCount(*number) : 0;
-}
-
 uint64_t MachineBackend::driveOperationCount(DriveNumber drive)
 {
     return machine().driveOperations(drive);
-}
-
-bool MachineBackend::driveDirty(int drive)
-{
-    const std::optional<DriveNumber> number = DriveNumber::fromBios(drive);
-    return number && driveDirty(*number);
 }
 
 bool MachineBackend::driveDirty(DriveNumber drive)

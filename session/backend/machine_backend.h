@@ -41,14 +41,6 @@ public:
     }
     bool unmountDrive(DriveNumber drive) override;
     bool flushDrive(DriveNumber drive) override;
-    // The drive calls by BIOS number (0 A:, 1 B:, 0x80 C:); a number outside the drive
-    // table is refused.
-    void setBootDrive(int drive);
-    bool mountDrive(const wchar_t* path, int drive, bool writable);
-    bool unmountDrive(int drive);
-    bool flushDrive(int drive);
-    uint64_t driveOperationCount(int drive);
-    bool driveDirty(int drive);
     void sendScancode(uint8_t code);
     void sendMouseMotion(int32_t dx, int32_t dy, uint32_t buttons);
     void releaseMouseButtons();

@@ -228,7 +228,7 @@ TEST_F(Session, FailureRoadsEndWithAReason)
          [](FakeRig& r, SessionFolders&) {
              r.machine.flushResult[0x80] = false;
              r.mediaHook = [&r](const MediaRequest&) {
-                 r.backend.mountDrive(L"c.img", 0x80, true);
+                 r.backend.mountDrive(L"c.img", kDriveC, true);
                  return MediaResult{};
              };
          },

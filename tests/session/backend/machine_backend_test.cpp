@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace sessiontest;
 
@@ -24,9 +25,9 @@ struct Backend : ::testing::Test {
     // A, B and C mounted with different write permissions.
     void mountThree()
     {
-        ASSERT_TRUE(backend.mountDrive(L"a.img", 0, false));
-        ASSERT_TRUE(backend.mountDrive(L"b.img", 1, true));
-        ASSERT_TRUE(backend.mountDrive(L"c.img", 0x80, true));
+        ASSERT_TRUE(backend.mountDrive(L"a.img", kDriveA, false));
+        ASSERT_TRUE(backend.mountDrive(L"b.img", kDriveB, true));
+        ASSERT_TRUE(backend.mountDrive(L"c.img", kDriveC, true));
         rig.machine.calls();
         rig.engine.requests.clear();
     }
@@ -42,35 +43,31 @@ TEST_F(Backend, DriveNumbersMapToSlotsOnBothBackEnds)
     for (ProcessorModel model : {ProcessorModel::Cpu8088, ProcessorModel::Cpu80386}) {
         for (const Case& c : cases) {
             SCOPED_TRACE("model " + std::to_string(processorModelNumber(model)) + " drive " + std::to_string(c.drive));
+            // A number outside the drive table names no drive, so it never reaches the back end.
+            const std::optional<DriveNumber> drive = DriveNumber::fromBios(c.drive);
+            ASSERT_EQ(drive.has_value(), c.slot >= 0);
+            if (!drive)
+                continue;
             BackendRig fresh;
             ASSERT_TRUE(fresh.backend.configure(model, L"assets"));
             ASSERT_TRUE(fresh.backend.start(kSystemRom, kDiskRom));
             fresh.engine.respond({.driveOperations = {11, 12, 13}, .dirtyDrives = 0b100}, {}, {}, {});
-            bool accepted = c.slot >= 0;
-            EXPECT_EQ(fresh.backend.mountDrive(L"x.img", c.drive, true), accepted);
-            EXPECT_EQ(fresh.backend.flushDrive(c.drive), accepted);
-            if (accepted) {
-                EXPECT_EQ(fresh.backend.driveSlots()[c.slot].imagePath, L"x.img");
-                EXPECT_TRUE(fresh.backend.driveSlots()[c.slot].writable);
-                uint64_t operations = model == ProcessorModel::Cpu8088 ? uint64_t(c.drive) + 1 : uint64_t(11 + c.slot);
-                EXPECT_EQ(fresh.backend.driveOperationCount(c.drive), operations);
-                EXPECT_EQ(fresh.backend.driveDirty(c.drive), c.drive == 0x80);
-                EXPECT_TRUE(fresh.backend.unmountDrive(c.drive));
-                EXPECT_TRUE(fresh.backend.driveSlots()[c.slot].imagePath.empty());
-            } else {
-                EXPECT_EQ(fresh.backend.driveOperationCount(c.drive), 0u);
-                EXPECT_FALSE(fresh.backend.driveDirty(c.drive));
-                EXPECT_FALSE(fresh.backend.unmountDrive(c.drive));
-                for (const DriveSlot& slot : fresh.backend.driveSlots())
-                    EXPECT_TRUE(slot.imagePath.empty());
-            }
-            if (model != ProcessorModel::Cpu8088 && accepted) {
+            EXPECT_TRUE(fresh.backend.mountDrive(L"x.img", *drive, true));
+            EXPECT_TRUE(fresh.backend.flushDrive(*drive));
+            EXPECT_EQ(fresh.backend.driveSlots()[c.slot].imagePath, L"x.img");
+            EXPECT_TRUE(fresh.backend.driveSlots()[c.slot].writable);
+            uint64_t operations = model == ProcessorModel::Cpu8088 ? uint64_t(c.drive) + 1 : uint64_t(11 + c.slot);
+            EXPECT_EQ(fresh.backend.driveOperationCount(*drive), operations);
+            EXPECT_EQ(fresh.backend.driveDirty(*drive), c.drive == 0x80);
+            EXPECT_TRUE(fresh.backend.unmountDrive(*drive));
+            EXPECT_TRUE(fresh.backend.driveSlots()[c.slot].imagePath.empty());
+            if (model != ProcessorModel::Cpu8088) {
                 EXPECT_EQ(fresh.engine.requests.front(),
                           "2 " + std::to_string(c.slot) + " 0 0 0 1 0 0 0 120 46 105 109 103");
             }
         }
     }
-    EXPECT_FALSE(backend.mountDrive(nullptr, 0, true));
+    EXPECT_FALSE(backend.mountDrive(nullptr, kDriveA, true));
 }
 
 TEST_F(Backend, ProcessorChangeToTheSameModelTouchesNothing)
@@ -128,7 +125,7 @@ TEST_F(Backend, FailedEngineStartRollsBackToTheOldMachineOnTheSameDisks)
 TEST_F(Backend, FailedBuiltInStartRollsBackToTheEngineWithAReason)
 {
     startModel(ProcessorModel::Cpu80386);
-    ASSERT_TRUE(backend.mountDrive(L"c.img", 0x80, true));
+    ASSERT_TRUE(backend.mountDrive(L"c.img", kDriveC, true));
     rig.machine.createResult = false;
     EXPECT_FALSE(backend.changeProcessor(ProcessorModel::Cpu8088));
     EXPECT_EQ(backend.lastError(), kBuiltInStartFailed);
@@ -165,7 +162,7 @@ TEST_F(Backend, LastErrorDescribesOnlyTheLatestSliceOrRequest)
     ASSERT_TRUE(backend.start(kSystemRom, kDiskRom));
     EXPECT_FALSE(backend.configure(ProcessorModel::Cpu8088, L"assets")) << "configure while running";
     rig.engine.failures[AtEngineOp::Mount] = "The AT engine could not complete this operation. See at-engine.log.";
-    EXPECT_FALSE(backend.mountDrive(L"c.img", 0x80, true));
+    EXPECT_FALSE(backend.mountDrive(L"c.img", kDriveC, true));
     EXPECT_FALSE(backend.lastError().empty());
     backend.runSlice(nullptr, 800);
     EXPECT_EQ(backend.lastError(), "") << "a slice starts with an empty text";
@@ -213,7 +210,7 @@ TEST_F(Backend, HardDiskWriteGenerationMovesWhenTheGuestMayHaveWrittenC)
 {
     startModel(ProcessorModel::Cpu80386);
     rig.engine.respond({.diskWrites = 5, .hardDiskOperations = 10}, {}, {}, {});
-    ASSERT_TRUE(backend.mountDrive(L"c.img", 0x80, true));
+    ASSERT_TRUE(backend.mountDrive(L"c.img", kDriveC, true));
     struct Step {
         const char* name;
         uint32_t writes;
@@ -241,8 +238,8 @@ TEST_F(Backend, HardDiskWriteGenerationMovesWhenTheGuestMayHaveWrittenC)
         EXPECT_EQ(backend.hardDiskWriteGeneration() != before, step.moves);
     }
     const std::pair<const char*, std::function<void()>> changes[] = {
-        {"C: released", [&] { backend.unmountDrive(0x80); }},
-        {"C: mounted", [&] { backend.mountDrive(L"c.img", 0x80, false); }},
+        {"C: released", [&] { backend.unmountDrive(kDriveC); }},
+        {"C: mounted", [&] { backend.mountDrive(L"c.img", kDriveC, false); }},
         {"processor change", [&] { backend.changeProcessor(ProcessorModel::Cpu8088); }},
         {"stop", [&] { backend.stop(); }},
     };
