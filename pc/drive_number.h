@@ -19,6 +19,13 @@ public:
     }
     // The drive of slot 0, 1 or 2.
     static constexpr DriveNumber fromSlot(int slot) { return DriveNumber(slot); }
+    // The drive of a slot read from outside; nothing for a number outside 0-2.
+    static constexpr std::optional<DriveNumber> fromIndex(int slot)
+    {
+        if (slot < 0 || slot >= kSlots)
+            return std::nullopt;
+        return DriveNumber(slot);
+    }
 
     constexpr int bios() const { return kBiosNumbers[slot_]; }
     constexpr int slot() const { return slot_; }
