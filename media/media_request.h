@@ -4,6 +4,7 @@
 
 #include "diskfs/dos_import.h"
 #include "diskfs/dos_items.h"
+#include "pc/drive_number.h"
 
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ enum class MediaRequestKind : int32_t {
 
 struct MediaRequest {
     MediaRequestKind kind = MediaRequestKind::ListFolder;
-    int32_t drive = 2;  // 0 A:, 1 B:, 2 C:, 3 D:
+    DriveNumber drive = kDriveC;
     std::vector<std::wstring> paths;
     ImportRequest import;
     DosItemOperation dosOperation = DosItemOperation::NewFolder;

@@ -71,7 +71,7 @@ MediaStore::MediaStore(const std::wstring& assetsDir, const std::wstring& dataDi
             continue;
         restoreDrive(index, tablesDisagree);
     }
-    if (!status_->drives[2].mounted)
+    if (!status_->drives[kDriveC.slot()].mounted)
         throw std::runtime_error("No C: hard disk is selected. Restore a valid backup.");
     if (tablesDisagree)
         postNotice(*status_, mediatext::kTablesDisagreeNotice);
@@ -207,9 +207,9 @@ void MediaStore::refreshDriveStates()
     }
 }
 
-void MediaStore::saveDriveSettings(int driveIndex)
+void MediaStore::saveDriveSettings(DriveNumber number)
 {
-    const DriveState& drive = status_->drives[driveIndex];
+    const DriveState& drive = status_->drives[number.slot()];
     std::wstring relative;
     if (drive.mounted) {
         std::error_code error;
@@ -221,9 +221,9 @@ void MediaStore::saveDriveSettings(int driveIndex)
     }
     // The drive's three entries change together or not at all.
     writeSettings([&](SettingsText& text) {
-        text.set(L"Drives", kDriveKeys[driveIndex], relative);
-        text.set(L"Names", kDriveKeys[driveIndex], drive.label);
-        text.set(L"ReadOnly", kDriveKeys[driveIndex], drive.readOnly ? L"1" : L"0");
+        text.set(L"Drives", kDriveKeys[number.slot()], relative);
+        text.set(L"Names", kDriveKeys[number.slot()], drive.label);
+        text.set(L"ReadOnly", kDriveKeys[number.slot()], drive.readOnly ? L"1" : L"0");
     });
 }
 

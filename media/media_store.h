@@ -47,14 +47,14 @@ public:
     MediaResult handleRequest(const MediaRequest& request);
     void refreshDriveStates();
 
-    void saveDriveSettings(int driveIndex);
+    void saveDriveSettings(DriveNumber drive);
     void addRecent(RecentMediaList list, const std::wstring& path);
     std::filesystem::path makeUniqueImagePath(const std::wstring& folder, const std::wstring& prefix);
     // C:'s file gets the new content durably, its old content kept in "Backups". C:
     // must be released. Throws; C:'s file then holds its old content (or, when even
     // putting the old content back failed, the message names the file holding it).
     void commitHardDiskUpdate(DiskImage image);
-    void exportDriveImage(int driveIndex, const std::wstring& destination);
+    void exportDriveImage(DriveNumber drive, const std::wstring& destination);
     // Runs the start-up passes on C: and commits a change with a backup.
     void prepareStartupDisk();
 

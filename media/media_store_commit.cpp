@@ -53,7 +53,7 @@ void MediaStore::commitHardDiskUpdate(DiskImage image)
     fs::path backup = makeUniqueImagePath(L"Backups", L"C-before-change-");
     writeNewFileFlushed(host_, update, image);
     image = DiskImage();
-    fs::path hardDisk = hostPathFromWide(status_->drives[2].imagePath);
+    fs::path hardDisk = hostPathFromWide(status_->drives[kDriveC.slot()].imagePath);
     if (host_.replaceFile(hardDisk, update, backup))
         return;
     // The replacement may have moved the old content to the backup name and stopped
@@ -78,19 +78,19 @@ void MediaStore::commitHardDiskUpdate(DiskImage image)
     throw std::runtime_error("The disk update could not be committed, and C:'s file is missing.");
 }
 
-void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destination)
+void MediaStore::exportDriveImage(DriveNumber drive, const std::wstring& destination)
 {
-    if (driveIndex < 0 || driveIndex > 2 || !status_->drives[driveIndex].mounted)
+    if (!status_->drives[drive.slot()].mounted)
         throw std::runtime_error("This drive is empty.");
     fs::path target = hostPathFromWide(destination);
     fs::path data = hostPathFromWide(dataDir_);
     if (isDestinationWithinFolder(target, data) || reachesStoreFile(target, data, *status_))
         throw std::runtime_error("Choose an export location outside the active machine folder.");
-    if (!backend_.flushDrive(DriveNumber::fromSlot(driveIndex)))
+    if (!backend_.flushDrive(drive))
         throw std::runtime_error("The drive could not flush its pending changes. It remains mounted.");
     fs::path temporary = target;
     temporary += ".oxbrin-" + std::to_string(host_.processId());
-    if (!host_.copyFileNew(hostPathFromWide(status_->drives[driveIndex].imagePath), temporary))
+    if (!host_.copyFileNew(hostPathFromWide(status_->drives[drive.slot()].imagePath), temporary))
         throw std::runtime_error("The backup could not be written. Check disk space and permissions.");
     // The copy reaches the disk before it takes the destination's place.
     if (!host_.flushFileAt(temporary)) {
@@ -105,7 +105,7 @@ void MediaStore::exportDriveImage(int driveIndex, const std::wstring& destinatio
 
 void MediaStore::prepareStartupDisk()
 {
-    DriveState& hardDisk = status_->drives[2];
+    DriveState& hardDisk = status_->drives[kDriveC.slot()];
     if (hardDisk.readOnly) {
         postNotice(*status_,
                    L"C: is write protected. Mouse hardware is available, but install a serial DOS mouse driver on this "

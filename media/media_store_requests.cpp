@@ -39,7 +39,7 @@ bool mayChangeHardDisk(const MediaRequest& request)
     case MediaRequestKind::NewHardDisk:
         return true;
     case MediaRequestKind::SetWriteProtection:
-        return request.drive == 2;
+        return request.drive == kDriveC;
     default:
         return false;
     }
@@ -56,8 +56,6 @@ MediaResult MediaStore::handleRequest(const MediaRequest& request)
     // The start-up preparation marks C: released and changed through request_.
     request_ = &state;
     try {
-        if (request.drive < 0 || request.drive > 3)
-            fail("Invalid drive.");
         runRequest(request, result, state);
         result.ok = true;
     } catch (const std::exception& error) {
@@ -66,7 +64,7 @@ MediaResult MediaStore::handleRequest(const MediaRequest& request)
         listing_.reset();
     }
     request_ = nullptr;
-    if (state.released && !mountHardDisk(!status_->drives[2].readOnly))
+    if (state.released && !mountHardDisk(!status_->drives[kDriveC.slot()].readOnly))
         fail(mediatext::kCannotReopenFatal);
     // DOS never runs on with buffers of a disk whose content or identity changed,
     // whatever bookkeeping failed after the change.
@@ -134,10 +132,8 @@ void MediaStore::runRequest(const MediaRequest& request, MediaResult& result, Re
 void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, RequestState& state)
 {
     const bool hard = isHardKind(request.kind);
-    int target = hard ? 2 : request.drive;
-    if (target == 3)
-        fail("Optical mounting is unavailable in this machine.");
-    if (target == 2 && !hard)
+    const DriveNumber target = hard ? kDriveC : request.drive;
+    if (target == kDriveC && !hard)
         fail("C: stays mounted. Use Change Image to switch it.");
 
     fs::path source;
@@ -156,7 +152,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
             fail("Choose a raw partitioned FAT16 hard disk, not a floppy or container image.");
     }
 
-    DriveState& drive = status_->drives[target];
+    DriveState& drive = status_->drives[target.slot()];
     if (hard && drive.mounted) {
         if (!backend_.flushDrive(kDriveC))
             fail("C: could not save pending changes and was not switched.");
@@ -176,7 +172,7 @@ void MediaStore::mountMedium(const MediaRequest& request, MediaResult& result, R
     host_.setNormalAttributes(copy);
 
     std::wstring copyText = hostWideText(copy);
-    if (!backend_.mountDrive(copyText, DriveNumber::fromSlot(target), !request.enabled)) {
+    if (!backend_.mountDrive(copyText, target, !request.enabled)) {
         // The back end released the old C: first: it goes back in unchanged.
         if (hard && drive.mounted)
             state.released = true;
@@ -219,10 +215,10 @@ void MediaStore::flushDrivesHolding(const fs::path& source)
 
 void MediaStore::ejectFloppy(const MediaRequest& request, MediaResult& result)
 {
-    if (request.drive >= 2)
+    if (request.drive == kDriveC)
         fail("C: stays mounted. Use Change Image to switch it.");
-    DriveState& drive = status_->drives[request.drive];
-    if (drive.mounted && !backend_.unmountDrive(DriveNumber::fromSlot(request.drive)))
+    DriveState& drive = status_->drives[request.drive.slot()];
+    if (drive.mounted && !backend_.unmountDrive(request.drive))
         fail("Pending changes could not be flushed. The floppy remains mounted.");
     drive.mounted = false;
     drive.imagePath.clear();
@@ -234,12 +230,12 @@ void MediaStore::ejectFloppy(const MediaRequest& request, MediaResult& result)
 
 void MediaStore::setWriteProtection(const MediaRequest& request, MediaResult& result, RequestState& state)
 {
-    if (request.drive > 2 || !status_->drives[request.drive].mounted)
+    DriveState& drive = status_->drives[request.drive.slot()];
+    if (!drive.mounted)
         fail("Insert a disk first.");
-    DriveState& drive = status_->drives[request.drive];
-    if (!backend_.mountDrive(drive.imagePath, DriveNumber::fromSlot(request.drive), !request.enabled)) {
+    if (!backend_.mountDrive(drive.imagePath, request.drive, !request.enabled)) {
         // The back end released C: first: it goes back in as it was.
-        if (request.drive == 2)
+        if (request.drive == kDriveC)
             state.released = true;
         fail("Write protection could not change because pending data could not be saved.");
     }
@@ -280,7 +276,7 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
     }
     const bool changing = request.kind == MediaRequestKind::ImportFiles ||
                           request.kind == MediaRequestKind::ModifyEntry || request.kind == MediaRequestKind::ImportZip;
-    DriveState& hardDisk = status_->drives[2];
+    DriveState& hardDisk = status_->drives[kDriveC.slot()];
     if (changing && hardDisk.readOnly)
         fail("C: is write protected. Turn off write protection before making changes.");
     if (!backend_.unmountDrive(kDriveC))
@@ -320,7 +316,7 @@ void MediaStore::runHardDiskOperation(const MediaRequest& request, MediaResult& 
 // since: then C: is released (its writes flushed) for the moment of reading its file.
 void MediaStore::listHardDiskFolder(const MediaRequest& request, MediaResult& result, RequestState& state)
 {
-    const DriveState& hardDisk = status_->drives[2];
+    const DriveState& hardDisk = status_->drives[kDriveC.slot()];
     if (!listing_ || listing_->imagePath != hardDisk.imagePath ||
         listing_->writeGeneration != backend_.hardDiskWriteGeneration()) {
         listing_.reset();
@@ -355,7 +351,7 @@ void MediaStore::importIntoHardDisk(const MediaRequest& request, MediaResult& re
         items = {folder};
     }
     ImportResult imported =
-        importIntoC(readImageFile(hostPathFromWide(status_->drives[2].imagePath)), items, request.import);
+        importIntoC(readImageFile(hostPathFromWide(status_->drives[kDriveC.slot()].imagePath)), items, request.import);
     result.entries = listDosFolder(imported.image, imported.dosPath);
     result.dosFolder = imported.dosPath;
     commitHardDiskUpdate(std::move(imported.image));

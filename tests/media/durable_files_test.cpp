@@ -94,7 +94,8 @@ TEST(DurableFiles, ExportKeepsTheDestinationOnFailure)
         const fs::path destination = rig.temp / "saved.img";
         testsupport::writeFile(destination, {'o', 'l', 'd'});
         rig.host.arm(row.call, 1);
-        EXPECT_EQ(testdisk::thrown([&] { rig.store->exportDriveImage(2, hostWideText(destination)); }), row.message);
+        EXPECT_EQ(testdisk::thrown([&] { rig.store->exportDriveImage(kDriveC, hostWideText(destination)); }),
+                  row.message);
         EXPECT_EQ(testsupport::readFile(destination), (std::vector<uint8_t>{'o', 'l', 'd'}));
         fs::path temporary = destination;
         temporary += ".oxbrin-" + std::to_string(platformMediaHost().processId());
@@ -107,14 +108,14 @@ TEST(DurableFiles, ExportKeepsTheDestinationOnFailure)
     fs::path temporary = destination;
     temporary += ".oxbrin-" + std::to_string(platformMediaHost().processId());
     testsupport::writeFile(temporary, {'t'});
-    EXPECT_EQ(testdisk::thrown([&] { rig.store->exportDriveImage(0, hostWideText(destination)); }),
+    EXPECT_EQ(testdisk::thrown([&] { rig.store->exportDriveImage(kDriveA, hostWideText(destination)); }),
               "The backup could not be written. Check disk space and permissions.");
     EXPECT_FALSE(fs::exists(destination));
     // Inside the data folder in another letter case: refused.
     std::string upper = (rig.data / "X.IMG").string();
     for (char& ch : upper)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(testdisk::thrown([&] { rig.store->exportDriveImage(0, hostWideText(fs::path(upper))); }),
+    EXPECT_EQ(testdisk::thrown([&] { rig.store->exportDriveImage(kDriveA, hostWideText(fs::path(upper))); }),
               "Choose an export location outside the active machine folder.");
 }
 

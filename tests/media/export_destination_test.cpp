@@ -46,7 +46,7 @@ struct LinkedRig {
         rig.open();
         MediaRequest mount;
         mount.kind = MediaRequestKind::MountFloppy;
-        mount.drive = 1;
+        mount.drive = kDriveB;
         mount.paths = {hostWideText(rig.temp / "other.img")};
         EXPECT_TRUE(rig.store->handleRequest(mount).ok);
         MediaRequest change;
@@ -68,7 +68,7 @@ struct LinkedRig {
 struct DestinationCase {
     const char* name;
     MediaRequestKind kind;
-    int drive;
+    DriveNumber drive;
     std::function<fs::path(const LinkedRig&)> destination;
     const char* refusal;  // null: the request succeeds
 };
@@ -78,29 +78,29 @@ TEST(MediaExportDestinations, LinksIntoTheDataFolderAreRefused)
     using K = MediaRequestKind;
     const fs::path link = "machine-folder-link";
     const DestinationCase cases[] = {
-        {"A: over C: through a folder link", K::SaveDiskImage, 0,
+        {"A: over C: through a folder link", K::SaveDiskImage, kDriveA,
          [&](const LinkedRig& r) { return r.rig.temp / link / "HardDisk.img"; }, kSaveRefused},
-        {"a new file through a folder link", K::SaveDiskImage, 2,
+        {"a new file through a folder link", K::SaveDiskImage, kDriveC,
          [&](const LinkedRig& r) { return r.rig.temp / link / "NEW.IMG"; }, kSaveRefused},
-        {"the folder link itself", K::SaveDiskImage, 2, [&](const LinkedRig& r) { return r.rig.temp / link; },
+        {"the folder link itself", K::SaveDiskImage, kDriveC, [&](const LinkedRig& r) { return r.rig.temp / link; },
          kSaveRefused},
-        {"C: over B:'s private copy", K::SaveDiskImage, 2,
+        {"C: over B:'s private copy", K::SaveDiskImage, kDriveC,
          [](const LinkedRig& r) { return r.rig.temp / "media-link" / r.floppyCopy.filename(); }, kSaveRefused},
-        {"A: over a backup", K::SaveDiskImage, 0,
+        {"A: over a backup", K::SaveDiskImage, kDriveA,
          [](const LinkedRig& r) { return r.rig.temp / "backups-link" / r.backup.filename(); }, kSaveRefused},
-        {"A: over a link to C:", K::SaveDiskImage, 0,
+        {"A: over a link to C:", K::SaveDiskImage, kDriveA,
          [](const LinkedRig& r) { return r.rig.temp / "hard-disk-link.img"; }, kSaveRefused},
-        {"C: over a second name of A:", K::SaveDiskImage, 2,
+        {"C: over a second name of A:", K::SaveDiskImage, kDriveC,
          [](const LinkedRig& r) { return r.rig.temp / "second-name.img"; }, kSaveRefused},
-        {"through a link and back out", K::SaveDiskImage, 2,
+        {"through a link and back out", K::SaveDiskImage, kDriveC,
          [&](const LinkedRig& r) { return r.rig.temp / link / "Media" / ".." / "HardDisk.img"; }, kSaveRefused},
-        {"a folder link elsewhere", K::SaveDiskImage, 2,
+        {"a folder link elsewhere", K::SaveDiskImage, kDriveC,
          [](const LinkedRig& r) { return r.rig.temp / "elsewhere-link" / "saved.img"; }, nullptr},
-        {"export through a folder link", K::ExportFiles, 2,
+        {"export through a folder link", K::ExportFiles, kDriveC,
          [&](const LinkedRig& r) { return r.rig.temp / link / "OUT"; }, kExportRefused},
-        {"export into Media through its link", K::ExportFiles, 2,
+        {"export into Media through its link", K::ExportFiles, kDriveC,
          [](const LinkedRig& r) { return r.rig.temp / "media-link" / "OUT"; }, kExportRefused},
-        {"export through a folder link elsewhere", K::ExportFiles, 2,
+        {"export through a folder link elsewhere", K::ExportFiles, kDriveC,
          [](const LinkedRig& r) { return r.rig.temp / "elsewhere-link" / "OUT"; }, nullptr},
     };
     for (const DestinationCase& row : cases) {

@@ -19,7 +19,7 @@ using namespace mediatest;
 
 namespace {
 
-MediaRequest make(MediaRequestKind kind, int drive = 2)
+MediaRequest make(MediaRequestKind kind, DriveNumber drive = kDriveC)
 {
     MediaRequest request;
     request.kind = kind;
@@ -57,17 +57,17 @@ struct ListingCase {
 
 TEST(HardDiskListing, KeptUntilCCanHaveChanged)
 {
-    auto request = [](MediaRequestKind kind, int drive = 2) {
+    auto request = [](MediaRequestKind kind, DriveNumber drive = kDriveC) {
         return [kind, drive](StoreRig& rig) { rig.store->handleRequest(make(kind, drive)); };
     };
     const ListingCase cases[] = {
         {"nothing", [](StoreRig&) {}, false},
         {"flush", request(MediaRequestKind::FlushDrives), false},
         {"clear recent", request(MediaRequestKind::ClearRecent), false},
-        {"eject A:", request(MediaRequestKind::EjectFloppy, 0), false},
+        {"eject A:", request(MediaRequestKind::EjectFloppy, kDriveA), false},
         {"write protect A:",
          [](StoreRig& rig) {
-             MediaRequest protect = make(MediaRequestKind::SetWriteProtection, 0);
+             MediaRequest protect = make(MediaRequestKind::SetWriteProtection, kDriveA);
              protect.enabled = true;
              ASSERT_TRUE(rig.store->handleRequest(protect).ok);
          },

@@ -18,13 +18,16 @@ static_assert(!std::is_invocable_v<decltype(&MediaBackend::mountDrive), MediaBac
 static_assert(!std::is_invocable_v<decltype(&MediaBackend::unmountDrive), MediaBackend&, int>);
 static_assert(!std::is_invocable_v<decltype(&MediaBackend::flushDrive), MediaBackend&, int>);
 static_assert(!std::is_invocable_v<decltype(&MediaBackend::setBootDrive), MediaBackend&, int>);
+// So does a request: D: and numbers outside the drive table cannot be asked for.
+static_assert(std::is_same_v<decltype(MediaRequest::drive), DriveNumber>);
 
 constexpr char kReady[] = "Media is ready. Oxbrin uses a private copy; your original file is unchanged.";
 constexpr char kImported[] =
     "Imported 2 file(s) to C:\\GAMES.\n\nA backup of C: was saved before this change. DOS will restart to read the "
     "updated filesystem.";
 
-MediaRequest make(MediaRequestKind kind, int drive = 2, std::vector<fs::path> paths = {}, bool enabled = false)
+MediaRequest make(MediaRequestKind kind, DriveNumber drive = kDriveC, std::vector<fs::path> paths = {},
+                  bool enabled = false)
 {
     MediaRequest request;
     request.kind = kind;
@@ -59,12 +62,10 @@ TEST(MediaRequests, EveryKindTable)
 {
     using K = MediaRequestKind;
     const RequestCase cases[] = {
-        {"drive 4", [](StoreRig&) { return make(K::ListFolder, 4); }, false, "Invalid drive.", 0, "", nullptr},
-        {"drive -1", [](StoreRig&) { return make(K::FlushDrives, -1); }, false, "Invalid drive.", 0, "", nullptr},
         {"unknown kind", [](StoreRig&) { return make(static_cast<K>(16)); }, false, "Unsupported media request.", 0, "",
          nullptr},
-        {"mount floppy in B:", [](StoreRig& rig) { return make(K::MountFloppy, 1, {rig.temp / "other.img"}); }, true,
-         kReady, 0, "mount 1 w floppy-N.img",
+        {"mount floppy in B:", [](StoreRig& rig) { return make(K::MountFloppy, kDriveB, {rig.temp / "other.img"}); },
+         true, kReady, 0, "mount 1 w floppy-N.img",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_EQ(rig.status.drives[1].label, L"other.img");
              EXPECT_EQ(rig.status.recentMedia[0].front(), hostWideText(rig.temp / "other.img"));
@@ -72,13 +73,13 @@ TEST(MediaRequests, EveryKindTable)
              EXPECT_EQ(rig.status.floppyLabels[1], L"other.img");
          }},
         {"mount into B: the image A: holds",
-         [](StoreRig& rig) { return make(K::MountFloppy, 1, {rig.data / "DOS.img"}); }, true, kReady, 0,
+         [](StoreRig& rig) { return make(K::MountFloppy, kDriveB, {rig.data / "DOS.img"}); }, true, kReady, 0,
          "flush 0|mount 1 w floppy-N.img",
          [](StoreRig& rig, const MediaResult&) { EXPECT_EQ(rig.status.drives[1].label, L"DOS.img"); }},
         {"mount into B: the image A: holds, A: cannot save",
          [](StoreRig& rig) {
              rig.backend.failNext("flush", 1);
-             return make(K::MountFloppy, 1, {rig.data / "DOS.img"});
+             return make(K::MountFloppy, kDriveB, {rig.data / "DOS.img"});
          },
          false, "The drive holding this image could not save its pending changes. The current disk is unchanged.", 0,
          "flush 0",
@@ -88,30 +89,29 @@ TEST(MediaRequests, EveryKindTable)
          }},
         {"mount two images",
          [](StoreRig& rig) {
-             return make(K::MountFloppy, 0, {rig.temp / "other.img", rig.temp / "other.img"});
+             return make(K::MountFloppy, kDriveA, {rig.temp / "other.img", rig.temp / "other.img"});
          },
          false, "Choose one disk image.", 0, "", nullptr},
-        {"mount a hard disk as floppy", [](StoreRig& rig) { return make(K::MountFloppy, 0, {rig.temp / "disk.hdd"}); },
-         false, "This is not a supported raw floppy. A hard-disk image belongs in C:; an archive should be imported.",
-         0, "", nullptr},
-        {"mount on D:", [](StoreRig& rig) { return make(K::MountFloppy, 3, {rig.temp / "other.img"}); }, false,
-         "Optical mounting is unavailable in this machine.", 0, "", nullptr},
-        {"mount on C:", [](StoreRig& rig) { return make(K::MountFloppy, 2, {rig.temp / "other.img"}); }, false,
+        {"mount a hard disk as floppy",
+         [](StoreRig& rig) { return make(K::MountFloppy, kDriveA, {rig.temp / "disk.hdd"}); }, false,
+         "This is not a supported raw floppy. A hard-disk image belongs in C:; an archive should be imported.", 0, "",
+         nullptr},
+        {"mount on C:", [](StoreRig& rig) { return make(K::MountFloppy, kDriveC, {rig.temp / "other.img"}); }, false,
          "C: stays mounted. Use Change Image to switch it.", 0, "", nullptr},
-        {"eject A:", [](StoreRig&) { return make(K::EjectFloppy, 0); }, true,
+        {"eject A:", [](StoreRig&) { return make(K::EjectFloppy, kDriveA); }, true,
          "Floppy ejected. Its saved copy is retained in the Media folder.", 0, "unmount 0",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_FALSE(rig.status.drives[0].mounted);
              EXPECT_TRUE(fs::exists(rig.data / "DOS.img"));
          }},
-        {"eject empty B:", [](StoreRig&) { return make(K::EjectFloppy, 1); }, true,
+        {"eject empty B:", [](StoreRig&) { return make(K::EjectFloppy, kDriveB); }, true,
          "Floppy ejected. Its saved copy is retained in the Media folder.", 0, "",
          [](StoreRig& rig, const MediaResult&) {
              std::string ini = rig.iniText();
              EXPECT_NE(ini.find("[Drives]\nB=\n"), std::string::npos) << ini;
              EXPECT_NE(ini.find("[Names]\nB=Empty\n"), std::string::npos) << ini;
          }},
-        {"eject C:", [](StoreRig&) { return make(K::EjectFloppy, 2); }, false,
+        {"eject C:", [](StoreRig&) { return make(K::EjectFloppy, kDriveC); }, false,
          "C: stays mounted. Use Change Image to switch it.", 0, "", nullptr},
         {"list root", [](StoreRig&) { return make(K::ListFolder); }, true, "", 0,
          "unmount 128|mount 128 w HardDisk.img",
@@ -139,11 +139,11 @@ TEST(MediaRequests, EveryKindTable)
          },
          false, nullptr, 0, "unmount 128|mount 128 w HardDisk.img",
          [](StoreRig& rig, const MediaResult&) { EXPECT_TRUE(rig.filesIn("Backups").empty()); }},
-        {"import two files", [](StoreRig& rig) { return make(K::ImportFiles, 2, {rig.temp / "in"}); }, true, nullptr, 1,
-         "unmount 128|mount 128 w HardDisk.img|reset", nullptr},
+        {"import two files", [](StoreRig& rig) { return make(K::ImportFiles, kDriveC, {rig.temp / "in"}); }, true,
+         nullptr, 1, "unmount 128|mount 128 w HardDisk.img|reset", nullptr},
         {"import cancelled by a conflict",
          [](StoreRig& rig) {
-             MediaRequest request = make(K::ImportFiles, 2, {rig.temp / "in" / "ONE.TXT"});
+             MediaRequest request = make(K::ImportFiles, kDriveC, {rig.temp / "in" / "ONE.TXT"});
              request.import.destination = "C:\\";
              request.import.policy = ConflictPolicy::Cancel;
              testsupport::writeFile(rig.temp / "in" / "README.TXT", {'x'});
@@ -157,7 +157,7 @@ TEST(MediaRequests, EveryKindTable)
          }},
         {"export a file out",
          [](StoreRig& rig) {
-             MediaRequest request = make(K::ExportFiles, 2, {rig.temp / "out"});
+             MediaRequest request = make(K::ExportFiles, kDriveC, {rig.temp / "out"});
              request.dosPath = "C:\\README.TXT";
              return request;
          },
@@ -165,23 +165,24 @@ TEST(MediaRequests, EveryKindTable)
          [](StoreRig& rig, const MediaResult&) { EXPECT_TRUE(fs::exists(rig.temp / "out")); }},
         {"export into the data folder",
          [](StoreRig& rig) {
-             MediaRequest request = make(K::ExportFiles, 2, {rig.data / "Media" / "out"});
+             MediaRequest request = make(K::ExportFiles, kDriveC, {rig.data / "Media" / "out"});
              request.dosPath = "C:\\README.TXT";
              return request;
          },
          false, "Choose a new export folder outside the machine directory.", 0, "unmount 128|mount 128 w HardDisk.img",
          [](StoreRig& rig, const MediaResult&) { EXPECT_FALSE(fs::exists(rig.data / "Media" / "out")); }},
-        {"change C: to a floppy", [](StoreRig& rig) { return make(K::ChangeHardDisk, 2, {rig.temp / "other.img"}); },
-         false, "Choose a raw partitioned FAT16 hard disk, not a floppy or container image.", 0, "", nullptr},
-        {"change C:", [](StoreRig& rig) { return make(K::ChangeHardDisk, 0, {rig.temp / "disk.hdd"}); }, true, kReady,
-         1, "flush 128|mount 128 w hard-N.img|unmount 128|mount 128 w hard-N.img|reset",
+        {"change C: to a floppy",
+         [](StoreRig& rig) { return make(K::ChangeHardDisk, kDriveC, {rig.temp / "other.img"}); }, false,
+         "Choose a raw partitioned FAT16 hard disk, not a floppy or container image.", 0, "", nullptr},
+        {"change C:", [](StoreRig& rig) { return make(K::ChangeHardDisk, kDriveA, {rig.temp / "disk.hdd"}); }, true,
+         kReady, 1, "flush 128|mount 128 w hard-N.img|unmount 128|mount 128 w hard-N.img|reset",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_EQ(rig.status.drives[2].label, L"disk.hdd");
              ASSERT_EQ(rig.filesIn("Backups").size(), 1u);
              EXPECT_EQ(fileHash(rig.filesIn("Backups")[0]), contentHash(smallHardDisk(1)));
              EXPECT_EQ(rig.status.recentMedia[1].front(), hostWideText(rig.temp / "disk.hdd"));
          }},
-        {"new C:", [](StoreRig&) { return make(K::NewHardDisk, 1, {}, true); }, true, kReady, 1,
+        {"new C:", [](StoreRig&) { return make(K::NewHardDisk, kDriveB, {}, true); }, true, kReady, 1,
          "flush 128|mount 128 r hard-N.img|reset",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_EQ(rig.status.drives[2].label, L"New Oxbrin system disk");
@@ -194,18 +195,18 @@ TEST(MediaRequests, EveryKindTable)
              return make(K::NewHardDisk);
          },
          false, "Choose a raw partitioned FAT16 hard disk, not a floppy or container image.", 0, "", nullptr},
-        {"protect empty B:", [](StoreRig&) { return make(K::SetWriteProtection, 1, {}, true); }, false,
+        {"protect empty B:", [](StoreRig&) { return make(K::SetWriteProtection, kDriveB, {}, true); }, false,
          "Insert a disk first.", 0, "", nullptr},
-        {"protect A:", [](StoreRig&) { return make(K::SetWriteProtection, 0, {}, true); }, true,
+        {"protect A:", [](StoreRig&) { return make(K::SetWriteProtection, kDriveA, {}, true); }, true,
          "Write protection is on.", 0, "mount 0 r DOS.img",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_NE(rig.iniText().find("[ReadOnly]\nC=0\nA=1"), std::string::npos);
          }},
-        {"unprotect C:", [](StoreRig&) { return make(K::SetWriteProtection, 2, {}, false); }, true,
+        {"unprotect C:", [](StoreRig&) { return make(K::SetWriteProtection, kDriveC, {}, false); }, true,
          "Write protection is off.", 0, "mount 128 w HardDisk.img", nullptr},
         {"blank floppy in B:",
          [](StoreRig&) {
-             MediaRequest request = make(K::NewBlankFloppy, 1);
+             MediaRequest request = make(K::NewBlankFloppy, kDriveB);
              request.blankCapacity = 737'280;
              return request;
          },
@@ -217,21 +218,22 @@ TEST(MediaRequests, EveryKindTable)
          }},
         {"blank floppy of odd size",
          [](StoreRig&) {
-             MediaRequest request = make(K::NewBlankFloppy, 0);
+             MediaRequest request = make(K::NewBlankFloppy, kDriveA);
              request.blankCapacity = 1'000'000;
              return request;
          },
          false, "Unsupported blank floppy capacity.", 0, "", nullptr},
-        {"save C: image", [](StoreRig& rig) { return make(K::SaveDiskImage, 2, {rig.temp / "saved.img"}); }, true,
+        {"save C: image", [](StoreRig& rig) { return make(K::SaveDiskImage, kDriveC, {rig.temp / "saved.img"}); }, true,
          "The complete disk image was saved.", 0, "flush 128",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_EQ(fileHash(rig.temp / "saved.img"), contentHash(smallHardDisk(1)));
          }},
-        {"save without a path", [](StoreRig&) { return make(K::SaveDiskImage, 2); }, false,
+        {"save without a path", [](StoreRig&) { return make(K::SaveDiskImage, kDriveC); }, false,
          "Choose an export destination.", 0, "", nullptr},
-        {"save into the data folder", [](StoreRig& rig) { return make(K::SaveDiskImage, 0, {rig.data / "X.IMG"}); },
-         false, "Choose an export location outside the active machine folder.", 0, "", nullptr},
-        {"save empty B:", [](StoreRig& rig) { return make(K::SaveDiskImage, 1, {rig.temp / "b.img"}); }, false,
+        {"save into the data folder",
+         [](StoreRig& rig) { return make(K::SaveDiskImage, kDriveA, {rig.data / "X.IMG"}); }, false,
+         "Choose an export location outside the active machine folder.", 0, "", nullptr},
+        {"save empty B:", [](StoreRig& rig) { return make(K::SaveDiskImage, kDriveB, {rig.temp / "b.img"}); }, false,
          "This drive is empty.", 0, "", nullptr},
         {"flush all", [](StoreRig&) { return make(K::FlushDrives); }, true, "", 0, "flush 0|flush 1|flush 128",
          nullptr},
@@ -251,21 +253,22 @@ TEST(MediaRequests, EveryKindTable)
              EXPECT_TRUE(rig.status.recentMedia[4].empty());
              EXPECT_EQ(rig.iniText().find("RecentArchive"), std::string::npos);
          }},
-        {"restore preference", [](StoreRig&) { return make(K::SetRestoreRemovable, 2, {}, false); }, true, "", 0, "",
+        {"restore preference", [](StoreRig&) { return make(K::SetRestoreRemovable, kDriveC, {}, false); }, true, "", 0,
+         "",
          [](StoreRig& rig, const MediaResult&) {
              EXPECT_FALSE(rig.status.restoreRemovable);
              EXPECT_NE(rig.iniText().find("[Preferences]\nRestoreRemovable=0"), std::string::npos);
          }},
         {"preview two archives",
          [](StoreRig& rig) {
-             return make(K::PreviewZip, 2, {rig.temp / "a", rig.temp / "b"});
+             return make(K::PreviewZip, kDriveC, {rig.temp / "a", rig.temp / "b"});
          },
          false, "Select one ZIP archive.", 0, "", nullptr},
-        {"preview a floppy", [](StoreRig& rig) { return make(K::PreviewZip, 2, {rig.temp / "other.img"}); }, false,
-         "Only ZIP archive import is enabled.", 0, "", nullptr},
+        {"preview a floppy", [](StoreRig& rig) { return make(K::PreviewZip, kDriveC, {rig.temp / "other.img"}); },
+         false, "Only ZIP archive import is enabled.", 0, "", nullptr},
         {"import two archives",
          [](StoreRig& rig) {
-             return make(K::ImportZip, 2, {rig.temp / "a", rig.temp / "b"});
+             return make(K::ImportZip, kDriveC, {rig.temp / "a", rig.temp / "b"});
          },
          false, "Select one ZIP archive.", 0, "unmount 128|mount 128 w HardDisk.img", nullptr},
     };
@@ -298,7 +301,7 @@ TEST(MediaRequests, ImportMessageAndRecentFolders)
     rig.open();
     testsupport::writeFile(rig.temp / "THREE.TXT", {'3'});
     MediaRequest request =
-        make(MediaRequestKind::ImportFiles, 2, {rig.temp / "in" / "ONE.TXT", rig.temp / "in" / "TWO.TXT"});
+        make(MediaRequestKind::ImportFiles, kDriveC, {rig.temp / "in" / "ONE.TXT", rig.temp / "in" / "TWO.TXT"});
     MediaResult result = rig.store->handleRequest(request);
     EXPECT_EQ(narrow(result.message), kImported);
     EXPECT_EQ(result.dosFolder, "C:\\GAMES");
@@ -316,7 +319,7 @@ TEST(MediaRequests, WriteProtectedHardDisk)
     rig.takeCalls();
     for (MediaRequestKind kind :
          {MediaRequestKind::ImportFiles, MediaRequestKind::ModifyEntry, MediaRequestKind::ImportZip}) {
-        MediaResult result = rig.store->handleRequest(make(kind, 2, {rig.temp / "in"}));
+        MediaResult result = rig.store->handleRequest(make(kind, kDriveC, {rig.temp / "in"}));
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(narrow(result.message), "C: is write protected. Turn off write protection before making changes.");
     }
@@ -347,14 +350,14 @@ TEST(MediaRequests, ZipRequestsThroughTheHelper)
     };
     rig.open();
     rig.takeCalls();
-    MediaRequest preview = make(MediaRequestKind::PreviewZip, 2, {rig.temp / "game.zip"});
+    MediaRequest preview = make(MediaRequestKind::PreviewZip, kDriveC, {rig.temp / "game.zip"});
     MediaResult listed = rig.store->handleRequest(preview);
     EXPECT_TRUE(listed.ok);
     EXPECT_EQ(narrow(listed.message), "PLAY.EXE 2\n1 file\n");
     EXPECT_EQ(hostPathFromWide(commandLines.back().substr(1, commandLines.back().find(L'"', 1) - 1)),
               rig.temp / "ZipImport.exe");
 
-    MediaRequest import = make(MediaRequestKind::ImportZip, 2, {rig.temp / "game.zip"});
+    MediaRequest import = make(MediaRequestKind::ImportZip, kDriveC, {rig.temp / "game.zip"});
     MediaResult imported = rig.store->handleRequest(import);
     EXPECT_TRUE(imported.ok) << narrow(imported.message);
     EXPECT_EQ(imported.restarted, 1);

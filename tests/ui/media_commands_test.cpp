@@ -36,7 +36,7 @@ TEST(MediaCommands, DirectRequestsCarryTheDriveAndTheOppositeOfTheState)
         const std::optional<MediaRequest> request = directMediaRequest(test.id, test.drive, status);
         ASSERT_TRUE(request.has_value()) << test.id;
         EXPECT_EQ(request->kind, test.kind) << test.id;
-        EXPECT_EQ(request->drive, test.drive) << test.id;
+        EXPECT_EQ(request->drive.slot(), test.drive) << test.id;
         EXPECT_EQ(request->enabled, test.enabled) << test.id << " drive " << test.drive;
     }
     EXPECT_FALSE(directMediaRequest(2022, 3, status).has_value()) << "D: has no protection";
@@ -51,9 +51,9 @@ TEST(MediaCommands, BlankFloppyChoicesGiveTheirCapacityOnAFloppyDrive)
         ASSERT_TRUE(request.has_value());
         EXPECT_EQ(request->kind, MediaRequestKind::NewBlankFloppy);
         EXPECT_EQ(request->blankCapacity, bytes);
-        EXPECT_EQ(request->drive, 1);
+        EXPECT_EQ(request->drive, kDriveB);
     }
-    EXPECT_EQ(blankFloppyRequest(101, 2)->drive, 0) << "from C: the floppy goes to A:";
+    EXPECT_EQ(blankFloppyRequest(101, 2)->drive, kDriveA) << "from C: the floppy goes to A:";
     for (int32_t cancelled : {2, 0, 100, 105})
         EXPECT_FALSE(blankFloppyRequest(cancelled, 0).has_value()) << cancelled;
 }

@@ -188,7 +188,7 @@ TEST_P(MediaImportChoiceTest, EachChoiceSendsItsFolderAndPolicyAndSeveralFilesGe
     ASSERT_EQ(requests.size(), 1u);
     const MediaRequest& request = requests[0];
     EXPECT_EQ(request.kind, MediaRequestKind::ImportFiles);
-    EXPECT_EQ(request.drive, 2);
+    EXPECT_EQ(request.drive, kDriveC);
     EXPECT_EQ(request.paths, files);
     EXPECT_EQ(request.import.destination, row.destination);
     EXPECT_EQ(request.import.folderName, "");

@@ -138,7 +138,7 @@ TEST_F(MediaItemsTest, NewFolderAsksTheNameAndTheRestartThenListsTheFolderAgain)
     EXPECT_EQ(requests[0].dosOperation, DosItemOperation::NewFolder);
     EXPECT_EQ(requests[0].dosPath, "C:\\GAMES") << "a new folder goes into the folder on show";
     EXPECT_EQ(requests[0].dosName, "SAVES");
-    EXPECT_EQ(requests[0].drive, 2);
+    EXPECT_EQ(requests[0].drive, kDriveC);
 
     answer(MediaResult{true, L"Folder created.", {}, {}, 1});
     ASSERT_EQ(requests.size(), 2u);
@@ -276,7 +276,7 @@ TEST_F(MediaItemsTest, ExportsGoIntoTheFirstFreeWindowsFolder)
         view.onCommand(each.id);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].kind, MediaRequestKind::ExportFiles);
-        EXPECT_EQ(requests[0].drive, 2);
+        EXPECT_EQ(requests[0].drive, kDriveC);
         EXPECT_EQ(requests[0].dosPath, each.dosPath);
         EXPECT_EQ(requests[0].paths, std::vector<std::wstring>{(chosen / each.destination).wstring()});
         answerShowing(MediaResult{true, L"The selected DOS files were exported to Windows.", {}, {}, 0});
@@ -313,13 +313,13 @@ TEST_F(MediaItemsTest, DiskImageCopiesOfferANameForTheDrive)
     view.onCommand(2023);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, MediaRequestKind::SaveDiskImage);
-    EXPECT_EQ(requests[0].drive, 0);
+    EXPECT_EQ(requests[0].drive, kDriveA);
     EXPECT_EQ(requests[0].paths, std::vector<std::wstring>{L"C:\\backups\\copy.img"});
     answerShowing(MediaResult{true, L"The complete disk image was saved.", {}, {}, 0});
 
     view.onCommand(2015);  // C:, whatever drive is on show
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].drive, 2);
+    EXPECT_EQ(requests[1].drive, kDriveC);
     EXPECT_EQ(pickerCalls, (std::vector<std::wstring>{L"Export / back up disk image [Floppy-copy.img]",
                                                       L"Export / back up disk image [Floppy-copy.img]",
                                                       L"Export / back up disk image [Oxbrin-C-backup.img]"}));

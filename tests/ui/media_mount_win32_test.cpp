@@ -225,7 +225,7 @@ TEST_F(MediaMountTest, TheDetectedChoicesLeadToTheMountDialogOfTheirDrive)
     ASSERT_TRUE(mountOnB.finished());
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, MediaRequestKind::MountFloppy);
-    EXPECT_EQ(requests[0].drive, 1);
+    EXPECT_EQ(requests[0].drive, kDriveB);
     EXPECT_EQ(requests[0].paths, std::vector<std::wstring>{floppy});
     EXPECT_FALSE(requests[0].enabled);
 }
@@ -266,7 +266,7 @@ TEST_F(MediaMountTest, AHardDiskImageOnAFitsOnlyOnceCIsChosenAndSwitchingCAsksFi
         }
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].kind, MediaRequestKind::ChangeHardDisk);
-        EXPECT_EQ(requests[0].drive, 2);
+        EXPECT_EQ(requests[0].drive, kDriveC);
         EXPECT_EQ(requests[0].paths, std::vector<std::wstring>{hardDisk});
         EXPECT_TRUE(requests[0].enabled) << "the write-protect box";
     }
@@ -317,7 +317,7 @@ TEST_F(MediaMountTest, WithoutAnImageMountWaitsForBrowseWhoseFilterFollowsTheDri
     EXPECT_TRUE(afterBrowse.mountEnabled);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, MediaRequestKind::MountFloppy);
-    EXPECT_EQ(requests[0].drive, 1);
+    EXPECT_EQ(requests[0].drive, kDriveB);
     EXPECT_TRUE(requests[0].enabled) << "the write-protect box";
 
     // On C: the picker offers hard disks; a cancelled pick keeps the dialog as it was.

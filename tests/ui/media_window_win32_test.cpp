@@ -170,7 +170,7 @@ TEST_F(MediaWindowTest, DirectCommandsSendTheirRequestAndAreRefusedWhileBusy)
     SendMessageW(hwnd, WM_COMMAND, 2022, 0);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, MediaRequestKind::SetWriteProtection);
-    EXPECT_EQ(requests[0].drive, 0);
+    EXPECT_EQ(requests[0].drive, kDriveA);
     EXPECT_FALSE(requests[0].enabled) << "A: is read-only: protection goes off";
 
     std::wstring shown;
@@ -203,7 +203,7 @@ TEST_F(MediaWindowTest, NewFloppyAsksForTheSizeAndCancelStartsNothing)
     EXPECT_TRUE(choose.finished());
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, MediaRequestKind::NewBlankFloppy);
-    EXPECT_EQ(requests[0].drive, 1);
+    EXPECT_EQ(requests[0].drive, kDriveB);
     EXPECT_EQ(requests[0].blankCapacity, 737280u);
 }
 

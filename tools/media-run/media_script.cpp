@@ -91,9 +91,11 @@ std::vector<ScriptStep> parseMediaScript(const std::string& text)
             std::string key = words[i].substr(0, equals);
             std::string value = words[i].substr(equals + 1);
             try {
-                if (key == "drive")
-                    step.request.drive = std::stoi(value);
-                else if (key == "path")
+                if (key == "drive") {
+                    const std::optional<DriveNumber> drive = DriveNumber::fromIndex(std::stoi(value));
+                    step.request.drive = drive.value_or(kDriveC);
+                    step.invalidDrive = !drive;
+                } else if (key == "path")
                     step.request.paths.push_back(util_wide_from_utf8(value));
                 else if (key == "dos")
                     step.request.dosPath = value;

@@ -108,7 +108,7 @@ bool listFolder(MachineSession& session, const std::string& dosPath, double time
 {
     MediaRequest request;
     request.kind = MediaRequestKind::ListFolder;
-    request.drive = 2;
+    request.drive = kDriveC;
     request.dosPath = dosPath;
     std::future<MediaResult> future = session.submitMediaRequest(request);
     if (future.wait_for(std::chrono::duration<double>(timeoutSeconds)) != std::future_status::ready)
@@ -125,7 +125,7 @@ bool mountIntoB(MachineSession& session, const std::string& image, double timeou
 {
     MediaRequest request;
     request.kind = MediaRequestKind::MountFloppy;
-    request.drive = kDriveB.slot();
+    request.drive = kDriveB;
     request.paths = {util_wide_from_utf8(image)};
     std::future<MediaResult> future = session.submitMediaRequest(request);
     if (future.wait_for(std::chrono::duration<double>(timeoutSeconds)) != std::future_status::ready)

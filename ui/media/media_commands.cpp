@@ -18,7 +18,7 @@ std::optional<MediaRequest> blankFloppyRequest(int32_t choice, int32_t drive)
             continue;
         MediaRequest request;
         request.kind = MediaRequestKind::NewBlankFloppy;
-        request.drive = drive == 0 || drive == 1 ? drive : 0;
+        request.drive = drive == 1 ? kDriveB : kDriveA;
         request.blankCapacity = entry.capacity;
         return request;
     }
@@ -35,8 +35,10 @@ std::optional<int32_t> mediaCommandDrive(int32_t id)
 
 std::optional<MediaRequest> directMediaRequest(int32_t id, int32_t drive, const MachineStatus& status)
 {
+    const std::optional<DriveNumber> number = DriveNumber::fromIndex(drive);
     MediaRequest request;
-    request.drive = drive;
+    // The D: row holds no medium: its Eject is refused as C:'s is.
+    request.drive = number.value_or(kDriveC);
     const std::optional<MediaCommand> command = mediaCommandOf(id);
     if (!command)
         return std::nullopt;
@@ -52,10 +54,10 @@ std::optional<MediaRequest> directMediaRequest(int32_t id, int32_t drive, const 
         request.enabled = !status.restoreRemovable;
         return request;
     case MediaCommand::WriteProtection:
-        if (drive < 0 || drive > 2)
+        if (!number)
             return std::nullopt;
         request.kind = MediaRequestKind::SetWriteProtection;
-        request.enabled = !status.drives[static_cast<size_t>(drive)].readOnly;
+        request.enabled = !status.drives[static_cast<size_t>(number->slot())].readOnly;
         return request;
     default:
         return std::nullopt;

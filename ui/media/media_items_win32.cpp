@@ -83,7 +83,7 @@ void MediaManagerWindowsView::exportToWindows(int32_t id)
         return;
     MediaRequest request;
     request.kind = MediaRequestKind::ExportFiles;
-    request.drive = manager_->currentDrive();
+    request.drive = kDriveC;
     request.paths = {hostWideText(freeExportFolder(hostPathFromWide(*chosen), exportBaseName(wholeDisk, dosPath)))};
     request.dosPath = dosPath;
     manager_->startOperation(std::move(request));
@@ -95,9 +95,16 @@ void MediaManagerWindowsView::saveDiskImage(int32_t drive)
         dialogOwner(), kSaveImageTitle, drive == 2 ? L"Oxbrin-C-backup.img" : L"Floppy-copy.img");
     if (!path)
         return;
+    const std::optional<DriveNumber> number = DriveNumber::fromIndex(drive);
+    if (!number) {
+        // The D: row holds no disk.
+        setHint(mediamanagertext::kNotFinished);
+        showMessage(L"This drive is empty.");
+        return;
+    }
     MediaRequest request;
     request.kind = MediaRequestKind::SaveDiskImage;
-    request.drive = drive;
+    request.drive = *number;
     request.paths = {*path};
     manager_->startOperation(std::move(request));
 }

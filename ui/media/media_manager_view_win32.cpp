@@ -249,7 +249,7 @@ void MediaManagerWindowsView::newHardDisk()
         return;
     MediaRequest request;
     request.kind = MediaRequestKind::NewHardDisk;
-    request.drive = 2;
+    request.drive = kDriveC;
     manager_->startOperation(std::move(request));
 }
 

@@ -163,7 +163,7 @@ void MediaManagerWindowsView::showMountDialog(int32_t drive, std::optional<std::
     }
     MediaRequest request;
     request.kind = choice->drive == 2 ? MediaRequestKind::ChangeHardDisk : MediaRequestKind::MountFloppy;
-    request.drive = choice->drive;
+    request.drive = DriveNumber::fromSlot(choice->drive);
     request.paths = {choice->path};
     request.enabled = choice->writeProtect;
     manager_->startOperation(std::move(request));

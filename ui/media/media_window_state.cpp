@@ -5,8 +5,9 @@
 
 namespace {
 
-constexpr int32_t kDriveC = 2;
-constexpr int32_t kDriveD = 3;
+// Rows of the window (0 A: to 3 D:).
+constexpr int32_t kRowC = 2;
+constexpr int32_t kRowD = 3;
 
 bool floppyDrive(int32_t drive)
 {
@@ -15,7 +16,7 @@ bool floppyDrive(int32_t drive)
 
 bool driveMounted(int32_t drive, const MachineStatus& status)
 {
-    return drive >= 0 && drive <= kDriveC && status.drives[static_cast<size_t>(drive)].mounted;
+    return drive >= 0 && drive <= kRowC && status.drives[static_cast<size_t>(drive)].mounted;
 }
 
 }  // namespace
@@ -27,13 +28,13 @@ bool mediaButtonEnabled(int32_t id, int32_t drive, const MachineStatus& status, 
     const std::optional<MediaCommand> command = mediaCommandOf(id);
     switch (command ? mediaCommandInfo(*command).needs : MediaNeeds::Nothing) {
     case MediaNeeds::DriveC:
-        return drive == kDriveC;
+        return drive == kRowC;
     case MediaNeeds::Floppy:
         return floppyDrive(drive);
     case MediaNeeds::MountedDrive:
         return driveMounted(drive, status);
     case MediaNeeds::DriveAToC:
-        return drive >= 0 && drive <= kDriveC;
+        return drive >= 0 && drive <= kRowC;
     case MediaNeeds::Nothing:
         return true;
     }
@@ -47,9 +48,9 @@ std::wstring mediaButtonCaption(int32_t id, int32_t drive, const MachineStatus& 
         return L"";
     switch (*command) {
     case MediaCommand::InsertOrChange:
-        return drive == kDriveC ? L"Add Program..." : L"Insert / Change...";
+        return drive == kRowC ? L"Add Program..." : L"Insert / Change...";
     case MediaCommand::WriteProtection: {
-        const bool readOnly = drive >= 0 && drive <= kDriveD && status.drives[static_cast<size_t>(drive)].readOnly;
+        const bool readOnly = drive >= 0 && drive <= kRowD && status.drives[static_cast<size_t>(drive)].readOnly;
         return readOnly ? L"Protection: On" : L"Protection: Off";
     }
     case MediaCommand::RestoreRemovable:
@@ -63,10 +64,10 @@ std::wstring mediaButtonCaption(int32_t id, int32_t drive, const MachineStatus& 
 
 std::wstring mediaStatusText(int32_t drive, const MachineStatus& status)
 {
-    if (drive == kDriveD)
+    if (drive == kRowD)
         return L"D: CD-ROM is unavailable.\r\nThis machine has no optical controller or bundled DOS CD-ROM driver. "
                L"ISO/CUE mounting is not advertised.";
-    const DriveState& state = status.drives[static_cast<size_t>(drive < 0 || drive > kDriveD ? kDriveC : drive)];
+    const DriveState& state = status.drives[static_cast<size_t>(drive < 0 || drive > kRowD ? kRowC : drive)];
     std::wstring text;
     text += static_cast<wchar_t>(L'A' + drive);
     text += L":  ";
@@ -81,9 +82,9 @@ std::wstring mediaLocationText(int32_t drive, const MachineStatus& status, const
 {
     if (recentMode)
         return L"Recent media - double-click to mount or import";
-    if (drive == kDriveC)
+    if (drive == kRowC)
         return widenDosText(dosFolder);
-    if (drive < 0 || drive > kDriveD)
+    if (drive < 0 || drive > kRowD)
         return L"";
     return status.drives[static_cast<size_t>(drive)].imagePath;
 }
