@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # media-run with the ZIP import program: an archive imported into the kit's C: shows
 # its files through mtools and leaves a clean file system; hostile archives (encrypted,
-# names that collide after case folding) fail and leave C: byte-identical.
+# names that collide after case folding) and steps naming no drive fail and leave C:
+# byte-identical.
 # Usage: media_run_zip.sh MEDIA_RUN ZIPIMPORT KIT_DIR [EMULATOR...]
 set -u
 media_run=$1
@@ -32,6 +33,8 @@ cat >"$work/hostile.txt" <<SCRIPT
 fail ImportZip path="$(win_path "$work/locked.zip")" dest=C:\\ restarted=0
 fail ImportZip path="$(win_path "$work/twins.zip")" dest=C:\\ restarted=0
 fail PreviewZip path="$(win_path "$work/twins.zip")"
+fail ListFolder drive=4 message="Invalid drive."
+fail FlushDrives drive=-1 message="Invalid drive."
 SCRIPT
 
 run() {  # SCRIPT
