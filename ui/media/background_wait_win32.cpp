@@ -51,6 +51,9 @@ bool runWhileDispatching(HWND owner, std::function<void()> work)
     auto job = std::make_shared<Job>(std::move(work));
     if (job->done == nullptr)
         throw std::runtime_error("Windows could not start the background check.");
+    // The owners are disabled before the work starts, so the work sees them disabled.
+    HWND previousFocus = GetFocus();
+    DisabledOwnerChain disabled(owner);
     std::thread([job] {
         try {
             job->work();
@@ -59,8 +62,6 @@ bool runWhileDispatching(HWND owner, std::function<void()> work)
         SetEvent(job->done);
     }).detach();
 
-    HWND previousFocus = GetFocus();
-    DisabledOwnerChain disabled(owner);
     int exitCode = 0;
     const bool finished = dispatchUntilSignalled(job->done, exitCode);
     disabled.restore();
