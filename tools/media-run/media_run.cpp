@@ -99,8 +99,10 @@ int runTool(const std::wstring& dataText, const std::wstring& assetsText, const 
     for (const ScriptStep& step : steps) {
         MediaResult result;
         try {
-            result = step.invalidDrive ? MediaResult{.ok = false, .message = L"Invalid drive."}
-                                       : store->handleRequest(step.request);
+            if (step.invalidDrive)
+                result.message = L"Invalid drive.";
+            else
+                result = store->handleRequest(step.request);
         } catch (const std::exception& error) {
             std::printf("line %d %s: fatal: %s\n", step.line, mediaRequestKindName(step.request.kind), error.what());
             return 1;
